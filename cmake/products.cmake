@@ -1,0 +1,61 @@
+# The program's parts as object libraries (one per folder), the platform layer
+# of the host being built for, the static library that tests link, and the
+# stub itself.
+
+set(KELVOR_SRC ${PROJECT_SOURCE_DIR}/src)
+
+if(KELVOR_HOST STREQUAL win32)
+  set(KELVOR_PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+else()
+  set(KELVOR_PRODUCT_FLAGS -O2)
+endif()
+set(KELVOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+set(KELVOR_PART_LIBS)
+foreach(part startup inflate extract ui platform)
+  file(GLOB part_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/${part}/*.cpp)
+  if(part_sources)
+    add_library(kelvor_${part} OBJECT ${part_sources})
+    target_include_directories(kelvor_${part} PUBLIC ${KELVOR_SRC})
+    target_compile_options(kelvor_${part} PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+    list(APPEND KELVOR_PART_LIBS kelvor_${part})
+  endif()
+endforeach()
+
+# The platform layer: the shared half and the host's own half; the entry
+# point (the platform's task start-up) is kept apart so that tests bring
+# their own main.
+file(GLOB host_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/host/common/*.cpp ${KELVOR_SRC}/host/${KELVOR_HOST}/*.cpp)
+list(FILTER host_sources EXCLUDE REGEX "/entry\\.cpp$")
+add_library(kelvor_host OBJECT ${host_sources})
+target_include_directories(kelvor_host PUBLIC ${KELVOR_SRC})
+target_compile_definitions(kelvor_host PRIVATE HOST_IMPLEMENTATION)
+target_compile_options(kelvor_host PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+
+set(core_objects)
+foreach(lib ${KELVOR_PART_LIBS} kelvor_host)
+  list(APPEND core_objects $<TARGET_OBJECTS:${lib}>)
+endforeach()
+add_library(kelvor_core STATIC ${core_objects})
+target_include_directories(kelvor_core PUBLIC ${KELVOR_SRC})
+if(KELVOR_HOST STREQUAL win32)
+  target_link_libraries(kelvor_core PUBLIC user32 gdi32 kernel32)
+else()
+  target_link_libraries(kelvor_core PUBLIC ${CMAKE_DL_LIBS})
+endif()
+
+if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
+  add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
+  target_compile_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+  target_link_libraries(kelvorsfx PRIVATE kelvor_core)
+  set_target_properties(kelvorsfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DIST_DIR})
+  if(KELVOR_HOST STREQUAL win32)
+    target_link_options(kelvorsfx PRIVATE -static -s -mwindows -Wl,--gc-sections)
+    # Replace the linker's DOS program by one that prints our notice.
+    add_custom_command(TARGET kelvorsfx POST_BUILD
+      COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/dos_part.py $<TARGET_FILE:kelvorsfx>
+      VERBATIM)
+  else()
+    target_link_options(kelvorsfx PRIVATE -s)
+  endif()
+endif()

@@ -1,0 +1,33 @@
+// The member pipeline and its two stages: the input stage hands the decoder
+// one compressed byte at a time out of 2048-byte blocks, the output stage
+// gathers decoded bytes into 2048-byte blocks for the CRC, the file, the
+// meter and the cancel check.
+#pragma once
+#include <cstdint>
+
+constexpr uint16_t kBlockSize = 2048;  // all member input and output moves in blocks of at most this size
+
+extern uint8_t* InputPointer;
+extern uint16_t InputCount;
+extern uint32_t RemainingCompressed;
+extern uint8_t* OutputPointer;
+extern uint16_t OutputCount;
+extern uint16_t OutputToMemory;
+extern uint32_t BytesWritten;
+extern uint32_t LastMeterUpdate;
+extern uint16_t FilesExtracted;
+
+void ExtractMember();
+void CreateOutputFile();
+uint16_t RefillInput();
+void FlushWindow(uint16_t count);
+void FlushOutputBlock();
+void CheckWrite(int32_t result);
+int PollForCancel();
+
+// Inline, since the decoder takes every compressed byte through it.
+inline uint16_t NextInputByte(uint16_t* holder) {
+    if (InputCount-- == 0 && RefillInput() == 0) return 0;
+    *holder = *InputPointer++;
+    return 8;
+}

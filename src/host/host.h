@@ -1,0 +1,14 @@
+// The platform layer: everything the program asks of Windows 3.x and DOS.
+// Code outside src/host includes this header and nothing platform-specific.
+#pragma once
+#include "host/catch.h"
+#include "host/dos.h"
+#include "host/gdi.h"
+#include "host/kernel.h"
+#include "host/keyboard.h"
+#include "host/types.h"
+#include "host/user.h"
+
+#ifndef HOST_IMPLEMENTATION
+using namespace host;
+#endif

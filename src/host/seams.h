@@ -1,0 +1,66 @@
+// Test seams of the platform layer. Every seam is off until a test sets it,
+// and an unset seam changes nothing. Both hosts honour them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+#include "host/user.h"
+
+namespace host {
+namespace seam {
+
+// Turns every seam off and forgets what was recorded.
+void Reset();
+
+// The n-th allocation from now (LocalAlloc or GlobalAlloc; 1 = the next one)
+// fails. 0 turns the seam off.
+void FailAllocation(int nth);
+
+// The n-th DOS call from now of `service` fails with `dosError`. A service
+// up to 0xFF matches by AH (0x3F = read); a larger one by AX (0x716C, 0x5701);
+// 0 matches every call.
+void FailDosCall(DWORD service, int nth, WORD dosError);
+// The n-th read (3Fh) or write (40h) from now moves at most `bytes` bytes.
+void ShortRead(int nth, WORD bytes);
+void ShortWrite(int nth, WORD bytes);
+// Without the long-name interface every 71xxh service answers 7100h.
+void SetLongNames(bool present);
+// Counts the DOS calls made since the last Reset (every service, or one).
+int DosCallCount(DWORD service = 0);
+// The services called since the last Reset, in order (AX, or AH << 8).
+const std::vector<WORD>& DosCalls();
+
+// The value GetVersion answers; 0 = the real one.
+void SetWindowsVersion(DWORD version);
+// Replaces the environment block ("NAME=value" strings); empty = the real one.
+void SetEnvironment(const std::vector<std::string>& entries);
+void ClearEnvironment();
+
+// Message boxes: answers are taken in order; without a scripted answer the
+// host asks as it normally does. Every box shown is recorded.
+void PushMessageBoxAnswer(int answer);
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT style;
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+
+// Shift held down for GetKeyState(VK_SHIFT).
+void SetShiftDown(bool down);
+// The command lines that WinExec started, and whether it fails.
+const std::vector<std::string>& StartedPrograms();
+void FailWinExec(bool fail);
+
+// Input as a person's click or key press arrives: appended to the queue.
+void InjectMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Timers run on this clock once it is set; AdvanceClock moves it.
+void UseManualClock(bool manual);
+void AdvanceClock(DWORD milliseconds);
+// SetTimer fails.
+void FailSetTimer(bool fail);
+
+}  // namespace seam
+}  // namespace host

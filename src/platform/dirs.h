@@ -1,0 +1,20 @@
+// Directory and name services: existence test, make and change folder,
+// select drive, long and short path forms, and the long-name probe.
+#pragma once
+#include <cstdint>
+
+constexpr int kFormShort = 1;
+constexpr int kFormLong = 2;
+
+extern uint8_t FindData[318];
+
+int16_t PathExists(const char* path);
+int16_t FindFirstEntry(const char* path, uint8_t* record);
+int16_t LongOrClassicCall(const char* path, uint8_t classicService);
+int16_t ChangeFolder(const char* path);
+int16_t MakeFolder(const char* path);
+int16_t SelectDriveAndFolder(const char* path);
+void ConvertPathName(char* destination, const char* source, int form);
+void ShortPathName(char* destination, const char* source);
+void LongPathName(char* destination, const char* source);
+uint16_t HasLongNameSupport();

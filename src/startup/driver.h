@@ -1,0 +1,45 @@
+// The program driver: start-up order, the fatal message and the recovery
+// point, and the global state that every other part works on.
+#pragma once
+#include <cstdint>
+
+#include "host/host.h"
+
+constexpr int kPathBufferSize = 262;        // 261 characters and the terminator
+constexpr int kMessageBufferSize = 500;
+constexpr int kWindowBufferSize = 32776;    // 32768 + 8
+constexpr int kStageBufferSize = 2068;      // input and output blocks; 2048 bytes used
+constexpr int kCommandTextSize = 100;
+constexpr int kBannerTextSize = 100;
+constexpr int kStartupMessageSize = 514;
+
+extern char OwnPath[kPathBufferSize];
+extern int16_t ArchiveHandle;  // the own file, open for reading; 0 = not open
+extern int16_t OutputHandle;   // the file being extracted; 0 = none
+extern char* MessageBuffer;
+extern uint8_t* WindowBuffer;
+extern uint8_t* InputBuffer;
+extern uint8_t* OutputBuffer;
+extern char TargetFolder[kPathBufferSize];
+extern char CommandText[kCommandTextSize];
+extern char BannerText[kBannerTextSize];
+extern char* StartupMessage;  // 0 = none
+extern uint8_t AutoFlag;
+extern uint8_t OverwriteFlag;
+extern uint16_t Skip3dControls;
+extern HWND DialogHandle;
+extern CATCHBUF RecoveryPoint;
+
+// The message-box title of every box the program shows.
+extern const char kProgramTitle[];
+
+uint16_t ProgramDriver(HINSTANCE instance, char* commandTail);
+[[noreturn]] void FatalMessage(const char* text);
+[[noreturn]] void StubDamaged();
+void SetStandardCursor(WORD id);
+
+int InitializeStub();
+void ReleaseStub();
+void Register3dControls(HINSTANCE instance);
+void Unregister3dControls(HINSTANCE instance);
+void ParseCommandLine(char* commandTail);
