@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""End-to-end check of the Linux stub against the standard unzip.
+
+For each archive maker (Info-ZIP zip stored and deflated, 7z, bsdtar,
+Python's zipfile) a small tree is archived, turned into a self-extracting
+file with mksfx, run unattended (/AUTO folder, standard input closed), and
+the result is compared with `unzip -d` of the same archive: the same files,
+the same bytes, the same modification times.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import zipfile
+
+def make_tree(root):
+    random.seed(1234)
+    files = {
+        "readme.txt": b"Kelvor Self-Extractor test\n" * 40,
+        "empty.dat": b"",
+        "docs/guide.txt": ("Größe und Übersicht\n" * 500).encode("utf-8"),
+        "docs/deep/nested/leaf.bin": bytes(random.getrandbits(8) for _ in range(70000)),
+        "src/block2048.bin": bytes(i % 251 for i in range(2048)),
+        "src/block2049.bin": bytes(i % 253 for i in range(2049)),
+        "src/runs.bin": b"\0" * 200000 + b"A" * 70000,
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        # A fixed, even-second local time, so that DOS dates are exact.
+        os.utime(path, (1700000000, 1700000000))
+    return sorted(files)
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
+
+def makers(tree, work):
+    names = make_tree(tree)
+    out = {}
+    def zip_with(name, cmd):
+        path = os.path.join(work, name + ".zip")
+        if os.path.exists(path):
+            os.remove(path)
+        if shutil.which(cmd[0]) is None:
+            print("skip", name, "(", cmd[0], "missing )")
+            return
+        run(cmd + [path] + names, cwd=tree)
+        out[name] = path
+    zip_with("zip-stored", ["zip", "-q", "-X", "-0"])
+    zip_with("zip-deflated", ["zip", "-q", "-X", "-9"])
+    zip_with("7z", ["7z", "a", "-tzip", "-bd", "-bb0"])
+    zip_with("bsdtar", ["bsdtar", "--format", "zip", "-cf"])
+    path = os.path.join(work, "python.zip")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for n in names:
+            z.write(os.path.join(tree, n), n)
+    out["python"] = path
+    return out, names
+
+def compare(expected_root, actual_root, names):
+    problems = []
+    for n in names:
+        e = os.path.join(expected_root, n)
+        a = os.path.join(actual_root, n)
+        if not os.path.exists(a):
+            problems.append("missing " + n)
+            continue
+        with open(e, "rb") as fe, open(a, "rb") as fa:
+            if fe.read() != fa.read():
+                problems.append("content differs: " + n)
+        if int(os.stat(e).st_mtime) != int(os.stat(a).st_mtime):
+            problems.append("time differs: %s (%d vs %d)" % (n, os.stat(e).st_mtime, os.stat(a).st_mtime))
+    for dirpath, _, files in os.walk(actual_root):
+        for f in files:
+            rel = os.path.relpath(os.path.join(dirpath, f), actual_root)
+            if rel not in names:
+                problems.append("unexpected file " + rel)
+    return problems
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dist", required=True)
+    ap.add_argument("--work", required=True)
+    args = ap.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    tree = os.path.join(args.work, "tree")
+    os.makedirs(tree)
+    archives, names = makers(tree, args.work)
+    failures = 0
+    for maker, archive in sorted(archives.items()):
+        sfx = os.path.join(args.work, maker + ".sfx")
+        run([os.path.join(args.dist, "mksfx"), "-o", sfx, "--stub", os.path.join(args.dist, "kelvorsfx"), archive])
+        expected = os.path.join(args.work, maker + "-unzip")
+        run(["unzip", "-q", "-o", archive, "-d", expected])
+        actual = os.path.join(args.work, maker + "-stub")
+        result = subprocess.run([sfx, "/AUTO", actual], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        problems = compare(expected, actual, names)
+        if result.returncode != 0:
+            problems.append("exit code %d" % result.returncode)
+        if problems:
+            failures += 1
+            print("FAIL", maker)
+            for p in problems:
+                print("   ", p)
+            print(result.stdout.decode("utf-8", "replace")[-3000:])
+        else:
+            print("ok  ", maker)
+    return 1 if failures else 0
+
+if __name__ == "__main__":
+    sys.exit(main())
