@@ -27,6 +27,9 @@ extern char* StartupMessage;  // 0 = none
 extern uint8_t AutoFlag;
 extern uint8_t OverwriteFlag;
 extern uint16_t Skip3dControls;
+extern HINSTANCE Ctl3dLibrary;       // the 3-D controls library; 0 = none in use
+extern FARPROC Ctl3dUnregisterEntry;
+extern uint16_t Ctl3dRegistered;     // Ctl3dRegister was called
 extern HWND DialogHandle;
 extern CATCHBUF RecoveryPoint;
 

@@ -1,0 +1,78 @@
+// The command-line switch: the first "-" or "/" of the tail followed by the
+// keyword (catalogue entry 1, "AUTO") in any case, and an optional target
+// folder after it. Relies on the catalogue for the keyword.
+//
+// Subtle points:
+// - Only the first switch character counts; a hyphen inside a path in front
+//   of the switch hides the switch.
+// - The word after the switch character is upper-cased in place by clearing
+//   bit 5 of every character up to the first blank, so "-automatic" gives the
+//   folder "MATIC".
+// - The platform never delivers more than 127 characters, yet the folder is
+//   cut to what TargetFolder holds, whatever the tail's length.
+#include "host/host.h"
+#include "startup/catalogue.h"
+#include "startup/driver.h"
+
+namespace {
+
+constexpr char kBlank = ' ';
+constexpr char kQuote = '"';
+constexpr char kCaseBit = 0x20;  // cleared to upper-case an ASCII letter
+
+bool IsSwitchCharacter(char c) {
+    return c == '-' || c == '/';
+}
+
+}  // namespace
+
+void ParseCommandLine(char* commandTail) {
+    const char* keyword = CatalogueText(MsgAutoKeyword);
+    int keywordLength = lstrlen(keyword);
+
+    char* p = commandTail;
+    while (*p != '\0' && !IsSwitchCharacter(*p))
+        ++p;
+    if (*p == '\0')
+        return;
+
+    char* word = p + 1;
+    for (int i = 0; i < keywordLength; ++i)
+        if (word[i] == '\0')
+            return;  // shorter than the keyword: the tail stays as it is
+
+    for (char* q = word; *q != '\0' && *q != kBlank; ++q)
+        *q = static_cast<char>(*q & ~kCaseBit);
+
+    for (int i = 0; i < keywordLength; ++i)
+        if (word[i] != keyword[i])
+            return;
+
+    AutoFlag = 1;
+
+    char* folder = word + keywordLength;
+    while (*folder == kBlank)
+        ++folder;
+    if (*folder == '\0')
+        return;  // the settings block's folder stays
+
+    bool quoted = *folder == kQuote;
+    if (quoted)
+        ++folder;
+
+    int length = 0;
+    while (length < kPathBufferSize - 1 && folder[length] != '\0') {
+        TargetFolder[length] = folder[length];
+        ++length;
+    }
+    TargetFolder[length] = '\0';
+
+    if (quoted) {
+        for (char* q = TargetFolder; *q != '\0'; ++q) {
+            if (*q == kQuote) {
+                *q = '\0';
+                break;
+            }
+        }
+    }
+}

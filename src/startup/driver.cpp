@@ -1,0 +1,214 @@
+// The program driver: the start-up order, the main dialog, the end steps, the
+// fatal message and the recovery point, and the global state that the other
+// parts share. Relies on the stub check and settings (stub.cpp), the
+// catalogue, the file layer and the name services, the meter class and the
+// main dialog.
+//
+// Subtle points:
+// - The recovery point is armed in ProgramDriver's own frame, before
+//   InitializeStub; every unwind that reaches it ends the program at once
+//   with exit code 0, without the end steps. Nothing in this frame that is
+//   read after an unwind may live in a register, so nothing is.
+// - Fatal messages during start-up have no owner: DialogHandle is 0 until the
+//   dialog initialises.
+// - The texts of this file are the program's own and stay in the Windows
+//   character set (1252); the StubDamaged text must not depend on the
+//   catalogue, since a damaged stub may not be able to expand it.
+#include "startup/driver.h"
+
+#include "extract/crc32.h"
+#include "host/host.h"
+#include "platform/dirs.h"
+#include "platform/file.h"
+#include "startup/catalogue.h"
+#include "startup/stub.h"
+#include "ui/dialog.h"
+#include "ui/meter.h"
+
+char OwnPath[kPathBufferSize];
+int16_t ArchiveHandle;
+int16_t OutputHandle;
+char* MessageBuffer;
+uint8_t* WindowBuffer;
+uint8_t* InputBuffer;
+uint8_t* OutputBuffer;
+char TargetFolder[kPathBufferSize];
+char CommandText[kCommandTextSize];
+char BannerText[kBannerTextSize];
+char* StartupMessage;
+uint8_t AutoFlag;
+uint8_t OverwriteFlag;
+uint16_t Skip3dControls;
+HWND DialogHandle;
+CATCHBUF RecoveryPoint;
+
+const char kProgramTitle[] = "Kelvor Self-Extractor";
+
+namespace {
+
+// "Kelvor Self-Extractor-Dateikopf ungültig. Mögliche Ursache: Fehlerhafter
+// Datenträger oder Dateiübertragungsfehler." in code page 1252.
+const char kStubDamagedText[] =
+    "Kelvor Self-Extractor-Dateikopf ung\xFCltig. M\xF6gliche Ursache: "
+    "Fehlerhafter Datentr\xE4ger oder Datei\xFC"
+    "bertragungsfehler.";
+
+constexpr UINT kErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;  // 0x8001
+constexpr WORD kWindows95Version = 0x5F03;  // 3.95, what Windows 95 tells 16-bit programs
+constexpr int kModuleNameLimit = 261;       // GetModuleFileName's size for OwnPath
+constexpr uint8_t kOverwriteMask = 0x02;    // OverwriteFlag is 0 or 2
+constexpr int kFatalCode = 2;               // the unwind code of FatalMessage
+constexpr UINT kFatalStyle = MB_ICONERROR;
+constexpr UINT kLongNameQuestionStyle = MB_YESNO | MB_ICONQUESTION;  // 0x24
+constexpr DWORD kTemplateBlockSize = 1024;  // the dialog template's block
+
+// MessageBuffer's own block; when it cannot be had, every message is
+// formatted in this static one instead, so that no part writes through 0.
+char FallbackMessageBuffer[kMessageBufferSize];
+HGLOBAL MessageBlock;
+
+void AllocateMessageBuffer() {
+    MessageBlock = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kMessageBufferSize);
+    MessageBuffer = MessageBlock ? static_cast<char*>(GlobalLock(MessageBlock)) : nullptr;
+    if (MessageBuffer == nullptr) {
+        if (MessageBlock)
+            GlobalFree(MessageBlock);
+        MessageBlock = nullptr;
+        MessageBuffer = FallbackMessageBuffer;
+    }
+}
+
+void ReleaseMessageBuffer() {
+    if (MessageBlock) {
+        GlobalUnlock(MessageBlock);
+        GlobalFree(MessageBlock);
+        MessageBlock = nullptr;
+    }
+    MessageBuffer = nullptr;
+}
+
+void FillOwnPath(HINSTANCE instance) {
+    GetModuleFileName(instance, OwnPath, kModuleNameLimit);
+    // Our hosts give the module's name in the Windows character set; the DOS
+    // services below want OEM, and OwnPath ends in the Windows set again.
+    AnsiToOem(OwnPath, OwnPath);
+    LongPathName(OwnPath, OwnPath);
+    OemToAnsi(OwnPath, OwnPath);
+}
+
+// The dialog runs from a copy of the template in a block of its own.
+void RunMainDialog(HINSTANCE instance) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kTemplateBlockSize);
+    if (block == nullptr)
+        return;  // no dialog, nothing reported: the end steps follow
+    uint8_t* bytes = static_cast<uint8_t*>(GlobalLock(block));
+    if (bytes != nullptr) {
+        const uint8_t* dialogTemplate = reinterpret_cast<const uint8_t*>(CatalogueText(MsgDialogTemplate));
+        for (int i = 0; i < kDialogTemplateSize; ++i)
+            bytes[i] = dialogTemplate[i];
+        DialogBoxIndirect(instance, block, nullptr, MainDialogProc);
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+}
+
+}  // namespace
+
+[[noreturn]] void FatalMessage(const char* text) {
+    MessageBox(DialogHandle, text, kProgramTitle, kFatalStyle);
+    Throw(RecoveryPoint, kFatalCode);
+}
+
+[[noreturn]] void StubDamaged() {
+    FatalMessage(kStubDamagedText);
+}
+
+void SetStandardCursor(WORD id) {
+    SetCursor(LoadCursor(nullptr, id));
+}
+
+int InitializeStub() {
+    BuildCrcTable();
+
+    int16_t handle = FileOpen(OwnPath, OpenReadOnly | OpenBinary);
+    if (handle == -1)
+        StubDamaged();
+    ArchiveHandle = handle;
+
+    if (StubRecord.StubCrc != 0)
+        CheckStub(StubRecord.ArchiveOffset, StubRecord.StubCrc);
+
+    WindowBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kWindowBufferSize));
+    InputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kStageBufferSize));
+    OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kStageBufferSize));
+    if (WindowBuffer == nullptr || InputBuffer == nullptr || OutputBuffer == nullptr)
+        StubDamaged();
+
+    ExpandCatalogue();
+    ReadSettings();
+    CheckEndRecord();
+    return 1;
+}
+
+void ReleaseStub() {
+    if (WindowBuffer) {
+        LocalFree(WindowBuffer);
+        WindowBuffer = nullptr;
+    }
+    if (InputBuffer) {
+        LocalFree(InputBuffer);
+        InputBuffer = nullptr;
+    }
+    if (OutputBuffer) {
+        LocalFree(OutputBuffer);
+        OutputBuffer = nullptr;
+    }
+    if (ArchiveHandle != 0) {
+        FileClose(ArchiveHandle);
+        ArchiveHandle = 0;
+    }
+    if (OutputHandle != 0) {
+        FileClose(OutputHandle);
+        OutputHandle = 0;
+    }
+}
+
+uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
+    SetErrorMode(kErrorMode);
+    WORD version = static_cast<WORD>(GetVersion() & 0xFFFF);
+    AllocateMessageBuffer();
+    FillOwnPath(instance);
+
+    if (Catch(RecoveryPoint) != 0)
+        return 0;  // whatever unwound: the program ends here, exit code 0
+
+    InitializeStub();
+
+    if (version == kWindows95Version)
+        Skip3dControls = 1;
+    uint16_t flags = StubRecord.Flags;
+    if (flags & FlagUse3dControls)
+        Register3dControls(instance);
+    OverwriteFlag = static_cast<uint8_t>(flags & 0xFF) & kOverwriteMask;
+    RegisterMeterClass(instance);
+
+    if (StartupMessage != nullptr) {
+        MessageBox(nullptr, StartupMessage, kProgramTitle, MB_OK);
+        LocalFree(StartupMessage);
+        StartupMessage = nullptr;
+    }
+
+    ParseCommandLine(commandTail);
+
+    if (!HasLongNameSupport() && (flags & FlagWarnNoLongNames) != 0) {
+        if (MessageBox(nullptr, CatalogueText(MsgNoLongNames), kProgramTitle, kLongNameQuestionStyle) != IDYES)
+            return 0;  // no dialog and none of the end steps
+    }
+
+    RunMainDialog(instance);
+
+    Unregister3dControls(instance);
+    ReleaseStub();
+    ReleaseMessageBuffer();
+    return 0;
+}

@@ -1,0 +1,171 @@
+// The configuration record in the program's data, the stub self-check, the
+// settings block and the end-record probe. Relies on the file layer (through
+// ArchiveHandle, opened by the driver), the CRC-32 register, the catalogue and
+// StubDamaged/FatalMessage of the driver.
+//
+// Subtle points:
+// - The signature exists exactly once in the image: in the record's
+//   initialiser below. The builder and the self-check both take the first
+//   match, so the search compares against the record's own bytes and no other
+//   copy of them is ever spelled in the program.
+// - The record is volatile: the builder changes it in the file, so the values
+//   must be read from the loaded data, never folded at compile time.
+// - The prefix may be larger than 64 KiB; it is read whole, in pieces that a
+//   16-bit count can carry.
+// - The settings block is never trusted to fit: it is read into a fixed work
+//   area of 1000 bytes, a missing terminator ends the block, and every string
+//   is cut to its target.
+#include "startup/stub.h"
+
+#include "extract/crc32.h"
+#include "host/host.h"
+#include "platform/file.h"
+#include "startup/catalogue.h"
+#include "startup/driver.h"
+
+volatile StubRecordLayout StubRecord = {
+    {'Q', 'X', 'J', 0x01, 's', 'f', 'x', 0x02}, 0, 0, 0, 0, 0, 0,
+};
+
+namespace {
+
+constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;   // CRC-32 register before the first byte
+constexpr uint16_t kPrefixReadSize = 0x8000;   // largest piece of the prefix per read
+constexpr int kCrcFieldOffset = 8;             // StubCrc within the record
+constexpr int kCrcFieldSize = 4;
+constexpr int kSettingsStrings = 4;
+constexpr int kEndRecordSignatureSize = 4;
+const uint8_t kEndRecordSignature[kEndRecordSignatureSize] = {'P', 'K', 0x05, 0x06};
+
+// Reads `count` bytes at the current position; false on any shortfall.
+bool ReadWhole(uint8_t* target, uint32_t count) {
+    while (count > 0) {
+        uint16_t piece = count > kPrefixReadSize ? kPrefixReadSize : static_cast<uint16_t>(count);
+        if (FileRead(ArchiveHandle, target, piece) != piece)
+            return false;
+        target += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+bool SignatureAt(const uint8_t* at) {
+    if (at[0] != StubRecord.Signature[0])
+        return false;
+    for (int i = 1; i < kSignatureSize; ++i)
+        if (at[i] != StubRecord.Signature[i])
+            return false;
+    return true;
+}
+
+// Copies the string at `source` (at most `available` bytes, ending at its
+// terminator or at the end of the block) into `target`, cut to `size` - 1
+// characters. Returns the number of block bytes the string took, terminator
+// included.
+uint32_t TakeString(const uint8_t* source, uint32_t available, char* target, int size) {
+    uint32_t length = 0;
+    while (length < available && source[length] != 0)
+        ++length;
+    uint32_t kept = length < static_cast<uint32_t>(size - 1) ? length : static_cast<uint32_t>(size - 1);
+    for (uint32_t i = 0; i < kept; ++i)
+        target[i] = static_cast<char>(source[i]);
+    target[kept] = '\0';
+    return length < available ? length + 1 : length;
+}
+
+}  // namespace
+
+void CheckStub(uint32_t archiveOffset, uint32_t storedCrc) {
+    uint32_t size = archiveOffset;
+    // Nothing to check is as bad as a wrong check: the record claims a CRC.
+    if (size == 0)
+        StubDamaged();
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (handle == nullptr)
+        StubDamaged();
+    uint8_t* block = static_cast<uint8_t*>(GlobalLock(handle));
+    if (block == nullptr)
+        StubDamaged();
+
+    if (FileSeek(ArchiveHandle, 0, 0) != 0)
+        StubDamaged();
+    if (!ReadWhole(block, size))
+        StubDamaged();
+
+    uint32_t found = 0;
+    bool matched = false;
+    for (uint32_t p = 0; size >= kSignatureSize && p <= size - kSignatureSize; ++p) {
+        if (SignatureAt(block + p)) {
+            found = p;
+            matched = true;
+            break;
+        }
+    }
+    if (!matched)
+        StubDamaged();
+
+    // The builder computed the CRC with its own field zero.
+    for (int i = 0; i < kCrcFieldSize; ++i)
+        block[found + kCrcFieldOffset + i] = 0;
+
+    CrcRegister = kCrcPreset;
+    UpdateCrc(block, size);
+    if ((CrcRegister ^ kCrcPreset) != storedCrc)
+        StubDamaged();
+
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+void ReadSettings() {
+    uint32_t settingsOffset = StubRecord.SettingsOffset;
+    uint32_t archiveOffset = StubRecord.ArchiveOffset;
+    if (settingsOffset == 0)
+        return;
+    // A block that ends before it starts cannot be read whole.
+    if (archiveOffset < settingsOffset)
+        StubDamaged();
+    uint32_t size = archiveOffset - settingsOffset;
+    // The work area holds 1000 bytes; anything beyond is not read, and a string
+    // that runs into that limit ends there.
+    if (size > kSettingsBlockLimit)
+        size = kSettingsBlockLimit;
+
+    uint8_t work[kSettingsBlockLimit];
+    if (FileSeek(ArchiveHandle, static_cast<int32_t>(settingsOffset), 0) != settingsOffset)
+        StubDamaged();
+    if (FileRead(ArchiveHandle, work, static_cast<uint16_t>(size)) != static_cast<int32_t>(size))
+        StubDamaged();
+
+    // Taken as stored: no expansion, no character conversion.
+    char startup[kStartupMessageSize];
+    char* targets[kSettingsStrings] = {TargetFolder, CommandText, BannerText, startup};
+    const int sizes[kSettingsStrings] = {kPathBufferSize, kCommandTextSize, kBannerTextSize,
+                                         kStartupMessageSize};
+    uint32_t position = 0;
+    for (int i = 0; i < kSettingsStrings; ++i)
+        position += TakeString(work + position, size - position, targets[i], sizes[i]);
+
+    if (startup[0] != '\0') {
+        // Without memory for it the message is simply not shown.
+        char* message = static_cast<char*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kStartupMessageSize));
+        if (message != nullptr) {
+            lstrcpy(message, startup);
+            StartupMessage = message;
+        }
+    }
+}
+
+void CheckEndRecord() {
+    uint32_t endOffset = StubRecord.EndRecordOffset;
+    if (endOffset == 0)
+        return;
+    if (FileSeek(ArchiveHandle, static_cast<int32_t>(endOffset), 0) != endOffset)
+        FatalMessage(CatalogueText(MsgDamagedZip));
+    uint8_t signature[kEndRecordSignatureSize];
+    if (FileRead(ArchiveHandle, signature, kEndRecordSignatureSize) != kEndRecordSignatureSize)
+        FatalMessage(CatalogueText(MsgDamagedZip));
+    for (int i = 0; i < kEndRecordSignatureSize; ++i)
+        if (signature[i] != kEndRecordSignature[i])
+            FatalMessage(CatalogueText(MsgDamagedZip));
+}
