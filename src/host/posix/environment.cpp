@@ -1,0 +1,143 @@
+// Where the Linux host finds what Windows keeps in its environment block, its
+// folder and WIN.INI:
+// - GetDOSEnvironment: the process environment, converted once from UTF-8 to
+//   ANSI 1252 (the program reads TEMP= from it and shows it as it stands).
+// - GetWindowsDirectory: KELVORSFX_WINDIR, else $HOME/.kelvorsfx, in ANSI.
+// - GetProfileString: the file WIN.INI in that folder, in ini syntax, with
+//   section and key found without regard to case as Windows does; values in
+//   the file are UTF-8 and come back in ANSI.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/common/codepages.h"
+#include "host/common/seam_state.h"
+#include "host/kernel.h"
+#include "host/posix/posix_host.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+using posix::kLinuxPathSize;
+
+const char* realEnvironment;  // built at the first call
+
+const char* BuildEnvironment() {
+    size_t size = 1;  // the closing empty string
+    for (char** e = environ; e && *e; ++e) size += std::strlen(*e) + 1;  // ANSI is never longer than UTF-8
+    char* block = static_cast<char*>(std::malloc(size));
+    if (!block) return "\0";
+    char* p = block;
+    for (char** e = environ; e && *e; ++e) {
+        const size_t room = size - static_cast<size_t>(p - block);
+        const size_t length = codepage::FromUtf8(codepage::kAnsiToUnicode, *e, p, room);
+        p += length + 1;
+    }
+    *p = '\0';
+    return block;
+}
+
+// The Windows directory as a Linux path (UTF-8).
+void WindowsDirectoryLinux(char* path, size_t capacity) {
+    const char* folder = std::getenv("KELVORSFX_WINDIR");
+    if (folder && *folder) {
+        std::snprintf(path, capacity, "%s", folder);
+    } else {
+        const char* home = std::getenv("HOME");
+        std::snprintf(path, capacity, "%s/.kelvorsfx", home && *home ? home : "");
+    }
+}
+
+char* Trim(char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    char* end = text + std::strlen(text);
+    while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n')) --end;
+    *end = '\0';
+    return text;
+}
+
+bool SameName(const char* a, const char* b) { return lstrcmpi(a, b) == 0; }
+
+// Looks the key up in WIN.INI; the value (trimmed, quotes around it removed)
+// into `value` in UTF-8. False when the file, the section or the key is
+// missing.
+bool FindProfileValue(const char* section, const char* key, char* value, size_t capacity) {
+    char folder[kLinuxPathSize], path[kLinuxPathSize + 16];  // the folder and "/WIN.INI"
+    WindowsDirectoryLinux(folder, sizeof folder);
+    FILE* file = nullptr;
+    static const char* const kNames[] = {"WIN.INI", "win.ini"};
+    for (const char* name : kNames) {
+        std::snprintf(path, sizeof path, "%s/%s", folder, name);
+        if ((file = std::fopen(path, "r")) != nullptr) break;
+    }
+    if (!file) return false;
+    bool inSection = false, found = false;
+    char* line = nullptr;
+    size_t lineSize = 0;
+    while (!found && getline(&line, &lineSize, file) >= 0) {
+        char* text = Trim(line);
+        if (*text == ';' || *text == '\0') continue;
+        if (*text == '[') {
+            char* close = std::strchr(text, ']');
+            if (close) *close = '\0';
+            inSection = SameName(Trim(text + 1), section);
+            continue;
+        }
+        char* equals = std::strchr(text, '=');
+        if (!inSection || !equals) continue;
+        *equals = '\0';
+        if (!SameName(Trim(text), key)) continue;
+        char* v = Trim(equals + 1);
+        const size_t length = std::strlen(v);
+        if (length >= 2 && (v[0] == '"' || v[0] == '\'') && v[length - 1] == v[0]) {
+            v[length - 1] = '\0';
+            ++v;
+        }
+        std::snprintf(value, capacity, "%s", v);
+        found = true;
+    }
+    std::free(line);
+    std::fclose(file);
+    return found;
+}
+
+}  // namespace
+
+const char* GetDOSEnvironment() {
+    if (const char* block = seam_internal::EnvironmentOverride()) return block;
+    if (!realEnvironment) realEnvironment = BuildEnvironment();
+    return realEnvironment;
+}
+
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+    char folder[kLinuxPathSize], ansi[kLinuxPathSize];
+    WindowsDirectoryLinux(folder, sizeof folder);
+    const size_t length = codepage::FromUtf8(codepage::kAnsiToUnicode, folder, ansi, sizeof ansi);
+    if (length + 1 > size) return static_cast<UINT>(length + 1);  // as Windows: the size it needs
+    std::memcpy(buffer, ansi, length + 1);
+    return static_cast<UINT>(length);
+}
+
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                     int size) {
+    if (!buffer || size <= 0) return 0;
+    char value[kLinuxPathSize];
+    const char* result;
+    char ansi[kLinuxPathSize];
+    if (section && key && FindProfileValue(section, key, value, sizeof value)) {
+        codepage::FromUtf8(codepage::kAnsiToUnicode, value, ansi, sizeof ansi);
+        result = ansi;
+    } else {
+        result = defaultValue ? defaultValue : "";
+    }
+    // Cut to the buffer, as Windows does.
+    int length = static_cast<int>(std::strlen(result));
+    if (length > size - 1) length = size - 1;
+    std::memmove(buffer, result, static_cast<size_t>(length));
+    buffer[length] = '\0';
+    return length;
+}
+
+}  // namespace host

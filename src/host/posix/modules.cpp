@@ -1,0 +1,281 @@
+// Modules on Linux: the program itself (/proc/self/exe), the libraries the
+// process has mapped (/proc/self/maps), and libraries loaded by name (dlopen).
+//
+// GetModuleHandle serves the in-use test of the extraction: it gets a target
+// path in DOS form (OEM, "\tmp\out\prog" or "C:\tmp\out\prog"), and the
+// caller compares GetModuleFileName of the answer with that very path
+// (lstrcmpi). So a match is made on the Linux paths (canonical, letters
+// without regard to case, as Windows would), and the handle it returns
+// answers GetModuleFileName with the path in the query's own form. A bare
+// name (no separator) matches a module by its file name, as Windows does.
+//
+// Subtle: module names go back to the program in OEM 850, the form in which
+// DOS delivers paths: the start-up converts the program's own name from OEM
+// to ANSI after it asks for it. Handles are records in a small table; a
+// GetModuleHandle answer may be reused after kModuleRecords other queries.
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/common/codepages.h"
+#include "host/kernel.h"
+#include "host/posix/posix_host.h"
+
+namespace host {
+namespace posix {
+namespace {
+
+constexpr int kModuleRecords = 16;
+constexpr int kModuleNameSize = 262;  // 261 characters and the terminator, as the program asks
+
+enum ModuleKind { kUnused, kProgram, kFound, kLoaded };
+
+// A module handle is the address of its record.
+struct ModuleRecord {
+    ModuleKind kind;
+    void* library;                 // kLoaded: the dlopen handle
+    char linuxPath[kLinuxPathSize];
+    char answer[kModuleNameSize];  // what GetModuleFileName answers (OEM)
+};
+
+ModuleRecord programRecord{kProgram, nullptr, {}, {}};
+ModuleRecord records[kModuleRecords];
+int nextRecord;
+
+ModuleRecord* RecordOf(HMODULE module) {
+    if (!module) return &programRecord;
+    ModuleRecord* record = reinterpret_cast<ModuleRecord*>(module);
+    if (record == &programRecord) return record;
+    if (record >= records && record < records + kModuleRecords && record->kind != kUnused) return record;
+    return nullptr;
+}
+
+ModuleRecord* NewRecord() {
+    ModuleRecord* record = &records[nextRecord];
+    nextRecord = (nextRecord + 1) % kModuleRecords;
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    return record;
+}
+
+// A copy of a UTF-8 path with ASCII and Latin-1 letters folded to lower
+// case, so that two paths compare as Windows compares file names.
+void FoldUtf8(const char* path, char* folded, size_t capacity) {
+    size_t i = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p && i + 1 < capacity; ++p) {
+        unsigned char c = *p;
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        folded[i++] = static_cast<char>(c);
+        if (c == 0xC3 && p[1] >= 0x80 && p[1] <= 0x9E && p[1] != 0x97 && i + 1 < capacity) {
+            folded[i++] = static_cast<char>(p[1] + 0x20);  // À..Þ -> à..þ
+            ++p;
+        }
+    }
+    folded[i] = '\0';
+}
+
+bool SamePathIgnoringCase(const char* a, const char* b) {
+    char x[kLinuxPathSize], y[kLinuxPathSize];
+    FoldUtf8(a, x, sizeof x);
+    FoldUtf8(b, y, sizeof y);
+    return std::strcmp(x, y) == 0;
+}
+
+// out = a + "/" + b; false when it does not fit.
+bool JoinPath(char* out, size_t capacity, const char* a, const char* b) {
+    const int n = std::snprintf(out, capacity, "%s/%s", a, b);
+    return n >= 0 && static_cast<size_t>(n) < capacity;
+}
+
+const char* FileNameOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The canonical form of a path that may not exist: the folder resolved when
+// the file is missing, the path as it stands when neither exists.
+void Canonical(const char* path, char* out) {
+    char absolute[kLinuxPathSize];
+    if (path[0] != '/') {
+        char cwd[kLinuxPathSize];
+        if (!getcwd(cwd, sizeof cwd) || !JoinPath(absolute, sizeof absolute, cwd, path))
+            std::snprintf(absolute, sizeof absolute, "%s", path);
+    } else {
+        std::snprintf(absolute, sizeof absolute, "%s", path);
+    }
+    if (realpath(absolute, out)) return;
+    char folder[kLinuxPathSize];
+    std::snprintf(folder, sizeof folder, "%s", absolute);
+    char* slash = std::strrchr(folder, '/');
+    char resolved[kLinuxPathSize];
+    if (slash && slash != folder) {
+        *slash = '\0';
+        if (realpath(folder, resolved) && JoinPath(out, kLinuxPathSize, resolved, slash + 1)) return;
+    }
+    std::snprintf(out, kLinuxPathSize, "%s", absolute);
+}
+
+// Calls `visit` with the path of every module: the program, then every file
+// mapped into the process. Stops when it returns true.
+template <typename Visit>
+bool ForEachModule(Visit visit) {
+    const char* exe;
+    if (ExecutablePath(&exe) && visit(exe)) return true;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return false;
+    char* line = nullptr;
+    size_t size = 0;
+    bool found = false;
+    while (!found && getline(&line, &size, maps) >= 0) {
+        char* path = std::strchr(line, '/');  // the path column is the only one that holds a slash
+        if (!path) continue;
+        char* end = path + std::strlen(path);
+        while (end > path && (end[-1] == '\n' || end[-1] == ' ')) --end;
+        *end = '\0';
+        const char kDeleted[] = " (deleted)";
+        const size_t length = std::strlen(path);
+        if (length > sizeof kDeleted - 1 && std::strcmp(path + length - (sizeof kDeleted - 1), kDeleted) == 0)
+            path[length - (sizeof kDeleted - 1)] = '\0';
+        found = visit(path);
+    }
+    std::free(line);
+    std::fclose(maps);
+    return found;
+}
+
+void ToOem(const char* linuxPath, char* answer) {
+    codepage::FromUtf8(codepage::kOemToUnicode, linuxPath, answer, kModuleNameSize);
+}
+
+}  // namespace
+
+bool ExecutablePath(const char** path) {
+    static char exe[kLinuxPathSize];
+    static bool known = false;
+    if (!known) {
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) return false;
+        exe[n] = '\0';
+        known = true;
+    }
+    *path = exe;
+    return true;
+}
+
+HINSTANCE ProgramInstance() { return reinterpret_cast<HINSTANCE>(&programRecord); }
+
+}  // namespace posix
+
+using namespace posix;
+
+int GetModuleFileName(HMODULE module, char* path, int size) {
+    if (!path || size <= 0) return 0;
+    ModuleRecord* record = RecordOf(module);
+    if (!record) {
+        path[0] = '\0';
+        return 0;
+    }
+    char answer[kModuleNameSize];
+    if (record->kind == kProgram) {
+        const char* exe;
+        if (!ExecutablePath(&exe)) {
+            path[0] = '\0';
+            return 0;
+        }
+        ToOem(exe, answer);
+    } else {
+        std::memcpy(answer, record->answer, sizeof answer);
+    }
+    int length = static_cast<int>(std::strlen(answer));
+    if (length > size - 1) length = size - 1;
+    std::memcpy(path, answer, static_cast<size_t>(length));
+    path[length] = '\0';
+    return length;
+}
+
+HMODULE GetModuleHandle(const char* name) {
+    if (!name) return ProgramInstance();
+    const bool bare = !std::strpbrk(name, "\\/") && !(name[0] && name[1] == ':');
+    char query[kLinuxPathSize];
+    if (bare) {
+        codepage::ToUtf8(codepage::kOemToUnicode, name, query, sizeof query);
+    } else {
+        char mapped[kLinuxPathSize];
+        if (!DosPathToLinux(name, mapped, sizeof mapped)) return nullptr;
+        Canonical(mapped, query);
+    }
+    char match[kLinuxPathSize] = "";
+    const bool found = ForEachModule([&](const char* module) {
+        if (!SamePathIgnoringCase(bare ? FileNameOf(module) : module, query)) return false;
+        std::snprintf(match, sizeof match, "%s", module);
+        return true;
+    });
+    if (!found) return nullptr;
+    const char* exe;
+    if (ExecutablePath(&exe) && std::strcmp(match, exe) == 0 && bare) return ProgramInstance();
+    ModuleRecord* record = NewRecord();
+    record->kind = kFound;
+    std::snprintf(record->linuxPath, sizeof record->linuxPath, "%s", match);
+    if (bare) {
+        ToOem(match, record->answer);
+    } else {
+        std::snprintf(record->answer, sizeof record->answer, "%s", name);  // the query's own form
+    }
+    return reinterpret_cast<HMODULE>(record);
+}
+
+HINSTANCE LoadLibrary(const char* name) {
+    if (!name || !*name) return nullptr;
+    char oem[kLinuxPathSize], linuxName[kLinuxPathSize];
+    if (std::strpbrk(name, "\\/") || name[1] == ':') {
+        for (size_t i = 0;; ++i) {
+            oem[i] = static_cast<char>(codepage::kAnsiToOem[static_cast<unsigned char>(name[i])]);
+            if (!name[i] || i + 1 >= sizeof oem) {
+                oem[i] = '\0';
+                break;
+            }
+        }
+        if (!DosPathToLinux(oem, linuxName, sizeof linuxName)) return nullptr;
+    } else {
+        codepage::ToUtf8(codepage::kAnsiToUnicode, name, linuxName, sizeof linuxName);
+    }
+    void* library = dlopen(linuxName, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    for (ModuleRecord& r : records)
+        if (r.kind == kLoaded && r.library == library) {
+            dlclose(library);  // loaded before: one reference is enough
+            return reinterpret_cast<HMODULE>(&r);
+        }
+    ModuleRecord* record = NewRecord();
+    record->kind = kLoaded;
+    record->library = library;
+    struct link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0])
+        std::snprintf(record->linuxPath, sizeof record->linuxPath, "%s", map->l_name);
+    else
+        std::snprintf(record->linuxPath, sizeof record->linuxPath, "%s", linuxName);
+    ToOem(record->linuxPath, record->answer);
+    return reinterpret_cast<HMODULE>(record);
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return nullptr;  // ordinals are not kept here
+    ModuleRecord* record = RecordOf(module);
+    if (!record) return nullptr;
+    void* library = RTLD_DEFAULT;
+    void* opened = nullptr;
+    if (record->kind == kLoaded) {
+        library = record->library;
+    } else if (record->kind == kFound) {
+        opened = dlopen(record->linuxPath, RTLD_NOW | RTLD_NOLOAD);
+        if (opened) library = opened;
+    }
+    void* address = dlsym(library, name);
+    if (opened) dlclose(opened);
+    return reinterpret_cast<FARPROC>(address);
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// Private to the Linux host: what its files share with each other (the DOS
+// path mapping, the current drive, the program's instance and its path).
+#pragma once
+#include <cstddef>
+
+#include "host/types.h"
+
+namespace host {
+namespace posix {
+
+constexpr size_t kLinuxPathSize = 4096;  // PATH_MAX on Linux
+constexpr int kDriveCount = 26;          // A: to Z:
+constexpr int kDefaultDrive = 2;         // C:, where a DOS program starts
+
+// Maps a DOS path (OEM 850, backslashes or slashes, optional drive prefix)
+// to the Linux path it names, in UTF-8. False when the result does not fit.
+bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity);
+// The Linux folder that stands for a drive (0 = A:): KELVORSFX_DRIVE_<letter>
+// or "/". Never ends in a slash unless it is "/".
+void DriveRoot(int drive, char* linuxPath, size_t capacity);
+// The drive that 0Eh selected last (0 = A:).
+int CurrentDrive();
+void SelectDrive(int drive);
+
+// The executable's Linux path (/proc/self/exe), resolved once. False when the
+// system cannot say.
+bool ExecutablePath(const char** path);
+// The program's instance handle, as main() passes it to the driver.
+HINSTANCE ProgramInstance();
+
+}  // namespace posix
+}  // namespace host
