@@ -24,6 +24,9 @@ void FlushWindow(uint16_t count);
 void FlushOutputBlock();
 void CheckWrite(int32_t result);
 int PollForCancel();
+// The meter position for BytesWritten: percent of the StubRecord's total
+// size (100 when the total is 0), the product formed in 64 bits.
+uint16_t MeterPosition();
 
 // Inline, since the decoder takes every compressed byte through it.
 inline uint16_t NextInputByte(uint16_t* holder) {

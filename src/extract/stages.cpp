@@ -1,0 +1,275 @@
+// The member pipeline: ExtractMember and the two stages that every
+// decompression runs through. The input stage hands out the compressed bytes
+// of one member from 2048-byte reads of the archive; the output stage gathers
+// decoded bytes into 2048-byte blocks and, for each full block, moves the
+// meter, updates the CRC-32, writes the block and polls for a cancel.
+//
+// Relies on the file layer (ArchiveHandle, OutputHandle), the CRC-32
+// register, the decoder (InflateStream pulls through NextInputByte and pushes
+// through FlushWindow), the dialog (ShowProgressText, MeterShown, the meter
+// control) and FatalMessage/RecoveryPoint of the driver.
+//
+// Subtle points:
+// - The input stage reads exactly the member's compressed size and no more,
+//   so the archive is left right behind the member's last byte; the walker
+//   relies on that and does no seek after an extracted member.
+// - The final partial block of a member is written by ExtractMember, not by
+//   FlushOutputBlock: it is not counted in BytesWritten and never moves the
+//   meter, but it is polled for a cancel like every other block.
+// - To-memory mode (the catalogue at start-up) keeps the output pointer
+//   running on through the caller's memory: a "flush" only resets the count.
+// - The decoder keeps asking for bytes past the end of the data (the last
+//   byte comes again as filler). A sound stream needs two at most; a damaged
+//   one may decode filler for ever, so past kFillerLimit the member is ended
+//   as damaged instead of growing its file without end.
+#include "extract/stages.h"
+
+#include <cstring>
+
+#include "extract/crc32.h"
+#include "extract/walker.h"
+#include "host/host.h"
+#include "inflate/inflate.h"
+#include "platform/file.h"
+#include "startup/catalogue.h"
+#include "startup/driver.h"
+#include "startup/stub.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+
+uint8_t* InputPointer;
+uint16_t InputCount;
+uint32_t RemainingCompressed;
+uint8_t* OutputPointer;
+uint16_t OutputCount;
+uint16_t OutputToMemory;
+uint32_t BytesWritten;
+uint32_t LastMeterUpdate;
+uint16_t FilesExtracted;
+
+namespace {
+
+constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;       // register before a member's first byte
+constexpr uint32_t kMeterStep = 65536;             // output between two meter updates
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
+constexpr uint16_t kOutputFileFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
+constexpr uint16_t kFillerLimit = 64;              // end-of-data requests before a stream counts as runaway
+constexpr int kCancelCode = 2;                     // unwind code of a confirmed cancel
+constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;  // 0x0124
+constexpr LPARAM kTransitionBit = static_cast<LPARAM>(0x80000000u);  // WM_CHAR: bit 31 of lParam
+
+// End-of-data requests of the current stream (see the note above).
+uint16_t FillerRequests;
+
+inline uint16_t Little16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+inline uint32_t Little32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// A stored member: the bytes of each input block go on to the output block
+// as they are. NextInputByte fetches the first byte of every block (and so
+// refills); the rest of the block is moved in one piece.
+void CopyStoredData() {
+    uint16_t byte;
+    while (NextInputByte(&byte) == 8) {
+        *OutputPointer++ = static_cast<uint8_t>(byte);
+        if (++OutputCount == kBlockSize)
+            FlushOutputBlock();
+        while (InputCount > 0) {
+            uint16_t room = kBlockSize - OutputCount;
+            uint16_t piece = InputCount < room ? InputCount : room;
+            std::memcpy(OutputPointer, InputPointer, piece);
+            InputPointer += piece;
+            InputCount -= piece;
+            OutputPointer += piece;
+            OutputCount += piece;
+            if (OutputCount == kBlockSize)
+                FlushOutputBlock();
+        }
+    }
+}
+
+[[noreturn]] void ReportBadCrc(uint32_t computed, uint32_t stored) {
+    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName,
+              static_cast<unsigned long>(computed), static_cast<unsigned long>(stored));
+    FatalMessage(MessageBuffer);
+}
+
+// The messages that are a person's click or key press.
+bool IsInputMessage(const MSG& message) {
+    switch (message.message) {
+    case WM_VKEYTOITEM:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return true;
+    case WM_CHAR:
+        return (message.lParam & kTransitionBit) != 0;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+uint16_t MeterPosition() {
+    uint32_t total = StubRecord.TotalSize;
+    if (total == 0)
+        return static_cast<uint16_t>(kMeterRange);  // nothing to divide by: all of it is done
+    // BytesWritten * 100 needs more than 32 bits past 42,949,672 bytes.
+    return static_cast<uint16_t>(static_cast<uint64_t>(BytesWritten) * kMeterRange / total);
+}
+
+void ExtractMember() {
+    InputCount = 0;
+    OutputCount = 0;
+    OutputPointer = OutputBuffer;
+    CrcRegister = kCrcPreset;
+    RemainingCompressed = Little32(LocalHeader + kLocalCompressedSize);
+    FillerRequests = 0;
+
+    CreateOutputFile();
+
+    switch (Little16(LocalHeader + kLocalMethod)) {
+    case kMethodStored:
+        ShowProgressText();
+        CopyStoredData();
+        break;
+    case kMethodDeflated:
+        ShowProgressText();
+        // A damaged stream just ends the member early; the CRC below tells.
+        InflateStream();
+        break;
+    default:
+        FatalMessage(CatalogueText(MsgUnsupportedMethod));
+    }
+
+    ++FilesExtracted;
+
+    if (OutputCount > 0) {
+        UpdateCrc(OutputBuffer, OutputCount);
+        CheckWrite(FileWrite(OutputHandle, OutputBuffer, OutputCount));
+    }
+
+    FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime));
+    FileClose(OutputHandle);
+    OutputHandle = 0;
+
+    uint32_t computed = CrcRegister ^ kCrcPreset;
+    uint32_t stored = Little32(LocalHeader + kLocalCrc);
+    if (computed != stored)
+        ReportBadCrc(computed, stored);
+}
+
+void CreateOutputFile() {
+    OemToAnsi(MemberName, AnsiName);
+    int16_t handle = FileOpen(AnsiName, kOutputFileFlags);
+    if (handle == -1) {
+        // No file is open: the run must not close the -1 when it unwinds.
+        OutputHandle = 0;
+        wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgCannotCreateOutput), AnsiName);
+        FatalMessage(MessageBuffer);
+    }
+    OutputHandle = handle;
+}
+
+uint16_t RefillInput() {
+    if (RemainingCompressed == 0) {
+        InputCount = 0;
+        if (!OutputToMemory && ++FillerRequests > kFillerLimit) {
+            // The decoder is running on filler: the stream never ends. Report
+            // it as the damaged member it is, with what it gave so far.
+            ReportBadCrc(CrcRegister ^ kCrcPreset, Little32(LocalHeader + kLocalCrc));
+        }
+        return 0;
+    }
+    uint16_t count = RemainingCompressed > kBlockSize ? kBlockSize : static_cast<uint16_t>(RemainingCompressed);
+    if (FileRead(ArchiveHandle, InputBuffer, count) != count)
+        ReportReadError();
+    RemainingCompressed -= count;
+    InputPointer = InputBuffer;
+    InputCount = count - 1;  // the caller takes the first byte at once
+    return count;
+}
+
+void FlushWindow(uint16_t count) {
+    const uint8_t* source = WindowBuffer;
+    while (count != 0) {
+        uint16_t room = kBlockSize - OutputCount;
+        uint16_t piece = count < room ? count : room;
+        std::memcpy(OutputPointer, source, piece);
+        OutputPointer += piece;
+        OutputCount += piece;
+        if (OutputCount == kBlockSize)
+            FlushOutputBlock();
+        source += piece;
+        count -= piece;
+    }
+}
+
+void FlushOutputBlock() {
+    if (OutputToMemory) {
+        OutputCount = 0;  // the pointer runs on through the caller's memory
+        return;
+    }
+    BytesWritten += OutputCount;
+    // Compared as a difference, so that the test stays right when the sum
+    // would pass 4 GiB.
+    if (BytesWritten - LastMeterUpdate >= kMeterStep) {
+        LastMeterUpdate = BytesWritten;
+        if (MeterShown)
+            SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, MeterPosition(), 0);
+        InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE);
+    }
+    UpdateCrc(OutputBuffer, OutputCount);
+    CheckWrite(FileWrite(OutputHandle, OutputBuffer, OutputCount));
+    OutputPointer = OutputBuffer;
+    OutputCount = 0;
+}
+
+void CheckWrite(int32_t result) {
+    if (result == -1 || result != OutputCount) {
+        wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgWriteError), AnsiName);
+        FatalMessage(MessageBuffer);
+    }
+    if (PollForCancel() == 1)
+        Throw(RecoveryPoint, kCancelCode);
+}
+
+int PollForCancel() {
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        switch (message.message) {
+        case WM_SETCURSOR:
+        case WM_NCMOUSEMOVE:
+        case WM_MOUSEMOVE:
+            SetStandardCursor(IDC_WAIT);
+            continue;
+        default:
+            break;
+        }
+        if (IsInputMessage(message)) {
+            // Input aimed at the dialog or one of its controls becomes the
+            // question; input for any other window is lost.
+            if (DialogHandle != nullptr &&
+                (message.hwnd == DialogHandle || GetParent(message.hwnd) == DialogHandle)) {
+                int answer = MessageBox(DialogHandle, CatalogueText(MsgCancelQuestion), kProgramTitle,
+                                        kCancelQuestionStyle);
+                return answer == IDYES ? 1 : 0;
+            }
+            continue;
+        }
+        if (message.message == WM_CHAR)
+            continue;  // a character without its transition bit is dropped
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
+    return 0;
+}
