@@ -1,0 +1,65 @@
+// The safety net for member names. A name is made of components between
+// slashes or backslashes; those that could reach outside the target folder
+// are dropped, the way the common unzip tools drop them, on both hosts alike.
+//
+// Relies on nothing but the name itself; works in place, since the result is
+// never longer than the name.
+//
+// Subtle points:
+// - A component of dots and blanks only is dropped, not just "." and "..":
+//   Windows strips trailing dots and blanks from path components, so ".. "
+//   or "..." can name the parent folder there.
+// - A drive prefix counts only at the start of the name (after any leading
+//   separators): that is the only place where DOS and the Linux host read it
+//   as a drive. Elsewhere "X:" is an ordinary (and on DOS invalid) name that
+//   at worst fails to be created.
+// - Dropping leading separators also takes care of "\\server\share" names.
+#include "extract/names.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kSeparatorOut = '\\';  // every path that leaves the walker uses backslashes
+
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+inline bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool OnlyDotsAndBlanks(const char* component, int length) {
+    for (int i = 0; i < length; ++i)
+        if (component[i] != '.' && component[i] != ' ')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int NeutraliseMemberName(char* name) {
+    const char* read = name;
+    char* write = name;
+    bool first = true;
+    while (*read != '\0') {
+        while (IsSeparator(*read))
+            ++read;
+        if (*read == '\0')
+            break;
+        const char* start = read;
+        while (*read != '\0' && !IsSeparator(*read))
+            ++read;
+        int length = static_cast<int>(read - start);
+        if (first && length >= 2 && IsDriveLetter(start[0]) && start[1] == ':') {
+            start += 2;
+            length -= 2;
+        }
+        first = false;
+        if (length == 0 || OnlyDotsAndBlanks(start, length))
+            continue;
+        if (write != name)
+            *write++ = kSeparatorOut;
+        std::memmove(write, start, static_cast<size_t>(length));
+        write += length;
+    }
+    *write = '\0';
+    return static_cast<int>(write - name);
+}

@@ -1,0 +1,10 @@
+// Member names from the archive are outside input: before a name is joined
+// to the target folder it is made to name a place inside that folder.
+#pragma once
+
+// Drops every component of `name` (in place) that could lead out of the
+// target folder: empty ones (leading and doubled separators), "." and ".."
+// and any other component made of dots and blanks only, and a drive prefix
+// ("C:") at the start. The kept components are joined with backslashes.
+// Returns the length left; 0 means that nothing is left to write.
+int NeutraliseMemberName(char* name);

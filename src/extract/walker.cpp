@@ -1,0 +1,237 @@
+// One extraction run: the walk over the ZIP archive appended to the program,
+// record by record from the StubRecord's archive offset to the end record.
+// Local file records are extracted or skipped, central directory records
+// are read and passed over, the end record stops the walk.
+//
+// Relies on the file layer (ArchiveHandle), the target-path steps and the
+// member pipeline, HasLongNameSupport for the name fix-up, and the recovery
+// point, FatalMessage and the cursors of the driver.
+//
+// Subtle points:
+// - The walk is strictly sequential and never looks at the central
+//   directory's offsets: a self-extracting file works whether or not the
+//   builder adjusted them for the prefix, and each record must sit right
+//   behind the one before. A seek that goes wrong inside a record is not
+//   checked; it shows up as a bad signature or a short read at the next one.
+// - An extracted member needs no seek past its data: the input stage has read
+//   exactly its compressed size. A skipped one is passed over by one seek.
+// - Relative seeks carry unsigned distances. A 32-bit size at or above 2 GiB
+//   would read as a step backwards to the file layer (and could make the walk
+//   go round for ever), so it is taken in steps below 2 GiB.
+// - Member names are outside input. A name longer than MemberName holds ends
+//   the run (a central directory name is only passed over: it is discarded
+//   anyway), and every name is stripped of the components that could lead out
+//   of the target folder before it is joined to it. A file member whose name
+//   is empty, or empty after that, is skipped with its data.
+// - The run arms the one recovery point for its own duration and hands the
+//   driver's back when it ends, so that no later unwind lands in a frame
+//   that is gone.
+#include "extract/walker.h"
+
+#include <cstring>
+
+#include "extract/names.h"
+#include "extract/stages.h"
+#include "extract/targets.h"
+#include "host/host.h"
+#include "platform/dirs.h"
+#include "platform/file.h"
+#include "startup/catalogue.h"
+#include "startup/driver.h"
+#include "startup/stub.h"
+
+uint8_t LocalHeader[kLocalHeaderSize];
+char MemberName[kPathBufferSize];
+char AnsiName[kPathBufferSize];
+uint8_t RunBusy;
+
+namespace {
+
+// Record signatures: "PK" and then the record's own word.
+constexpr uint16_t kSignatureMagic = 0x4B50;  // "PK"
+constexpr uint16_t kLocalRecord = 0x0403;
+constexpr uint16_t kCentralRecord = 0x0201;
+constexpr uint16_t kEndRecord = 0x0605;
+constexpr uint16_t kRecordSignatureSize = 4;
+
+constexpr uint16_t kCentralHeaderSize = 42;  // the central record's fixed bytes behind its signature
+constexpr int kCentralNameLength = 24;       // record offsets 28, 30, 32 less the signature
+constexpr int kCentralExtraLength = 26;
+constexpr int kCentralCommentLength = 28;
+constexpr uint16_t kEndHeaderSize = 18;      // the end record's fixed bytes behind its signature
+constexpr int kEndCommentLength = 16;        // record offset 20 less the signature
+
+constexpr uint16_t kFlagDataDescriptor = 0x0008;  // general-purpose flag bit 3
+constexpr int32_t kDataDescriptorSize = 16;       // signature, CRC-32, both sizes
+constexpr uint16_t kNameLimit = kPathBufferSize - 1;  // MemberName holds 261 characters
+constexpr uint32_t kLargestStep = 0x7FFFFFFFu;    // the longest forward seek the file layer takes
+
+constexpr int16_t kFromStart = 0;
+constexpr int16_t kFromCurrent = 1;
+constexpr char kSlash = '/';
+constexpr char kBackslash = '\\';
+constexpr char kUnderscore = '_';
+
+inline uint16_t Little16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+inline uint32_t Little32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// Reads `count` bytes of a record; a shortfall is a damaged or cut archive.
+void ReadRecord(void* target, uint16_t count) {
+    if (FileRead(ArchiveHandle, target, count) != count)
+        ReportReadError();
+}
+
+// Moves forward by an unsigned distance; the result is not checked (see above).
+void SkipForward(uint32_t distance) {
+    while (distance > kLargestStep) {
+        FileSeek(ArchiveHandle, static_cast<int32_t>(kLargestStep), kFromCurrent);
+        distance -= kLargestStep;
+    }
+    FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kFromCurrent);
+}
+
+// Without long names: slashes become backslashes and every character that a
+// short name may not hold becomes an underscore, judged in ANSI.
+void FixUpShortName() {
+    OemToAnsi(MemberName, AnsiName);
+    for (char* p = AnsiName; *p != '\0'; ++p) {
+        if (*p == kSlash)
+            *p = kBackslash;
+        else if (IsInvalidNameChar(static_cast<uint8_t>(*p)))
+            *p = kUnderscore;
+    }
+    AnsiToOem(AnsiName, MemberName);
+}
+
+// The steps that decide whether a file member is written; true when it was
+// extracted (the archive then stands behind its data).
+bool ExtractOrSkip() {
+    JoinTargetPath();
+    if (IsFileInUse(MemberName))
+        return false;
+    MakeFolders();
+    if (!ConfirmOverwrite())
+        return false;
+    ExtractMember();
+    return true;
+}
+
+}  // namespace
+
+uint16_t RunExtraction() {
+    // The driver's recovery point, handed back when the run ends.
+    CATCHBUF driverPoint;
+    std::memcpy(&driverPoint, &RecoveryPoint, sizeof(CATCHBUF));
+
+    RunBusy = 1;
+    uint16_t result;
+    switch (Catch(RecoveryPoint)) {
+    case 0:
+        result = kRunComplete;
+        break;
+    case kRunCancelled:
+        result = kRunCancelled;
+        break;
+    default:
+        result = kRunFailed;
+        break;
+    }
+    SetStandardCursor(IDC_WAIT);
+    if (result == kRunComplete) {
+        uint32_t offset = StubRecord.ArchiveOffset;
+        if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kFromStart) != offset)
+            FatalMessage(CatalogueText(MsgSeekError));
+        WalkArchive();
+    } else if (OutputHandle != 0) {
+        // The partial file stays as it is, without its date.
+        FileClose(OutputHandle);
+        OutputHandle = 0;
+    }
+    SetStandardCursor(IDC_ARROW);
+    RunBusy = 0;
+    std::memcpy(&RecoveryPoint, &driverPoint, sizeof(CATCHBUF));
+    return result;
+}
+
+void WalkArchive() {
+    for (;;) {
+        uint8_t signature[kRecordSignatureSize];
+        ReadRecord(signature, kRecordSignatureSize);
+        uint16_t magic = Little16(signature);
+        uint16_t kind = Little16(signature + 2);
+        if (magic == kSignatureMagic && kind == kLocalRecord) {
+            ReadLocalRecord();
+        } else if (magic == kSignatureMagic && kind == kCentralRecord) {
+            SkipCentralRecord();
+        } else if (magic == kSignatureMagic && kind == kEndRecord) {
+            ReadEndRecord();
+            return;
+        } else {
+            FatalMessage(CatalogueText(MsgBadHeader));
+        }
+    }
+}
+
+void ReadLocalRecord() {
+    ReadRecord(LocalHeader, kLocalHeaderSize);
+    uint16_t nameLength = Little16(LocalHeader + kLocalNameLength);
+    if (nameLength > kNameLimit)
+        FatalMessage(CatalogueText(MsgNameTooLong));
+    ReadMemberName(nameLength, MemberName);
+    SkipForward(Little16(LocalHeader + kLocalExtraLength));
+
+    // A directory entry: nothing is made for it, and nothing follows it but
+    // the next record (folders come into being as parents of files).
+    if (nameLength > 0) {
+        char last = MemberName[nameLength - 1];
+        if (last == kSlash || last == kBackslash)
+            return;
+    }
+
+    if (!HasLongNameSupport())
+        FixUpShortName();
+
+    bool extracted = false;
+    if (NeutraliseMemberName(MemberName) > 0)
+        extracted = ExtractOrSkip();
+    if (!extracted)
+        SkipForward(Little32(LocalHeader + kLocalCompressedSize));
+    if (Little16(LocalHeader + kLocalFlags) & kFlagDataDescriptor)
+        SkipForward(kDataDescriptorSize);
+}
+
+void SkipCentralRecord() {
+    uint8_t header[kCentralHeaderSize];
+    ReadRecord(header, kCentralHeaderSize);
+    uint16_t nameLength = Little16(header + kCentralNameLength);
+    // The name is discarded anyway; one that does not fit is passed over.
+    if (nameLength > kNameLimit)
+        SkipForward(nameLength);
+    else
+        ReadMemberName(nameLength, MemberName);
+    SkipForward(Little16(header + kCentralExtraLength));
+    SkipForward(Little16(header + kCentralCommentLength));
+}
+
+void ReadEndRecord() {
+    uint8_t header[kEndHeaderSize];
+    ReadRecord(header, kEndHeaderSize);
+    SkipForward(Little16(header + kEndCommentLength));
+}
+
+void ReadMemberName(uint16_t length, char* buffer) {
+    if (FileRead(ArchiveHandle, buffer, length) != length)
+        ReportReadError();
+    buffer[length] = '\0';
+}
+
+void ReportReadError() {
+    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgReadError), OwnPath);
+    FatalMessage(MessageBuffer);
+}
