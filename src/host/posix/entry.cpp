@@ -1,0 +1,40 @@
+// The program's entry on Linux: the platform's task start-up (the program's
+// instance, which needs the system to name the program's own file), then the
+// driver with the command tail, and the driver's low byte as the exit code.
+//
+// The tail is what Windows would hand over: the arguments joined by blanks,
+// in OEM 850 as DOS delivers a command line, and never longer than 127
+// characters. Quotes that the shell removed are not put back: the driver
+// takes everything after its switch as the folder, blanks included.
+#include <cstring>
+
+#include "host/common/codepages.h"
+#include "host/posix/posix_host.h"
+#include "startup/driver.h"
+
+namespace {
+
+constexpr int kTailLimit = 127;         // the most a command tail ever holds
+constexpr int kStartupFailed = 255;     // exit code when the task start-up fails
+
+void BuildCommandTail(int argc, char** argv, char* tail) {
+    int length = 0;
+    tail[0] = '\0';
+    for (int i = 1; i < argc && length < kTailLimit; ++i) {
+        if (i > 1) tail[length++] = ' ';
+        char oem[kTailLimit + 1];
+        host::codepage::FromUtf8(host::codepage::kOemToUnicode, argv[i], oem, sizeof oem);
+        for (const char* p = oem; *p && length < kTailLimit; ++p) tail[length++] = *p;
+    }
+    tail[length] = '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* ownFile;
+    if (!host::posix::ExecutablePath(&ownFile)) return kStartupFailed;
+    char tail[kTailLimit + 1];
+    BuildCommandTail(argc, argv, tail);
+    return ProgramDriver(host::posix::ProgramInstance(), tail) & 0xFF;
+}

@@ -1,0 +1,126 @@
+// MessageBox on a terminal: the title, the text and the buttons with their
+// keys go to standard output in UTF-8; the answer is a line from standard
+// input: a button's first letter (J/N for Ja/Nein, O for OK, A for
+// Abbrechen ...), in either case, or its number. An empty line takes the
+// default button; so does the end of standard input, so that a program fed
+// from a closed input never waits. A scripted answer (seam) comes first and
+// nothing is printed then; every box is recorded.
+//
+// Subtle: the dialog's console presentation reads the same standard input,
+// so both read it through stdio (one buffer) and a line is never taken from
+// under the other.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/common/codepages.h"
+#include "host/common/seam_state.h"
+#include "host/user.h"
+
+namespace host {
+namespace {
+
+constexpr UINT kTypeMask = 0x000F;
+constexpr UINT kDefaultMask = 0x0F00;  // MB_DEFBUTTON1..3 as 0x000, 0x100, 0x200
+constexpr UINT MB_ABORTRETRYIGNORE = 0x0002;
+constexpr UINT MB_RETRYCANCEL = 0x0005;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+
+struct Button {
+    const char* label;  // ANSI, as Windows words them on a German system
+    char key;
+    int id;
+};
+
+const Button kOk{"OK", 'O', IDOK};
+const Button kCancel{"Abbrechen", 'A', IDCANCEL};
+const Button kYes{"Ja", 'J', IDYES};
+const Button kNo{"Nein", 'N', IDNO};
+const Button kAbort{"Abbrechen", 'A', IDABORT};
+const Button kRetry{"Wiederholen", 'W', IDRETRY};
+const Button kIgnore{"Ignorieren", 'I', IDIGNORE};
+
+int ButtonsOf(UINT style, const Button** buttons) {
+    switch (style & kTypeMask) {
+        case MB_OKCANCEL: buttons[0] = &kOk; buttons[1] = &kCancel; return 2;
+        case MB_ABORTRETRYIGNORE: buttons[0] = &kAbort; buttons[1] = &kRetry; buttons[2] = &kIgnore; return 3;
+        case MB_YESNOCANCEL: buttons[0] = &kYes; buttons[1] = &kNo; buttons[2] = &kCancel; return 3;
+        case MB_YESNO: buttons[0] = &kYes; buttons[1] = &kNo; return 2;
+        case MB_RETRYCANCEL: buttons[0] = &kRetry; buttons[1] = &kCancel; return 2;
+        default: buttons[0] = &kOk; return 1;
+    }
+}
+
+// Prints ANSI text in UTF-8, without carriage returns.
+void PrintAnsi(const char* text) {
+    const size_t length = std::strlen(text);
+    const size_t capacity = 3 * length + 1;  // every 1252 character fits in 3 UTF-8 bytes
+    char* utf8 = static_cast<char*>(std::malloc(capacity));
+    if (!utf8) return;
+    codepage::ToUtf8(codepage::kAnsiToUnicode, text, utf8, capacity);
+    for (const char* p = utf8; *p; ++p)
+        if (*p != '\r') std::fputc(*p, stdout);
+    std::free(utf8);
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The button that an answer line names; -1 for none.
+int ButtonOfLine(const char* line, const Button* const* buttons, int count, int defaultButton) {
+    while (*line == ' ' || *line == '\t') ++line;
+    if (*line == '\n' || *line == '\r' || *line == '\0') return defaultButton;
+    if (*line >= '1' && *line < '1' + count) return *line - '1';
+    for (int i = 0; i < count; ++i)
+        if (Upper(*line) == buttons[i]->key) return i;
+    return -1;
+}
+
+int AskOnConsole(const char* text, const char* caption, UINT style) {
+    const Button* buttons[3];
+    const int count = ButtonsOf(style, buttons);
+    int defaultButton = static_cast<int>((style & kDefaultMask) >> 8);
+    if (defaultButton >= count) defaultButton = 0;  // Windows takes the first when the one named is missing
+
+    std::fputs("\n*** ", stdout);
+    PrintAnsi(caption ? caption : "");
+    std::fputs(" ***\n", stdout);
+    PrintAnsi(text ? text : "");
+    std::fputc('\n', stdout);
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            std::printf("%s%d) ", i ? "   " : "", i + 1);
+            PrintAnsi(buttons[i]->label);
+            std::printf(" [%c]", buttons[i]->key);
+        }
+        std::fputs("   Vorgabe: ", stdout);
+        PrintAnsi(buttons[defaultButton]->label);
+        std::fputs(" > ", stdout);
+        std::fflush(stdout);
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            return buttons[defaultButton]->id;  // end of input: the default button
+        }
+        if (!std::strchr(line, '\n')) {  // swallow the rest of an overlong line
+            int c;
+            while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+            }
+        }
+        const int chosen = ButtonOfLine(line, buttons, count, defaultButton);
+        if (chosen >= 0) return buttons[chosen]->id;
+    }
+}
+
+}  // namespace
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+    seam_internal::RecordMessageBox(owner, text, caption, style);
+    int answer;
+    if (seam_internal::TakeMessageBoxAnswer(&answer)) return answer;
+    return AskOnConsole(text, caption, style);
+}
+
+}  // namespace host
