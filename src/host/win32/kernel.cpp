@@ -1,0 +1,88 @@
+// KERNEL services on Win32: memory, modules, error mode, version, the
+// environment, WIN.INI and WinExec, each forwarded to its Win32 counterpart
+// after the test seams have had their say. The string functions are the
+// shared ones (common/strings.cpp), so that both hosts format alike.
+//
+// Subtle points:
+// - Local blocks are always fixed (the handle is the address), as the
+//   program assumes; only the zero-fill flag is passed on.
+// - Win32's GetModuleFileNameA leaves a cut path unterminated; ours always
+//   terminates and reports the length it kept.
+// - The real environment block is fetched once and never freed: callers
+//   keep pointers into it for the life of the program.
+#include "host/common/seam_state.h"
+#include "host/win32/win32.h"
+
+namespace host {
+
+namespace {
+
+constexpr UINT kLocalFlagsKept = LMEM_ZEROINIT;
+constexpr UINT kGlobalFlagsKept = GMEM_MOVEABLE | GMEM_ZEROINIT;
+constexpr UINT kWinExecFileNotFound = 2;  // what WinExec answers for a missing program
+
+}  // namespace
+
+HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+    if (seam_internal::AllocationShouldFail()) return nullptr;
+    return ::LocalAlloc(LMEM_FIXED | (flags & kLocalFlagsKept), bytes);
+}
+
+HLOCAL LocalFree(HLOCAL block) { return ::LocalFree(block); }
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    if (seam_internal::AllocationShouldFail()) return nullptr;
+    return ::GlobalAlloc(flags & kGlobalFlagsKept, bytes);
+}
+
+void* GlobalLock(HGLOBAL block) { return ::GlobalLock(block); }
+BOOL GlobalUnlock(HGLOBAL block) { return ::GlobalUnlock(block); }
+HGLOBAL GlobalFree(HGLOBAL block) { return ::GlobalFree(block); }
+HGLOBAL GlobalHandle(const void* address) { return ::GlobalHandle(address); }
+
+int GetModuleFileName(HMODULE module, char* path, int size) {
+    if (size <= 0) return 0;
+    DWORD length = ::GetModuleFileNameA(win32::Real(module), path, static_cast<DWORD>(size));
+    if (length >= static_cast<DWORD>(size)) length = static_cast<DWORD>(size - 1);
+    path[length] = '\0';
+    return static_cast<int>(length);
+}
+
+HMODULE GetModuleHandle(const char* name) { return win32::Ours(::GetModuleHandleA(name)); }
+
+HINSTANCE LoadLibrary(const char* name) { return win32::Ours(::LoadLibraryA(name)); }
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+    return reinterpret_cast<FARPROC>(::GetProcAddress(win32::Real(module), name));
+}
+
+UINT SetErrorMode(UINT mode) { return ::SetErrorMode(mode); }
+
+DWORD GetVersion() {
+    const DWORD version = seam_internal::VersionOverride();
+    return version != 0 ? version : ::GetVersion();
+}
+
+const char* GetDOSEnvironment() {
+    const char* replaced = seam_internal::EnvironmentOverride();
+    if (replaced) return replaced;
+    static const char* block = ::GetEnvironmentStrings();
+    return block;
+}
+
+UINT GetWindowsDirectory(char* buffer, UINT size) { return ::GetWindowsDirectoryA(buffer, size); }
+
+int GetProfileString(const char* section, const char* key, const char* defaultValue,
+                     char* buffer, int size) {
+    return static_cast<int>(
+        ::GetProfileStringA(section, key, defaultValue, buffer, static_cast<DWORD>(size)));
+}
+
+UINT WinExec(const char* commandLine, UINT show) {
+    if (seam_internal::WinExecShouldFail()) return kWinExecFileNotFound;
+    const UINT result = ::WinExec(commandLine, show);
+    if (result > 31) seam_internal::RecordStartedProgram(commandLine);  // above 31: started
+    return result;
+}
+
+}  // namespace host

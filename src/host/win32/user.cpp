@@ -1,0 +1,289 @@
+// USER services on Win32: the message queue, windows, registered classes,
+// timers and painting, forwarded to their Win32 counterparts, and the seams
+// of the USER side (injected input, a manual clock for timers, a failing
+// SetTimer).
+//
+// Subtle points:
+// - Our window procedures are plain C++ functions, the system calls stdcall
+//   ones. Each registered procedure gets a slot with its own stdcall
+//   trampoline (one template instance per slot), so that a message reaches
+//   the right procedure without a lookup; WM_COMMAND's wParam is cut to the
+//   control id as Windows 3.x delivered it.
+// - Win32's EndPaint needs the PAINTSTRUCT that BeginPaint filled, which is
+//   more than ours holds; it is kept per window while the paint runs.
+// - Under the manual clock SetTimer makes no system timer: AdvanceClock
+//   posts WM_TIMER for the timers that fall due, as the system would.
+#include "host/common/seam_state.h"
+#include "host/win32/win32.h"
+
+namespace host {
+
+namespace {
+
+// Registered window procedures, one per trampoline.
+constexpr int kClassSlots = 4;
+WNDPROC classProcedures[kClassSlots];
+
+template <int Slot>
+::LRESULT CALLBACK ClassTrampoline(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+    return classProcedures[Slot](win32::Ours(window), message,
+                                 win32::AsWindows3Parameter(message, wParam), lParam);
+}
+
+const ::WNDPROC kTrampolines[kClassSlots] = {ClassTrampoline<0>, ClassTrampoline<1>,
+                                             ClassTrampoline<2>, ClassTrampoline<3>};
+
+// The slot of `procedure`: the one it has already, else a free one; -1 when
+// all are taken.
+int SlotFor(WNDPROC procedure) {
+    for (int i = 0; i < kClassSlots; ++i)
+        if (classProcedures[i] == procedure) return i;
+    for (int i = 0; i < kClassSlots; ++i) {
+        if (!classProcedures[i]) {
+            classProcedures[i] = procedure;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Paints in progress: the system's PAINTSTRUCT per window.
+constexpr int kPaintSlots = 4;
+struct Paint {
+    ::HWND window;
+    ::PAINTSTRUCT real;
+};
+Paint paints[kPaintSlots];
+
+// The USER seams.
+struct ManualTimer {
+    ::HWND window;  // 0 = free slot
+    UINT id;
+    DWORD period;
+    DWORD due;
+};
+constexpr int kManualTimers = 8;
+bool manualClock;
+DWORD clockNow;
+ManualTimer manualTimers[kManualTimers];
+bool setTimerFails;
+
+void ResetUserSeams() {
+    manualClock = false;
+    clockNow = 0;
+    for (ManualTimer& t : manualTimers) t = ManualTimer();
+    setTimerFails = false;
+}
+
+struct RegisterResetHook {
+    RegisterResetHook() { seam_internal::AddResetHook(ResetUserSeams); }
+} registerResetHook;
+
+ManualTimer* FindManualTimer(::HWND window, UINT id) {
+    for (ManualTimer& t : manualTimers)
+        if (t.window && t.window == window && t.id == id) return &t;
+    return nullptr;
+}
+
+void ToOurs(const ::MSG& real, MSG* message) {
+    message->hwnd = win32::Ours(real.hwnd);
+    message->message = real.message;
+    message->wParam = real.wParam;
+    message->lParam = real.lParam;
+    message->time = real.time;
+    message->pt = POINT{static_cast<int>(real.pt.x), static_cast<int>(real.pt.y)};
+}
+
+::MSG ToReal(const MSG& message) {
+    ::MSG real = {};
+    real.hwnd = win32::Real(message.hwnd);
+    real.message = message.message;
+    real.wParam = message.wParam;
+    real.lParam = message.lParam;
+    real.time = message.time;
+    real.pt.x = message.pt.x;
+    real.pt.y = message.pt.y;
+    return real;
+}
+
+}  // namespace
+
+// Messages.
+BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
+    ::MSG real;
+    if (!::PeekMessageA(&real, win32::Real(window), first, last, remove)) return FALSE;
+    ToOurs(real, message);
+    return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* message) {
+    const ::MSG real = ToReal(*message);
+    return ::TranslateMessage(&real);
+}
+
+LRESULT DispatchMessage(const MSG* message) {
+    const ::MSG real = ToReal(*message);
+    return ::DispatchMessageA(&real);
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessageA(win32::Real(window), message, wParam, lParam);
+}
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessageA(win32::Real(window), message, wParam, lParam);
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendDlgItemMessageA(win32::Real(dialog), id, message, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcA(win32::Real(window), message, wParam, lParam);
+}
+
+// Windows and dialogs (DialogBoxIndirect lives in dialog.cpp).
+BOOL EndDialog(HWND dialog, int result) { return ::EndDialog(win32::Real(dialog), result); }
+HWND GetDlgItem(HWND dialog, int id) { return win32::Ours(::GetDlgItem(win32::Real(dialog), id)); }
+HWND GetParent(HWND window) { return win32::Ours(::GetParent(win32::Real(window))); }
+HWND GetLastActivePopup(HWND window) {
+    return win32::Ours(::GetLastActivePopup(win32::Real(window)));
+}
+
+BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+    return ::SetWindowPos(win32::Real(window), win32::Real(after), x, y, cx, cy, flags);
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    ::RECT real;
+    if (!::GetWindowRect(win32::Real(window), &real)) return FALSE;
+    *rect = win32::Ours(real);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    ::RECT real;
+    if (!::GetClientRect(win32::Real(window), &real)) return FALSE;
+    *rect = win32::Ours(real);
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
+BOOL ShowWindow(HWND window, int show) { return ::ShowWindow(win32::Real(window), show); }
+BOOL EnableWindow(HWND window, BOOL enable) { return ::EnableWindow(win32::Real(window), enable); }
+BOOL SetWindowText(HWND window, const char* text) {
+    return ::SetWindowTextA(win32::Real(window), text);
+}
+BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
+    return ::SetDlgItemTextA(win32::Real(dialog), id, text);
+}
+UINT GetDlgItemText(HWND dialog, int id, char* text, int size) {
+    return ::GetDlgItemTextA(win32::Real(dialog), id, text, size);
+}
+
+WORD RegisterClass(const WNDCLASS* windowClass) {
+    const int slot = SlotFor(windowClass->lpfnWndProc);
+    if (slot < 0) return 0;
+    ::WNDCLASSA real = {};
+    real.style = windowClass->style;
+    real.lpfnWndProc = kTrampolines[slot];
+    real.cbClsExtra = windowClass->cbClsExtra;
+    real.cbWndExtra = windowClass->cbWndExtra;
+    real.hInstance = windowClass->hInstance ? win32::Real(windowClass->hInstance)
+                                            : ::GetModuleHandleA(nullptr);
+    real.hIcon = win32::Real(windowClass->hIcon);
+    real.hCursor = win32::Real(windowClass->hCursor);
+    real.hbrBackground = static_cast<::HBRUSH>(win32::Real(windowClass->hbrBackground));
+    real.lpszMenuName = windowClass->lpszMenuName;
+    real.lpszClassName = windowClass->lpszClassName;
+    return ::RegisterClassA(&real);
+}
+
+WORD GetWindowWord(HWND window, int offset) { return ::GetWindowWord(win32::Real(window), offset); }
+WORD SetWindowWord(HWND window, int offset, WORD value) {
+    return ::SetWindowWord(win32::Real(window), offset, value);
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    ::RECT real;
+    if (rect) real = win32::Real(*rect);
+    return ::InvalidateRect(win32::Real(window), rect ? &real : nullptr, erase);
+}
+
+BOOL UpdateWindow(HWND window) { return ::UpdateWindow(win32::Real(window)); }
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    Paint* slot = nullptr;
+    for (Paint& p : paints)
+        if (!p.window) slot = &p;
+    static Paint overflow;  // more nested paints than slots: painted, but not tracked
+    if (!slot) slot = &overflow;
+    slot->window = win32::Real(window);
+    ::HDC dc = ::BeginPaint(slot->window, &slot->real);
+    paint->hdc = win32::Ours(dc);
+    paint->fErase = slot->real.fErase;
+    paint->rcPaint = win32::Ours(slot->real.rcPaint);
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    for (Paint& p : paints) {
+        if (p.window == win32::Real(window) && p.real.hdc == win32::Real(paint->hdc)) {
+            p.window = nullptr;
+            return ::EndPaint(win32::Real(window), &p.real);
+        }
+    }
+    ::PAINTSTRUCT real = {};
+    real.hdc = win32::Real(paint->hdc);
+    return ::EndPaint(win32::Real(window), &real);
+}
+
+// Timers.
+UINT SetTimer(HWND window, UINT id, UINT milliseconds, void* procedure) {
+    if (setTimerFails) return 0;
+    if (manualClock && window) {
+        ManualTimer* timer = FindManualTimer(win32::Real(window), id);
+        for (ManualTimer& t : manualTimers)
+            if (!timer && !t.window) timer = &t;
+        if (!timer) return 0;
+        *timer = ManualTimer{win32::Real(window), id, milliseconds, clockNow + milliseconds};
+        return id;
+    }
+    return static_cast<UINT>(::SetTimer(win32::Real(window), id, milliseconds,
+                                        reinterpret_cast<TIMERPROC>(procedure)));
+}
+
+BOOL KillTimer(HWND window, UINT id) {
+    if (ManualTimer* timer = FindManualTimer(win32::Real(window), id)) {
+        *timer = ManualTimer();
+        return TRUE;
+    }
+    return ::KillTimer(win32::Real(window), id);
+}
+
+COLORREF GetSysColor(int index) { return ::GetSysColor(index); }
+
+namespace seam {
+
+void InjectMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ::PostMessageA(win32::Real(window), message, wParam, lParam);
+}
+
+void UseManualClock(bool manual) { manualClock = manual; }
+
+void AdvanceClock(DWORD milliseconds) {
+    clockNow += milliseconds;
+    for (ManualTimer& t : manualTimers) {
+        // The system coalesces a timer's ticks: one WM_TIMER however late.
+        if (t.window && static_cast<int32_t>(clockNow - t.due) >= 0) {
+            ::PostMessageA(t.window, WM_TIMER, t.id, 0);
+            t.due = clockNow + t.period;
+        }
+    }
+}
+
+void FailSetTimer(bool fail) { setTimerFails = fail; }
+
+}  // namespace seam
+
+}  // namespace host

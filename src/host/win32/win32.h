@@ -1,0 +1,94 @@
+// The one place where the Windows host meets <windows.h>. Our own headers
+// come first: they declare constants such as MB_OK and TRUE that <windows.h>
+// defines as macros, and a macro defined earlier would rewrite those
+// declarations. After <windows.h> the macros whose names we use for
+// functions and types of namespace host are removed, so that inside
+// namespace host an unqualified name means ours and "::" means the system's.
+//
+// Subtle: a Win32 function with the same name as ours and no macro (for
+// example ShowWindow) must always be called as ::ShowWindow; unqualified, it
+// would find host::ShowWindow and call itself.
+#pragma once
+#include "host/common/dialog_template.h"
+#include "host/host.h"
+#include "host/seams.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#undef MessageBox
+#undef LoadCursor
+#undef PeekMessage
+#undef DispatchMessage
+#undef SendMessage
+#undef PostMessage
+#undef SendDlgItemMessage
+#undef DefWindowProc
+#undef DialogBoxIndirect
+#undef SetWindowText
+#undef SetDlgItemText
+#undef GetDlgItemText
+#undef RegisterClass
+#undef GetClassName
+#undef CreateDC
+#undef CreateFontIndirect
+#undef ExtTextOut
+#undef GetModuleFileName
+#undef GetModuleHandle
+#undef LoadLibrary
+#undef GetProfileString
+#undef GetWindowsDirectory
+#undef lstrcmpi
+#undef lstrlen
+#undef lstrcpy
+#undef lstrcat
+#undef wsprintf
+#undef OemToAnsi
+#undef AnsiToOem
+#undef OemToAnsiBuff
+#undef AnsiToOemBuff
+#undef WNDCLASS
+#undef LOGFONT
+
+namespace host {
+namespace win32 {
+
+// Our handles are the system's, seen through an opaque type.
+inline ::HWND Real(HWND window) { return reinterpret_cast<::HWND>(window); }
+inline ::HDC Real(HDC dc) { return reinterpret_cast<::HDC>(dc); }
+inline ::HINSTANCE Real(HINSTANCE instance) { return reinterpret_cast<::HINSTANCE>(instance); }
+inline ::HGDIOBJ Real(HGDIOBJ object) { return reinterpret_cast<::HGDIOBJ>(object); }
+inline ::HCURSOR Real(HCURSOR cursor) { return reinterpret_cast<::HCURSOR>(cursor); }
+inline HWND Ours(::HWND window) { return reinterpret_cast<HWND>(window); }
+inline HDC Ours(::HDC dc) { return reinterpret_cast<HDC>(dc); }
+inline HINSTANCE Ours(::HINSTANCE instance) { return reinterpret_cast<HINSTANCE>(instance); }
+inline HCURSOR Ours(::HCURSOR cursor) { return reinterpret_cast<HCURSOR>(cursor); }
+inline HGDIOBJ OursObject(::HGDIOBJ object) { return reinterpret_cast<HGDIOBJ>(object); }
+
+inline ::RECT Real(const RECT& r) {
+    ::RECT out;
+    out.left = r.left;
+    out.top = r.top;
+    out.right = r.right;
+    out.bottom = r.bottom;
+    return out;
+}
+inline RECT Ours(const ::RECT& r) {
+    return RECT{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                static_cast<int>(r.bottom)};
+}
+
+// Forwards a message from the system to one of our window or dialog
+// procedures. Windows 3.x delivered WM_COMMAND with the control id as the
+// whole wParam; Win32 adds the notification code in the high word.
+inline WPARAM AsWindows3Parameter(::UINT message, ::WPARAM wParam) {
+    return message == WM_COMMAND ? LOWORD(wParam) : wParam;
+}
+
+}  // namespace win32
+}  // namespace host
