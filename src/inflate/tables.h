@@ -4,7 +4,17 @@
 #pragma once
 #include <cstdint>
 
-struct DecodeEntry;  // one table cell: op, bits, value or link
+// One table cell. Every table is one block of 2^j + 1 cells whose hidden cell
+// 0 links to cell 1 of the block allocated next for the same code set, so a
+// reference to the root table (its cell 1) reaches every block.
+struct DecodeEntry {
+    uint8_t op;    // extra bits (0..13), OpEndOfBlock, OpLiteral, 16 + index bits of a link, OpInvalid
+    uint8_t bits;  // bits the decoder drops when it takes this entry
+    union {
+        uint16_t value;     // symbol or base value
+        DecodeEntry* link;  // a link entry's sub-table; the hidden cell's next block
+    };
+};
 
 constexpr uint8_t OpEndOfBlock = 15;
 constexpr uint8_t OpLiteral = 16;

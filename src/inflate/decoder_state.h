@@ -1,0 +1,56 @@
+// The decoder's state shared by its two files (the stream and block headers
+// in inflate.cpp, the block data in block_data.cpp), and the bit input that
+// takes bytes exactly as the stream asks for them.
+//
+// Subtle: EnsureBits takes a byte only when the bits it holds fall short, so
+// after a stream the input stage has handed out exactly the bytes this lazy
+// reader needed, and the archive walker reads on from there. At the end of
+// the data the last byte comes again as filler; a damaged stream that would
+// live on filler is cut off after kFillerLimit bytes of it.
+#pragma once
+#include <cstdint>
+
+#include "extract/stages.h"
+#include "inflate/tables.h"
+
+constexpr uint16_t kWindowSize = 32768;  // the Deflate window: the longest distance
+// A well-formed stream takes at most two bytes of filler: the look-ahead of
+// its last lookup. The third can only feed a code that runs past the data.
+constexpr uint16_t kFillerLimit = 2;
+
+extern uint32_t BitBuffer;   // bits taken and not yet used; the next stream bit is bit 0
+extern uint16_t BitCount;    // valid bits in BitBuffer (at most 23)
+extern uint16_t WindowPos;   // next window position = bytes not yet handed on
+extern uint16_t InputByte;   // the byte the input stage delivered last
+extern uint16_t FillerTaken; // filler bytes taken by this stream
+
+extern const uint16_t LowBitMask[17];
+
+// Makes sure BitBuffer holds at least n (up to 16) bits. False when the
+// stream has run on filler past kFillerLimit: the stream is damaged.
+inline bool EnsureBits(uint16_t n) {
+    while (BitCount < n) {
+        if (NextInputByte(&InputByte) == 0 && ++FillerTaken > kFillerLimit) return false;
+        BitBuffer |= uint32_t(InputByte) << BitCount;
+        BitCount = uint16_t(BitCount + 8);
+    }
+    return true;
+}
+
+inline void DropBits(uint16_t n) {
+    BitBuffer >>= n;
+    BitCount = uint16_t(BitCount - n);
+}
+
+// Reads an n-bit field (RFC 1951 bit order). False: see EnsureBits.
+inline bool ReadBits(uint16_t n, uint16_t* value) {
+    if (!EnsureBits(n)) return false;
+    *value = uint16_t(BitBuffer & LowBitMask[n]);
+    DropBits(n);
+    return true;
+}
+
+// Decodes literal/length and distance codes into the window until the end
+// of the block. Result 0 (end of block) or 1 (damaged data).
+int16_t DecodeBlockData(const DecodeEntry* literalTable, const DecodeEntry* distanceTable,
+                        int16_t literalBits, int16_t distanceBits);

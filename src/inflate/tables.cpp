@@ -1,0 +1,188 @@
+// Builds the multi-level decoding tables of one Deflate code set from its code
+// lengths, and releases them again.
+//
+// Relies on: the local heap (LocalAlloc/LocalFree) for the table blocks, and
+// FatalMessage when a block cannot be had.
+//
+// Subtle: the codes are canonical (RFC 1951, 3.2.2), so they can be generated
+// in order while the tables are filled, bit-reversed because the stream
+// sends a code's first bit in the lowest place. An incomplete set is padded
+// with filler codes of the longest length, so every pattern of every table
+// gets written; the filler entries are marked invalid. A sub-table is sized
+// to the codes that fall under its prefix: it grows one index bit at a time
+// as long as the longer codes still to come would fill the extra room.
+#include "inflate/tables.h"
+
+#include "host/host.h"
+#include "startup/driver.h"
+
+namespace {
+
+constexpr int kMaxCodeLength = 16;   // room in the working arrays; Deflate sends at most 15
+constexpr int kMaxSymbols = 288;     // the largest code set: fixed literal/length
+constexpr int kMaxLevels = 16;       // table levels of one code set
+
+// ANSI text of the program's data (not a catalogue entry: the catalogue may
+// be the very thing whose tables did not fit).
+const char kOutOfMemory[] = "Nicht gen\xFCgend Speicher";
+
+// A table block of 2^bits + 1 zero-filled cells; the caller gets cell 1.
+DecodeEntry* AllocateTable(int bits) {
+    uint32_t cells = (uint32_t(1) << bits) + 1;
+    auto* block = static_cast<DecodeEntry*>(LocalAlloc(LMEM_ZEROINIT, UINT(cells * sizeof(DecodeEntry))));
+    return block ? block + 1 : nullptr;
+}
+
+}  // namespace
+
+int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount,
+                         const uint16_t* bases, const uint16_t* extras, DecodeEntry** table,
+                         int16_t* lookupBits) {
+    // 1. Codes per length.
+    uint16_t lengthCount[kMaxCodeLength + 1] = {};
+    for (uint16_t s = 0; s < count; s++) lengthCount[lengths[s]]++;
+
+    // 2. No codes at all.
+    if (lengthCount[0] == count) {
+        *table = nullptr;
+        *lookupBits = 0;
+        return 0;
+    }
+
+    // 3. Root size: the request, raised to the shortest code, lowered to the longest.
+    int shortest = 1;
+    while (lengthCount[shortest] == 0) shortest++;
+    int longest = kMaxCodeLength;
+    while (lengthCount[longest] == 0) longest--;
+    int rootBits = *lookupBits;
+    if (rootBits < shortest) rootBits = shortest;
+    if (rootBits > longest) rootBits = longest;
+    *lookupBits = int16_t(rootBits);
+
+    // 4. Over-subscribed? Then pad an incomplete set with filler codes.
+    int32_t free = int32_t(1) << shortest;
+    for (int length = shortest; length < longest; length++) {
+        free -= lengthCount[length];
+        if (free < 0) return 2;
+        free *= 2;
+    }
+    free -= lengthCount[longest];
+    if (free < 0) return 2;
+    lengthCount[longest] = uint16_t(lengthCount[longest] + free);
+
+    // 5. Symbols sorted by length, then by number (counting sort).
+    uint16_t start[kMaxCodeLength + 2];
+    start[1] = 0;
+    for (int length = 1; length < longest; length++)
+        start[length + 1] = uint16_t(start[length] + lengthCount[length]);
+    uint16_t valueList[kMaxSymbols];
+    for (uint16_t s = 0; s < count; s++)
+        if (lengths[s] != 0) valueList[start[lengths[s]]++] = s;
+    const int valueCount = count - lengthCount[0];
+
+    // 6. Walk the codes in canonical order and fill the tables. From here on
+    // start[] holds the code at which each level's table was opened.
+    uint16_t* openedAt = start;
+    openedAt[0] = 0;
+    DecodeEntry* levelTable[kMaxLevels];
+    uint32_t levelSize[kMaxLevels];
+    DecodeEntry* lastBlock = nullptr;  // cell 1 of the block allocated last
+    int level = -1;
+    int consumed = -rootBits;
+    uint32_t code = 0;  // bit-reversed: its first stream bit in bit 0
+    int next = 0;       // next symbol of the value list
+
+    for (int length = shortest; length <= longest; length++) {
+        for (int left = lengthCount[length]; left > 0; left--) {
+            // 6.1 Open tables down to the one this code ends in.
+            while (length > consumed + rootBits) {
+                level++;
+                consumed += rootBits;
+                int limit = longest - consumed;
+                if (limit > rootBits) limit = rootBits;
+                int j = length - consumed;
+                if ((uint32_t(1) << j) > uint32_t(left) && j < limit) {
+                    uint32_t spare = (uint32_t(1) << j) - uint32_t(left);
+                    for (;;) {
+                        j++;
+                        if (j == limit) break;
+                        spare *= 2;
+                        if (spare <= lengthCount[consumed + j]) break;
+                        spare -= lengthCount[consumed + j];
+                    }
+                }
+                DecodeEntry* fresh = AllocateTable(j);
+                if (!fresh) {
+                    if (lastBlock) FreeDecodeTables(*table);
+                    *table = nullptr;  // released: nothing of this set stays live
+                    FatalMessage(kOutOfMemory);
+                }
+                if (lastBlock)
+                    lastBlock[-1].link = fresh;
+                else
+                    *table = fresh;
+                lastBlock = fresh;
+                levelTable[level] = fresh;
+                levelSize[level] = uint32_t(1) << j;
+                if (level > 0) {
+                    openedAt[level] = uint16_t(code);
+                    DecodeEntry linkEntry;
+                    linkEntry.op = uint8_t(16 + j);
+                    linkEntry.bits = uint8_t(rootBits);
+                    linkEntry.link = fresh;
+                    uint32_t index = (code >> (consumed - rootBits)) & (levelSize[level - 1] - 1);
+                    levelTable[level - 1][index] = linkEntry;
+                }
+            }
+
+            // 6.2 The entry of this code.
+            DecodeEntry entry;
+            entry.bits = uint8_t(length - consumed);
+            entry.value = 0;
+            if (next >= valueCount) {
+                entry.op = OpInvalid;  // filler code: no symbol
+            } else {
+                uint16_t symbol = valueList[next++];
+                if (symbol < simpleCount) {
+                    entry.op = symbol < 256 ? OpLiteral : OpEndOfBlock;
+                    entry.value = symbol;
+                } else {
+                    entry.op = uint8_t(extras[symbol - simpleCount] & 0xFF);
+                    entry.value = bases[symbol - simpleCount];
+                }
+            }
+
+            // 6.3 Every pattern whose low bits are this code.
+            const uint32_t step = uint32_t(1) << (length - consumed);
+            DecodeEntry* current = levelTable[level];
+            for (uint32_t index = code >> consumed; index < levelSize[level]; index += step)
+                current[index] = entry;
+
+            // 6.4 Next code: increment the bit-reversed code.
+            uint32_t bit = uint32_t(1) << (length - 1);
+            while (code & bit) {
+                code ^= bit;
+                bit >>= 1;
+            }
+            code ^= bit;
+
+            // 6.5 Back out of the tables whose prefix the code has left.
+            while ((code & ((uint32_t(1) << consumed) - 1)) != openedAt[level]) {
+                level--;
+                consumed -= rootBits;
+            }
+        }
+    }
+
+    // 7. Incomplete, unless it is the single code of length 1.
+    return (free != 0 && longest != 1) ? 1 : 0;
+}
+
+void FreeDecodeTables(DecodeEntry* table) {
+    while (table) {
+        DecodeEntry* block = table - 1;
+        DecodeEntry* next = block->link;
+        LocalFree(block);
+        table = next;
+    }
+}
