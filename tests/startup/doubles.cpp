@@ -1,0 +1,86 @@
+#include "doubles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "startup/catalogue.h"
+#include "startup/driver.h"
+#include "ui/dialog.h"
+#include "ui/meter.h"
+
+namespace doubles {
+
+const char kLongNameQuestion[] = "Lange Dateinamen fehlen. Trotzdem fortfahren?";
+const char kDamagedZip[] = "ZIP ist besch\xE4" "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert";
+
+Record& Calls() {
+    static Record record;
+    return record;
+}
+
+void ResetCalls() {
+    Calls() = Record();
+}
+
+}  // namespace doubles
+
+namespace {
+
+// A Windows 3.x template with no controls (DS_SETFONT, 8 point "Helv"),
+// padded to the size the driver copies.
+unsigned char dialogTemplate[kDialogTemplateSize] = {
+    0x40, 0x00, 0xC0, 0x80,  // WS_POPUP | WS_CAPTION | DS_SETFONT
+    0,                       // no controls
+    10, 0, 10, 0, 100, 0, 50, 0,
+    0, 0, 0,                 // menu, class, caption
+    8, 0, 'H', 'e', 'l', 'v', 0,
+};
+
+char entryTexts[kCatalogueEntries][64];
+
+}  // namespace
+
+void ExpandCatalogue() {
+    doubles::Calls().catalogueExpansions++;
+    doubles::Calls().events.push_back("catalogue");
+}
+
+char* CatalogueText(int entry) {
+    switch (entry) {
+    case MsgAutoKeyword:
+        return const_cast<char*>("AUTO");
+    case MsgNoLongNames:
+        return const_cast<char*>(doubles::kLongNameQuestion);
+    case MsgDamagedZip:
+        return const_cast<char*>(doubles::kDamagedZip);
+    case MsgDialogTemplate:
+        return reinterpret_cast<char*>(dialogTemplate);
+    default:
+        std::snprintf(entryTexts[entry], sizeof entryTexts[entry], "entry %d", entry);
+        return entryTexts[entry];
+    }
+}
+
+void RegisterMeterClass(HINSTANCE) {
+    doubles::Record& r = doubles::Calls();
+    r.meterRegistrations++;
+    r.events.push_back("meter");
+    r.overwriteFlag = OverwriteFlag;
+    r.autoFlag = AutoFlag;
+    // Every part formats its messages here; it must take a full text.
+    if (MessageBuffer != nullptr) {
+        std::memset(MessageBuffer, 'm', kMessageBufferSize - 1);
+        MessageBuffer[kMessageBufferSize - 1] = '\0';
+        r.messageBufferUsable = true;
+    }
+}
+
+BOOL MainDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        doubles::Calls().dialogsShown++;
+        doubles::Calls().events.push_back("dialog");
+        EndDialog(dialog, 1);
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,72 @@
+#include "startup_fixture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "doubles.h"
+#include "host/seams.h"
+#include "platform/file.h"
+#include "startup/driver.h"
+#include "startup/stub.h"
+
+const char kStubDamagedText[] =
+    "Kelvor Self-Extractor-Dateikopf ung\xFCltig. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "
+    "Datei\xFC" "bertragungsfehler.";
+
+void StartupTest::SetUp() {
+    host::seam::Reset();
+    doubles::ResetCalls();
+    std::memset(OwnPath, 0, sizeof OwnPath);
+    std::memset(TargetFolder, 0, sizeof TargetFolder);
+    std::memset(CommandText, 0, sizeof CommandText);
+    std::memset(BannerText, 0, sizeof BannerText);
+    StartupMessage = nullptr;
+    AutoFlag = 0;
+    OverwriteFlag = 0;
+    Skip3dControls = 0;
+    Ctl3dLibrary = nullptr;
+    Ctl3dUnregisterEntry = nullptr;
+    Ctl3dRegistered = 0;
+    DialogHandle = nullptr;
+    ArchiveHandle = 0;
+    OutputHandle = 0;
+    LoadRecord(SfxFile());
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::string("kv_startup_") + info->test_suite_name() + "_" + info->name() + ".exe";
+    for (char& c : path_)
+        if (c == '/') c = '_';
+}
+
+void StartupTest::TearDown() {
+    if (ArchiveHandle > 0)
+        FileClose(ArchiveHandle);
+    ArchiveHandle = 0;
+    if (StartupMessage != nullptr)
+        LocalFree(StartupMessage);
+    StartupMessage = nullptr;
+    ReleaseStub();
+    host::seam::Reset();
+    std::remove(path_.c_str());
+}
+
+void StartupTest::Install(const SfxFile& file, uint16_t flags) {
+    WriteBytes(path_, file.bytes);
+    LoadRecord(file, flags);
+    ArchiveHandle = FileOpen(path_.c_str(), OpenReadOnly | OpenBinary);
+    ASSERT_GT(ArchiveHandle, 0);
+}
+
+int StartupTest::Guarded(const std::function<void()>& step) {
+    int code = Catch(RecoveryPoint);
+    if (code != 0)
+        return code;
+    step();
+    return 0;
+}
+
+std::vector<std::string> StartupTest::BoxTexts() {
+    std::vector<std::string> texts;
+    for (const host::seam::MessageBoxRecord& box : host::seam::MessageBoxes())
+        texts.push_back(box.text);
+    return texts;
+}

@@ -1,0 +1,267 @@
+// The stub self-check, the settings block and the end-record probe, run on
+// self-extracting test files with ArchiveHandle open on them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/seams.h"
+#include "platform/file.h"
+#include "startup/catalogue.h"
+#include "startup/driver.h"
+#include "startup/stub.h"
+#include "startup_fixture.h"
+
+namespace {
+
+class SelfCheck : public StartupTest {
+protected:
+    // Runs CheckStub as InitializeStub would; true when it found the stub sound.
+    bool Sound() {
+        host::seam::PushMessageBoxAnswer(IDOK);
+        int code = Guarded([] { CheckStub(StubRecord.ArchiveOffset, StubRecord.StubCrc); });
+        if (code == 0)
+            return true;
+        EXPECT_EQ(2, code);
+        EXPECT_EQ(std::vector<std::string>{kStubDamagedText}, BoxTexts());
+        return false;
+    }
+};
+
+TEST_F(SelfCheck, SoundStubPassesDespitePiecesOfTheSignatureInFront) {
+    // The image holds the signature's first byte several times and all but
+    // its last byte once, all in front of the record.
+    Install(BuildSfx(SfxLayout()));
+    EXPECT_TRUE(Sound());
+    EXPECT_TRUE(host::seam::MessageBoxes().empty());
+}
+
+TEST_F(SelfCheck, ChangedByteBeforeTheArchiveFails) {
+    SfxFile sound = BuildSfx(SfxLayout());
+    struct Case {
+        const char* what;
+        uint32_t at;
+    } cases[] = {
+        {"MZ header", 0},
+        {"signature piece in front of the record", 101},
+        {"record's ArchiveOffset copy", 300 + 12},
+        {"fill", 600 + 5},
+        {"settings string 3", sound.settingsOffset + 20},
+        {"last byte before the archive", sound.archiveOffset - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::seam::Reset();
+        SfxFile damaged = sound;
+        damaged.bytes[c.at] ^= 0x01;
+        Install(damaged);
+        EXPECT_FALSE(Sound());
+        FileClose(ArchiveHandle);
+        ArchiveHandle = 0;
+    }
+}
+
+TEST_F(SelfCheck, StoredCrcFieldItselfIsNotCovered) {
+    SfxFile file = BuildSfx(SfxLayout());
+    file.bytes[300 + 9] ^= 0xFF;  // inside the file's StubCrc
+    Install(file);
+    EXPECT_TRUE(Sound());
+}
+
+TEST_F(SelfCheck, PrefixLargerThan64KiBIsReadWhole) {
+    // Several 32 KiB reads, the settings block straddling 64 KiB.
+    SfxLayout layout;
+    layout.imageSize = 65500;
+    layout.fill = 0;
+    Install(BuildSfx(layout));
+    EXPECT_GT(StubRecord.ArchiveOffset, 65536u);
+    EXPECT_LT(StubRecord.SettingsOffset, 65536u);
+    EXPECT_TRUE(Sound());
+    ASSERT_EQ(0, Guarded(ReadSettings));
+    EXPECT_STREQ("C:\\ZIEL", TargetFolder);
+    EXPECT_STREQ("Willkommen", BannerText);
+    SfxFile damaged = BuildSfx(layout);
+    damaged.bytes[damaged.archiveOffset - 2] ^= 0x40;  // beyond the low 16 bits' reach
+    FileClose(ArchiveHandle);
+    host::seam::Reset();
+    Install(damaged);
+    EXPECT_FALSE(Sound());
+}
+
+TEST_F(SelfCheck, UnreadablePrefixFails) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no memory for the block", [] { host::seam::FailAllocation(1); }},
+        {"seek to 0 fails", [] { host::seam::FailDosCall(0x42, 1, host::kDosInvalidHandle); }},
+        {"read fails", [] { host::seam::FailDosCall(0x3F, 1, host::kDosAccessDenied); }},
+        {"short read", [] { host::seam::ShortRead(1, 100); }},
+        {"archive offset 0", [] { StubRecord.ArchiveOffset = 0; }},
+        {"record beyond the checked bytes", [] { StubRecord.ArchiveOffset = 305; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install(BuildSfx(SfxLayout()));
+        host::seam::Reset();
+        c.arrange();
+        EXPECT_FALSE(Sound());
+        FileClose(ArchiveHandle);
+        ArchiveHandle = 0;
+    }
+}
+
+class Settings : public StartupTest {};
+
+TEST_F(Settings, FourStringsGoToTheirTargets) {
+    SfxLayout layout;
+    layout.settings = {"C:\\Ziel \x84rger", "setup.exe /q", "Willkommen", "Bitte lesen Sie zuerst LIESMICH.TXT"};
+    Install(BuildSfx(layout));
+    ASSERT_EQ(0, Guarded(ReadSettings));
+    EXPECT_STREQ("C:\\Ziel \x84rger", TargetFolder);  // as stored, no conversion
+    EXPECT_STREQ("setup.exe /q", CommandText);
+    EXPECT_STREQ("Willkommen", BannerText);
+    ASSERT_NE(nullptr, StartupMessage);
+    EXPECT_STREQ("Bitte lesen Sie zuerst LIESMICH.TXT", StartupMessage);
+}
+
+TEST_F(Settings, EmptyFourthStringAllocatesNoMessage) {
+    Install(BuildSfx(SfxLayout()));
+    ASSERT_EQ(0, Guarded(ReadSettings));
+    EXPECT_STREQ("C:\\ZIEL", TargetFolder);
+    EXPECT_EQ(nullptr, StartupMessage);
+}
+
+TEST_F(Settings, NoSettingsBlockLeavesTargetsEmpty) {
+    SfxLayout layout;
+    layout.withSettings = false;
+    Install(BuildSfx(layout));
+    ASSERT_EQ(0, Guarded(ReadSettings));
+    EXPECT_STREQ("", TargetFolder);
+    EXPECT_STREQ("", CommandText);
+    EXPECT_STREQ("", BannerText);
+    EXPECT_EQ(nullptr, StartupMessage);
+    EXPECT_EQ(0, host::seam::DosCallCount());
+}
+
+TEST_F(Settings, OverlongAndUnterminatedStringsAreCut) {
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::string folder, command, banner, message;
+    } cases[] = {
+        {"strings longer than their targets",
+         std::string(300, 'f') + '\0' + std::string(150, 'c') + '\0' + std::string(120, 'b') + '\0' +
+             std::string(600, 'm') + '\0',
+         std::string(261, 'f'), std::string(99, 'c'), std::string(99, 'b'), std::string(513, 'm')},
+        {"block ends inside the second string", std::string("dir") + '\0' + "comm", "dir", "comm", "", ""},
+        {"no terminator at all", "justone", "justone", "", "", ""},
+        {"longer than the work area", std::string(700, 'f') + '\0' + std::string(500, 'c') + '\0' + "b" + '\0',
+         std::string(261, 'f'), std::string(99, 'c'), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SfxLayout layout;
+        layout.rawSettings = c.raw;
+        Install(BuildSfx(layout));
+        ASSERT_EQ(0, Guarded(ReadSettings));
+        EXPECT_EQ(c.folder, TargetFolder);
+        EXPECT_EQ(c.command, CommandText);
+        EXPECT_EQ(c.banner, BannerText);
+        EXPECT_EQ(c.message, StartupMessage ? std::string(StartupMessage) : std::string());
+        TearDown();
+    }
+}
+
+TEST_F(Settings, MessageWithoutMemoryIsSkipped) {
+    SfxLayout layout;
+    layout.settings = {"ziel", "", "", "Hinweis"};
+    Install(BuildSfx(layout));
+    host::seam::FailAllocation(1);
+    ASSERT_EQ(0, Guarded(ReadSettings));
+    EXPECT_STREQ("ziel", TargetFolder);
+    EXPECT_EQ(nullptr, StartupMessage);
+}
+
+TEST_F(Settings, UnreadableBlockIsDamagedStub) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"seek fails", [] { host::seam::FailDosCall(0x42, 1, host::kDosInvalidHandle); }},
+        {"short read", [] { host::seam::ShortRead(1, 3); }},
+        {"block ends before it starts", [] { StubRecord.ArchiveOffset = StubRecord.SettingsOffset - 1; }},
+        {"block beyond the end of the file", [] { StubRecord.SettingsOffset = 1000000; StubRecord.ArchiveOffset = 1000010; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Install(BuildSfx(SfxLayout()));
+        c.arrange();
+        host::seam::PushMessageBoxAnswer(IDOK);
+        EXPECT_EQ(2, Guarded(ReadSettings));
+        EXPECT_EQ(std::vector<std::string>{kStubDamagedText}, BoxTexts());
+        TearDown();
+    }
+}
+
+class EndRecordProbe : public StartupTest {
+protected:
+    // 0 when the probe passes; otherwise checks that entry 30 was shown.
+    int Probe() {
+        host::seam::PushMessageBoxAnswer(IDOK);
+        int code = Guarded(CheckEndRecord);
+        if (code != 0) {
+            EXPECT_EQ(std::vector<std::string>{CatalogueText(MsgDamagedZip)}, BoxTexts());
+        }
+        return code;
+    }
+};
+
+TEST_F(EndRecordProbe, FileAsBuiltAndWithBytesAppendedPasses) {
+    SfxFile file = BuildSfx(SfxLayout());
+    Install(file);
+    EXPECT_EQ(0, Probe());
+    FileClose(ArchiveHandle);
+    file.bytes.insert(file.bytes.end(), 5000, 0xAA);
+    Install(file);
+    EXPECT_EQ(0, Probe());
+}
+
+TEST_F(EndRecordProbe, CutOrShiftedArchiveFails) {
+    SfxFile sound = BuildSfx(SfxLayout());
+    SfxFile cut = sound;
+    cut.bytes.resize(sound.endRecordOffset + 2);
+    SfxFile cutBefore = sound;
+    cutBefore.bytes.resize(sound.endRecordOffset - 10);
+    SfxFile inserted = sound;
+    inserted.bytes.insert(inserted.bytes.begin() + sound.archiveOffset + 5, 3, 'x');
+    const SfxFile* cases[] = {&cut, &cutBefore, &inserted};
+    for (const SfxFile* file : cases) {
+        host::seam::Reset();
+        Install(*file);
+        LoadRecord(sound);
+        EXPECT_EQ(2, Probe());
+        FileClose(ArchiveHandle);
+    }
+    ArchiveHandle = 0;
+}
+
+TEST_F(EndRecordProbe, NoProbeWhenOffsetIsZero) {
+    SfxLayout layout;
+    layout.withEndProbe = false;
+    SfxFile file = BuildSfx(layout);
+    file.bytes.resize(file.archiveOffset + 10);  // no end record at all
+    Install(file);
+    EXPECT_EQ(0, Probe());
+    EXPECT_EQ(0, host::seam::DosCallCount());
+}
+
+TEST_F(EndRecordProbe, SeekFailureFails) {
+    Install(BuildSfx(SfxLayout()));
+    host::seam::FailDosCall(0x42, 1, host::kDosInvalidHandle);
+    EXPECT_EQ(2, Probe());
+}
+
+}  // namespace
