@@ -539,18 +539,19 @@ void FullPathName(DosRegisters* r) {  // 7160h
     const bool hasDrive = ((source[0] | 0x20) >= 'a' && (source[0] | 0x20) <= 'z') && source[1] == ':';
     const char* rest = hasDrive ? source + 2 : source;
     char full[kLinuxPathSize];
+    int length;
     if (IsSeparator(*rest)) {
-        std::snprintf(full, sizeof full, "%s", source);
+        length = std::snprintf(full, sizeof full, "%s", source);
     } else if (hasDrive && ((source[0] | 0x20) - 'a') != posix::CurrentDrive()) {
-        std::snprintf(full, sizeof full, "%c:\\%s", source[0], rest);
+        length = std::snprintf(full, sizeof full, "%c:\\%s", source[0], rest);
     } else {
         char cwd[kLinuxPathSize], cwdOem[kLinuxPathSize];
         if (!getcwd(cwd, sizeof cwd)) return Fail(r, kDosPathNotFound);
         codepage::FromUtf8(codepage::kOemToUnicode, cwd, cwdOem, sizeof cwdOem);
         const bool atRoot = std::strcmp(cwdOem, "/") == 0;
-        std::snprintf(full, sizeof full, "%s%s%s", atRoot ? "" : cwdOem, *rest ? "/" : "", rest);
+        length = std::snprintf(full, sizeof full, "%s%s%s", atRoot ? "" : cwdOem, *rest || atRoot ? "/" : "", rest);
     }
-    if (std::strlen(full) >= static_cast<size_t>(kDosPathLimit)) return Fail(r, kDosPathNotFound);
+    if (length < 0 || length >= kDosPathLimit) return Fail(r, kDosPathNotFound);
     if (form != 0) {  // the short and the long form name an existing entry
         char path[kLinuxPathSize];
         struct stat info;
