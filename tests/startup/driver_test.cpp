@@ -140,6 +140,19 @@ TEST_F(Driver, StartupMessageComesBeforeTheLongNameQuestionInAutoMode) {
     EXPECT_NE(0, ArchiveHandle);
 }
 
+TEST_F(Driver, DialogRunsAndTheEndStepsReleaseEverything) {
+    RecordForOwnImage();
+    StubRecord.Flags = 0;
+    EXPECT_EQ(0, Run(""));
+    EXPECT_TRUE(host::seam::MessageBoxes().empty());
+    EXPECT_EQ((std::vector<std::string>{"catalogue", "meter", "dialog"}), doubles::Calls().events);
+    EXPECT_EQ(0, ArchiveHandle);
+    EXPECT_EQ(nullptr, WindowBuffer);
+    EXPECT_EQ(nullptr, InputBuffer);
+    EXPECT_EQ(nullptr, OutputBuffer);
+    EXPECT_EQ(nullptr, MessageBuffer);
+}
+
 TEST_F(Driver, LongNameQuestionOnlyWithoutLongNamesAndWithItsFlag) {
     struct Case {
         bool longNames;
@@ -193,6 +206,7 @@ TEST_F(Driver, MessageBufferFallsBackWhenItCannotBeAllocated) {
     host::seam::PushMessageBoxAnswer(IDNO);
     EXPECT_EQ(0, Run(""));
     EXPECT_TRUE(doubles::Calls().messageBufferUsable);
+    MessageBuffer = nullptr;  // the static stand-in block is not the fixture's to free
 }
 
 }  // namespace

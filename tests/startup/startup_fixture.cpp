@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "doubles.h"
+#include "extract/crc32.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
@@ -15,6 +16,7 @@ const char kStubDamagedText[] =
 
 void StartupTest::SetUp() {
     host::seam::Reset();
+    BuildCrcTable();
     doubles::ResetCalls();
     std::memset(OwnPath, 0, sizeof OwnPath);
     std::memset(TargetFolder, 0, sizeof TargetFolder);
@@ -45,6 +47,14 @@ void StartupTest::TearDown() {
         LocalFree(StartupMessage);
     StartupMessage = nullptr;
     ReleaseStub();
+    // A start-up that ended early (as after an unwind) skips the end steps and
+    // leaves the message buffer to the end of the process; here it is freed.
+    if (MessageBuffer != nullptr) {
+        HGLOBAL block = GlobalHandle(MessageBuffer);
+        GlobalUnlock(block);
+        GlobalFree(block);
+        MessageBuffer = nullptr;
+    }
     host::seam::Reset();
     std::remove(path_.c_str());
 }
@@ -54,6 +64,7 @@ void StartupTest::Install(const SfxFile& file, uint16_t flags) {
     LoadRecord(file, flags);
     ArchiveHandle = FileOpen(path_.c_str(), OpenReadOnly | OpenBinary);
     ASSERT_GT(ArchiveHandle, 0);
+    host::seam::Reset();  // what a test counts starts after the open
 }
 
 int StartupTest::Guarded(const std::function<void()>& step) {

@@ -71,7 +71,7 @@ TEST_F(SelfCheck, StoredCrcFieldItselfIsNotCovered) {
 TEST_F(SelfCheck, PrefixLargerThan64KiBIsReadWhole) {
     // Several 32 KiB reads, the settings block straddling 64 KiB.
     SfxLayout layout;
-    layout.imageSize = 65500;
+    layout.imageSize = 65520;
     layout.fill = 0;
     Install(BuildSfx(layout));
     EXPECT_GT(StubRecord.ArchiveOffset, 65536u);
@@ -151,9 +151,10 @@ TEST_F(Settings, OverlongAndUnterminatedStringsAreCut) {
         std::string folder, command, banner, message;
     } cases[] = {
         {"strings longer than their targets",
-         std::string(300, 'f') + '\0' + std::string(150, 'c') + '\0' + std::string(120, 'b') + '\0' +
-             std::string(600, 'm') + '\0',
-         std::string(261, 'f'), std::string(99, 'c'), std::string(99, 'b'), std::string(513, 'm')},
+         std::string(280, 'f') + '\0' + std::string(110, 'c') + '\0' + std::string(105, 'b') + '\0' + "m" + '\0',
+         std::string(261, 'f'), std::string(99, 'c'), std::string(99, 'b'), "m"},
+        {"message longer than its block", std::string(3, '\0') + std::string(600, 'm') + '\0', "", "", "",
+         std::string(513, 'm')},
         {"block ends inside the second string", std::string("dir") + '\0' + "comm", "dir", "comm", "", ""},
         {"no terminator at all", "justone", "justone", "", "", ""},
         {"longer than the work area", std::string(700, 'f') + '\0' + std::string(500, 'c') + '\0' + "b" + '\0',
