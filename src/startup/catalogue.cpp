@@ -1,0 +1,48 @@
+// The message catalogue: expanded once at start-up from the raw Deflate
+// stream in the program's data into a zero-filled block of the local heap,
+// with the program's own decoder and stages, then read by entry number.
+//
+// Relies on: the window and the stage buffers being allocated (the decoder
+// and the input stage run in to-memory mode), OemToAnsiBuff.
+//
+// Subtle: in to-memory mode the output stage never resets its pointer, so the
+// whole expanded stream lands in the block without a gap. The texts are
+// stored in the OEM code page and converted in place, up to the template
+// (entry 34), which is already in the Windows code page and stays as it is.
+// The decoder's window keeps the catalogue's bytes after this; the first
+// member's stream starts with them as its history.
+#include "startup/catalogue.h"
+
+#include "extract/stages.h"
+#include "host/host.h"
+#include "inflate/inflate.h"
+#include "startup/catalogue_data.h"
+#include "startup/driver.h"
+
+namespace {
+
+char* CatalogueBlock;  // kCatalogueBlockSize bytes, kept until the program ends
+
+}  // namespace
+
+void ExpandCatalogue() {
+    CatalogueBlock = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, kCatalogueBlockSize));
+    if (!CatalogueBlock) StubDamaged();
+
+    // The input stage reads the stream in the program's data; no member has
+    // been read, so the end of these bytes is the end of the data.
+    InputPointer = const_cast<uint8_t*>(CatalogueStream);
+    InputCount = CatalogueStreamSize;
+    RemainingCompressed = 0;
+
+    OutputPointer = reinterpret_cast<uint8_t*>(CatalogueBlock);
+    OutputToMemory = 1;
+    InflateStream();  // the stream is part of the program: always complete
+    OutputToMemory = 0;
+
+    OemToAnsiBuff(CatalogueBlock, CatalogueBlock, CatalogueOffsets[MsgDialogTemplate]);
+}
+
+char* CatalogueText(int entry) {
+    return CatalogueBlock + CatalogueOffsets[entry];
+}

@@ -1,0 +1,174 @@
+// The catalogue as the program sees it after start-up: every text as its
+// source reads, in the Windows code page; the dialog template unconverted and
+// equal to the dialog's table; zeros behind the expanded data.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/seams.h"
+#include "startup/catalogue.h"
+
+extern std::jmp_buf FatalUnwind;
+extern std::string FatalShown;
+
+namespace {
+
+// UTF-8 of the source file to code page 1252 (the texts use only ASCII and
+// Latin-1 letters, whose code points are their 1252 bytes).
+std::string ToAnsi(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); i++) {
+        unsigned char c = utf8[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
+            i++;
+        }
+    }
+    return out;
+}
+
+// The texts of catalogue_texts.txt, unescaped, in the Windows code page.
+std::vector<std::string> SourceTexts() {
+    std::ifstream file(CATALOGUE_TEXTS);
+    std::vector<std::string> texts;
+    std::string line;
+    while (std::getline(file, line)) {
+        size_t open = line.find(" \"");
+        if (line.empty() || line[0] == '#' || open == std::string::npos) continue;
+        std::string text;
+        for (size_t i = open + 2; i + 1 < line.size(); i++) {
+            if (line[i] == '\\') {
+                i++;
+                text += line[i] == 'n' ? '\n' : line[i];
+            } else {
+                text += line[i];
+            }
+        }
+        texts.push_back(ToAnsi(text));
+    }
+    return texts;
+}
+
+void Put16(std::vector<uint8_t>& out, unsigned v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+void PutText(std::vector<uint8_t>& out, const char* text) {
+    out.insert(out.end(), text, text + strlen(text) + 1);
+}
+
+// The main dialog's template from its table, in the Windows 3.x layout.
+std::vector<uint8_t> DialogTemplate() {
+    struct Control {
+        unsigned id;
+        const char* cls;  // one-byte class, or a class name
+        uint32_t style;
+        unsigned x, y, cx, cy;
+        const char* text;
+    };
+    const Control controls[] = {
+        {101, "\x82", 0x50020000, 6, 6, 200, 19, ""},
+        {105, "\x82", 0x50020000, 6, 27, 74, 8, "Unzip-&Verzeichnis:"},
+        {106, "\x81", 0x50810080, 6, 39, 198, 12, ""},
+        {102, "\x80", 0x50010003, 6, 56, 161, 10, "Dateien ohne Nachfrage &\xDC" "berschreiben"},
+        {111, "\x80", 0x50010003, 6, 70, 166, 10, ""},
+        {1, "\x80", 0x50010001, 210, 6, 54, 14, "&Unzip"},
+        {113, "\x80", 0x50010000, 210, 24, 54, 14, "&Kelvor starten"},
+        {2, "\x80", 0x50010000, 210, 42, 54, 14, "Sch&lie\xDF" "en"},
+        {104, "\x80", 0x50010000, 210, 78, 54, 14, "&Hilfe"},
+        {112, "\x80", 0x50010000, 210, 60, 54, 14, "&Info"},
+        {103, "\x82", 0x50020000, 5, 82, 199, 8, ""},
+        {109, "\x82", 0x50020001, 0, 100, 270, 8, ""},
+        {201, "meter", 0x50800000, 6, 98, 252, 12, ""},
+    };
+    std::vector<uint8_t> out;
+    Put32(out, 0x90C800C4);
+    out.push_back(13);
+    for (unsigned v : {43, 29, 270, 114}) Put16(out, v);
+    out.insert(out.end(), {0, 0, 0});  // menu, class, caption
+    Put16(out, 8);
+    PutText(out, "MS Sans Serif");
+    for (const Control& c : controls) {
+        for (unsigned v : {c.x, c.y, c.cx, c.cy, c.id}) Put16(out, v);
+        Put32(out, c.style);
+        if (uint8_t(c.cls[0]) >= 0x80) out.push_back(uint8_t(c.cls[0]));
+        else PutText(out, c.cls);
+        PutText(out, c.text);
+        out.push_back(0);  // no creation data
+    }
+    return out;
+}
+
+class Catalogue : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ExpandCatalogue(); }
+};
+
+TEST_F(Catalogue, EveryTextReadsAsItsSourceInTheWindowsCodePage) {
+    std::vector<std::string> texts = SourceTexts();
+    ASSERT_EQ(texts.size(), size_t(MsgDialogTemplate));
+    for (int entry = 0; entry < MsgDialogTemplate; entry++)
+        EXPECT_EQ(std::string(CatalogueText(entry)), texts[entry]) << "entry " << entry;
+    // Each entry starts right behind the terminator of the one before.
+    for (int entry = 1; entry <= MsgDialogTemplate; entry++)
+        EXPECT_EQ(CatalogueText(entry), CatalogueText(entry - 1) + strlen(CatalogueText(entry - 1)) + 1);
+}
+
+TEST_F(Catalogue, UmlautsAreConvertedToTheWindowsCodePage) {
+    struct Case {
+        int entry;
+        const char* part;
+    };
+    const Case cases[] = {
+        {MsgFileInUse, "wird \xFC" "bersprungen"},
+        {MsgCommandFailed, "beim Ausf\xFChren"},
+        {MsgNoLongNames, "Unterst\xFCtzung f\xFCr lange"},
+        {MsgNoLongNames, "l\xE4uft"},
+        {MsgNoLongNames, "k\xF6nnten sp\xE4ter"},
+        {MsgUnsupportedMethod, "Nicht unterst\xFCtzte"},
+        {MsgBadCrc, "besch\xE4" "digt"},
+        {MsgBadCrc, "Pr\xFC" "fsumme"},
+        {MsgBadCrc, "M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
+        {MsgBadHeader, "Ung\xFCltiger ZIP-Dateikopf"},
+        {MsgOverwriteQuestion, "\xDC" "berschreiben ?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(strstr(CatalogueText(c.entry), c.part), nullptr) << "entry " << c.entry << ": " << c.part;
+}
+
+TEST_F(Catalogue, DialogTemplateIsTheDialogTableUnconverted) {
+    std::vector<uint8_t> expected = DialogTemplate();
+    ASSERT_EQ(expected.size(), size_t(kDialogTemplateSize));
+    const auto* stored = reinterpret_cast<const uint8_t*>(CatalogueText(MsgDialogTemplate));
+    EXPECT_EQ(std::vector<uint8_t>(stored, stored + kDialogTemplateSize), expected);
+}
+
+TEST_F(Catalogue, BytesBehindTheExpandedDataStayZero) {
+    const char* block = CatalogueText(0);
+    const char* end = CatalogueText(MsgDialogTemplate) + kDialogTemplateSize;
+    ASSERT_LE(end - block, kCatalogueBlockSize);
+    for (const char* p = end; p < block + kCatalogueBlockSize; p++) ASSERT_EQ(*p, 0) << "offset " << p - block;
+}
+
+TEST(CatalogueBlock, MissingBlockIsAFatalStubDamage) {
+    host::seam::Reset();
+    host::seam::FailAllocation(1);
+    if (setjmp(FatalUnwind) == 0) {
+        ExpandCatalogue();
+        ADD_FAILURE() << "ExpandCatalogue returned without its block";
+    }
+    host::seam::Reset();
+    EXPECT_EQ(FatalShown, "stub damaged");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The stages in to-memory mode, the window and the two fatal routines, as
+// the catalogue's expansion meets them at start-up.
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "extract/stages.h"
+#include "startup/driver.h"
+
+uint8_t* InputPointer;
+uint16_t InputCount;
+uint32_t RemainingCompressed;
+uint8_t* OutputPointer;
+uint16_t OutputCount;
+uint16_t OutputToMemory;
+uint8_t* WindowBuffer = static_cast<uint8_t*>(std::calloc(kWindowBufferSize, 1));
+
+std::jmp_buf FatalUnwind;
+std::string FatalShown;
+
+uint16_t RefillInput() {
+    // No member has been read: the preset bytes are all there is.
+    InputCount = 0;
+    return 0;
+}
+
+void FlushOutputBlock() {
+    if (OutputToMemory) OutputCount = 0;
+}
+
+void FlushWindow(uint16_t count) {
+    const uint8_t* source = WindowBuffer;
+    while (count != 0) {
+        uint16_t piece = uint16_t(kBlockSize - OutputCount);
+        if (piece > count) piece = count;
+        std::memcpy(OutputPointer, source, piece);
+        OutputPointer += piece;
+        OutputCount = uint16_t(OutputCount + piece);
+        if (OutputCount == kBlockSize) FlushOutputBlock();
+        source += piece;
+        count = uint16_t(count - piece);
+    }
+}
+
+void FatalMessage(const char* text) {
+    FatalShown = text;
+    std::longjmp(FatalUnwind, 2);
+}
+
+void StubDamaged() { FatalMessage("stub damaged"); }
