@@ -118,12 +118,26 @@ void Canonical(const char* path, char* out) {
     std::snprintf(out, kLinuxPathSize, "%s", absolute);
 }
 
-// Calls `visit` with the path of every module: the program, then every file
-// mapped into the process. Stops when it returns true.
+// Calls `visit` with the path of every module: the program, the libraries
+// under the names the loader opened them by (which may be links), then
+// every file mapped into the process under its real name. Stops when it
+// returns true.
 template <typename Visit>
 bool ForEachModule(Visit visit) {
     const char* exe;
     if (ExecutablePath(&exe) && visit(exe)) return true;
+    struct Loaded {
+        Visit* visit;
+        bool found;
+    } loaded{&visit, false};
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* context) {
+            Loaded* l = static_cast<Loaded*>(context);
+            if (info->dlpi_name && info->dlpi_name[0] == '/' && (*l->visit)(info->dlpi_name)) l->found = true;
+            return l->found ? 1 : 0;
+        },
+        &loaded);
+    if (loaded.found) return true;
     FILE* maps = std::fopen("/proc/self/maps", "r");
     if (!maps) return false;
     char* line = nullptr;
