@@ -198,7 +198,8 @@ TEST_F(DirectoryFailures, LongNameErrorIsFinalMissingInterfaceFallsBack) {
 }
 
 TEST_F(DirectoryFailures, SetTimeStampsDateAndTime) {
-    // Two files a day and two seconds apart in DOS time; the long-name find
+    // Two files a day and a minute apart in DOS time (date and time moved by
+    // different amounts, so that exchanged registers show); the long-name find
     // gives the last write time as a 64-bit count of 100 ns units.
     const uint16_t date = ((1995 - 1980) << 9) | (3 << 5) | 14;  // 14 March 1995
     const uint16_t time = (10 << 11) | (20 << 5) | (30 / 2);    // 10:20:30
@@ -206,7 +207,7 @@ TEST_F(DirectoryFailures, SetTimeStampsDateAndTime) {
     for (int i = 0; i < 2; ++i) {
         int16_t handle = FileOpen(At(names[i]).c_str(), OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary);
         ASSERT_GT(handle, 0);
-        EXPECT_EQ(0, FileSetTime(handle, static_cast<uint16_t>(date + i), static_cast<uint16_t>(time + i)));
+        EXPECT_EQ(0, FileSetTime(handle, static_cast<uint16_t>(date + i), static_cast<uint16_t>(time + i * (1 << 5))));
         FileClose(handle);
     }
     uint64_t stamps[2];
@@ -215,7 +216,7 @@ TEST_F(DirectoryFailures, SetTimeStampsDateAndTime) {
         constexpr int kLastWrite = 20;
         stamps[i] = Dword(FindData + kLastWrite) | (static_cast<uint64_t>(Dword(FindData + kLastWrite + 4)) << 32);
     }
-    EXPECT_EQ(uint64_t{86402} * 10000000u, stamps[1] - stamps[0]);
+    EXPECT_EQ(uint64_t{86400 + 60} * 10000000u, stamps[1] - stamps[0]);
 }
 
 }  // namespace
