@@ -1,0 +1,283 @@
+// The dialog on a terminal. Whenever the modal loop has nothing left to do,
+// the dialog is printed as text (caption, prompt, folder, options, status
+// line, meter, buttons with their keys) if anything in it changed, and one
+// line is read from standard input:
+// - an empty line presses the default button (Enter);
+// - a line that starts with a control's mnemonic presses that control ("U"
+//   for "&Unzip", "l" for "Sch&ließen", "ü" for the check box with "&Ü"); a
+//   label's mnemonic fills the edit field behind it with the rest of the
+//   line, or with the next line when nothing follows the key;
+// - a line that starts with ESC is Escape.
+// While a command runs, texts that appear in the dialog's static controls and
+// changes of the meter are printed as they happen, so a run shows its
+// progress. Texts reach the terminal in UTF-8; input is read as UTF-8.
+//
+// Subtle: the presentation reads standard input through stdio, as the
+// message boxes do, so neither takes a line from under the other. While the
+// dialog waits for a line, timers wait as well: the program's one timer runs
+// during an extraction, which never waits for the console.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/common/codepages.h"
+#include "host/posix/user_model.h"
+#include "host/posix/user_test.h"
+
+namespace host {
+namespace posix {
+namespace {
+
+constexpr int kMeterCells = 20;        // width of the bar on the terminal
+constexpr size_t kLineSize = 1024;     // the longest input line taken at once
+constexpr int kNoMeter = -1;
+
+struct ConsoleState {
+    HWND dialog = nullptr;
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    bool changed = false;
+    bool idle = false;  // waiting for a line: changes are shown by the next full view
+    HWND meter = nullptr;
+    int meterPercent = kNoMeter;
+    std::string meterText;
+};
+
+ConsoleState& Console() {
+    static ConsoleState state;
+    return state;
+}
+
+FILE* In() { return Console().in ? Console().in : stdin; }
+FILE* Out() { return Console().out ? Console().out : stdout; }
+
+void PrintAnsi(const std::string& text) {
+    std::string utf8(3 * text.size() + 1, '\0');  // a 1252 character needs at most 3 bytes
+    codepage::ToUtf8(codepage::kAnsiToUnicode, text.c_str(), &utf8[0], utf8.size());
+    for (const char* p = utf8.c_str(); *p; ++p)
+        if (*p != '\r') std::fputc(*p, Out());
+}
+
+// The text as shown: "&x" is x, "&&" is &.
+std::string WithoutMnemonic(const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+std::string KeyOf(const Window& w) {
+    const char m = MnemonicOf(w.text);
+    return m ? std::string(" [") + m + "]" : std::string();
+}
+
+std::string MeterLine(int percent, const std::string& text) {
+    const int filled = percent * kMeterCells / 100;
+    std::string line = "  [";
+    line.append(static_cast<size_t>(filled), '#');
+    line.append(static_cast<size_t>(kMeterCells - filled), '.');
+    char number[16];
+    std::snprintf(number, sizeof number, "] %3d %%", percent);
+    line += number;
+    if (!text.empty()) line += "  " + text;
+    return line;
+}
+
+bool IsCheckBox(const Window& w) {
+    const DWORD type = w.style & kButtonTypeMask;
+    return w.kind == WindowKind::Button && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
+}
+
+void Render(HWND dialog) {
+    const Window* d = WindowOf(dialog);
+    if (!d) return;
+    std::string view = "\n== " + d->text + " ==\n";
+    std::string buttons;
+    const int defaultId = DefaultButtonId(dialog);
+    std::vector<HWND> children = ChildrenOf(dialog);
+    for (size_t i = 0; i < children.size(); ++i) {
+        const Window& c = *WindowOf(children[i]);
+        if (!c.visible) continue;
+        switch (c.kind) {
+            case WindowKind::Static: {
+                const Window* next = i + 1 < children.size() ? WindowOf(children[i + 1]) : nullptr;
+                if (MnemonicOf(c.text) && next && next->kind == WindowKind::Edit && next->visible) {
+                    view += WithoutMnemonic(c.text) + " " + next->text + KeyOf(c) + "\n";
+                    ++i;
+                } else if (!c.text.empty()) {
+                    view += WithoutMnemonic(c.text) + "\n";
+                }
+                break;
+            }
+            case WindowKind::Edit:
+                view += c.text + "\n";
+                break;
+            case WindowKind::Button:
+                if (IsCheckBox(c)) {
+                    view += std::string(c.check ? "[x] " : "[ ] ") + WithoutMnemonic(c.text) + KeyOf(c) + "\n";
+                } else {
+                    if (!buttons.empty()) buttons += "   ";
+                    buttons += WithoutMnemonic(c.text) + KeyOf(c);
+                    if (c.id == defaultId) buttons += " (Vorgabe)";
+                    if (!c.enabled) buttons += " (gesperrt)";
+                }
+                break;
+            case WindowKind::Registered:
+                if (Console().meter == children[i] && Console().meterPercent != kNoMeter)
+                    view += MeterLine(Console().meterPercent, Console().meterText) + "\n";
+                break;
+            default:
+                break;
+        }
+    }
+    view += buttons + "\n";
+    PrintAnsi(view);
+}
+
+// Reads one line without its line end, converted to ANSI; false at the end.
+bool ReadLine(std::string* line) {
+    char utf8[kLineSize];
+    if (!std::fgets(utf8, sizeof utf8, In())) return false;
+    if (!std::strchr(utf8, '\n')) {  // the rest of an overlong line is dropped
+        int c;
+        while ((c = std::fgetc(In())) != EOF && c != '\n') {
+        }
+    }
+    utf8[std::strcspn(utf8, "\r\n")] = '\0';
+    char ansi[kLineSize];
+    codepage::FromUtf8(codepage::kAnsiToUnicode, utf8, ansi, sizeof ansi);
+    *line = ansi;
+    return true;
+}
+
+HWND EditBehind(HWND dialog, HWND label) {
+    std::vector<HWND> children = ChildrenOf(dialog);
+    for (size_t i = 0; i + 1 < children.size(); ++i) {
+        if (children[i] != label) continue;
+        const Window* next = WindowOf(children[i + 1]);
+        return next->kind == WindowKind::Edit && next->visible && next->enabled ? children[i + 1] : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SetConsoleStreams(FILE* in, FILE* out) {
+    Console().in = in;
+    Console().out = out;
+}
+
+HWND PresentedDialog() { return Console().dialog; }
+
+void ConsoleBeginDialog(HWND dialog) {
+    ConsoleState& c = Console();
+    c.dialog = dialog;
+    c.meter = nullptr;
+    c.meterPercent = kNoMeter;
+    c.meterText.clear();
+    Render(dialog);
+    c.changed = false;
+    c.idle = false;
+    std::fflush(Out());
+}
+
+void ConsoleEndDialog(HWND dialog) {
+    ConsoleState& c = Console();
+    if (c.dialog != dialog) return;
+    c.dialog = nullptr;
+    c.meter = nullptr;
+    std::fflush(Out());
+}
+
+void ConsoleChanged() {
+    if (Console().dialog) Console().changed = true;
+}
+
+void ConsoleTextChanged(HWND window) {
+    ConsoleState& c = Console();
+    if (!c.dialog) return;
+    c.changed = true;
+    const Window* w = WindowOf(window);
+    if (c.idle || !w || w->parent != c.dialog || w->kind != WindowKind::Static) return;
+    if (w->text.empty() || !IsShown(window)) return;
+    PrintAnsi("  " + WithoutMnemonic(w->text) + "\n");
+    std::fflush(Out());
+}
+
+void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const char* text) {
+    ConsoleState& c = Console();
+    const Window* w = WindowOf(window);
+    if (!c.dialog || !w || w->parent != c.dialog) return;
+    int percent = clientWidth > 0 ? filledWidth * 100 / clientWidth : 0;
+    if (percent < 0) percent = 0;
+    if (percent > 100) percent = 100;
+    if (c.meter == window && percent == c.meterPercent && c.meterText == text) return;
+    c.meter = window;
+    c.meterPercent = percent;
+    c.meterText = text ? text : "";
+    if (c.idle) {
+        c.changed = true;
+        return;
+    }
+    PrintAnsi(MeterLine(percent, c.meterText) + "\n");
+    std::fflush(Out());
+}
+
+bool ConsoleIdle(HWND dialog, long) {
+    ConsoleState& c = Console();
+    c.idle = true;
+    if (c.changed) Render(dialog);
+    c.changed = false;
+    std::fputs("> ", Out());
+    std::fflush(Out());
+    std::string line;
+    const bool more = ReadLine(&line);
+    c.idle = false;
+    if (!more) {
+        std::fputc('\n', Out());
+        std::fflush(Out());
+        return false;
+    }
+    if (line.empty()) {
+        PostMessage(dialog, WM_KEYDOWN, VK_RETURN, 0);
+        return true;
+    }
+    if (line[0] == '\x1b') {
+        PostMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        return true;
+    }
+    HWND target = FindMnemonic(dialog, line[0]);
+    const Window* t = WindowOf(target);
+    if (!t) {
+        PrintAnsi("Keine Schaltfl\xE4" "che mit dieser Taste. Enter dr\xFC" "ckt die Vorgabe.\n");
+        c.changed = true;
+        return true;
+    }
+    if (t->kind == WindowKind::Static) {
+        HWND edit = EditBehind(dialog, target);
+        if (!edit) return true;
+        std::string text = line.substr(1);
+        if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+        if (text.empty()) {
+            PrintAnsi(WithoutMnemonic(t->text) + " ");
+            std::fflush(Out());
+            if (!ReadLine(&text)) {
+                std::fputc('\n', Out());
+                return false;
+            }
+        }
+        const Window* e = WindowOf(edit);
+        if (e->textLimit > 0 && text.size() > static_cast<size_t>(e->textLimit)) text.resize(e->textLimit);
+        WindowOf(dialog)->focus = edit;
+        SetWindowText(edit, text.c_str());
+        c.changed = true;
+        return true;
+    }
+    PostMessage(dialog, WM_CHAR, static_cast<WPARAM>(static_cast<BYTE>(line[0])), 0);
+    return true;
+}
+
+}  // namespace posix
+}  // namespace host
