@@ -4,17 +4,21 @@
 // Abbrechen ...), in either case, or its number. An empty line takes the
 // default button; so does the end of standard input, so that a program fed
 // from a closed input never waits. A scripted answer (seam) comes first and
-// nothing is printed then; every box is recorded.
+// nothing is printed then; every box is recorded. While a box is up it
+// counts as a modal popup over its owner (popup.h).
 //
 // Subtle: the dialog's console presentation reads the same standard input,
 // so both read it through stdio (one buffer) and a line is never taken from
 // under the other.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/common/codepages.h"
 #include "host/common/seam_state.h"
+#include "host/posix/popup.h"
 #include "host/user.h"
 
 namespace host {
@@ -109,6 +113,7 @@ int AskOnConsole(const char* text, const char* caption, UINT style) {
             while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
             }
         }
+        if (!isatty(0)) std::fputs(line, stdout);  // show what a script answered, as a terminal would have
         const int chosen = ButtonOfLine(line, buttons, count, defaultButton);
         if (chosen >= 0) return buttons[chosen]->id;
     }
@@ -118,9 +123,13 @@ int AskOnConsole(const char* text, const char* caption, UINT style) {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     seam_internal::RecordMessageBox(owner, text, caption, style);
+    // While the box is up it is the owner's last active popup (the meter's
+    // timer waits for it to go).
+    posix::EnterModalPopup(owner);
     int answer;
-    if (seam_internal::TakeMessageBoxAnswer(&answer)) return answer;
-    return AskOnConsole(text, caption, style);
+    if (!seam_internal::TakeMessageBoxAnswer(&answer)) answer = AskOnConsole(text, caption, style);
+    posix::LeaveModalPopup();
+    return answer;
 }
 
 }  // namespace host

@@ -1,0 +1,347 @@
+// The DOS services on Linux, through DOS3Call as the file layer calls them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+using host::DosRegisters;
+using host::WORD;
+using test::Dos;
+
+class DosTest : public test::ScratchTest {};
+
+WORD Handle(const DosRegisters& r) {
+    EXPECT_FALSE(r.carry) << "DOS error " << r.ax;
+    return r.ax;
+}
+
+DosRegisters ExtendedOpen(const char* path, WORD access, WORD action) {
+    DosRegisters r;
+    r.ax = 0x716C;
+    r.bx = static_cast<WORD>(0x40 | access);
+    r.dx = action;
+    r.ds_si = const_cast<char*>(path);
+    host::DOS3Call(&r);
+    return r;
+}
+
+TEST_F(DosTest, CreateWriteSeekReadClose) {
+    const WORD h = test::CreateFile("data.bin");
+    EXPECT_GE(h, 5);  // never 0 and never a standard handle
+    const char text[] = "Hallo Welt";
+    DosRegisters w = Dos(0x4000, text, h, 10);
+    ASSERT_FALSE(w.carry);
+    EXPECT_EQ(w.ax, 10);
+    DosRegisters s = Dos(0x4201, nullptr, h, 0xFFFF, static_cast<WORD>(-4));  // 4 back from here
+    ASSERT_FALSE(s.carry);
+    EXPECT_EQ(s.dx, 0);
+    EXPECT_EQ(s.ax, 6);
+    char buffer[16] = {};
+    DosRegisters r = Dos(0x3F00, buffer, h, sizeof buffer);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 4);  // fewer near the end, without an error
+    EXPECT_STREQ(buffer, "Welt");
+    EXPECT_EQ(Dos(0x3F00, buffer, h, sizeof buffer).ax, 0);  // at the end
+    EXPECT_FALSE(Dos(0x4200, nullptr, h, 0, 5).carry);
+    EXPECT_FALSE(Dos(0x4000, text, h, 0).carry);  // a write of 0 bytes cuts here
+    EXPECT_FALSE(Dos(0x3E00, nullptr, h).carry);
+    EXPECT_EQ(test::ReadAll(Path("data.bin")), "Hallo");
+    DosRegisters again = Dos(0x3E00, nullptr, h);
+    EXPECT_TRUE(again.carry);
+    EXPECT_EQ(again.ax, host::kDosInvalidHandle);
+}
+
+TEST_F(DosTest, SeekOriginsAndBadOrigin) {
+    test::WriteFile(Path("f"), "0123456789");
+    const WORD h = Handle(Dos(0x3D00, "f"));
+    DosRegisters end = Dos(0x4202, nullptr, h, 0, 0);
+    EXPECT_EQ(end.ax, 10);
+    DosRegisters bad = Dos(0x4203, nullptr, h, 0, 0);
+    EXPECT_TRUE(bad.carry);
+    EXPECT_EQ(Dos(0x4201, nullptr, h, 0, 0).ax, 10);  // the bad origin moved nothing
+    EXPECT_TRUE(Dos(0x4200, nullptr, h, 0xFFFF, 0xFFFF).carry);  // before the start
+    Dos(0x3E00, nullptr, h);
+}
+
+TEST_F(DosTest, OpenErrorsAsDosReportsThem) {
+    ASSERT_EQ(mkdir("folder", 0777), 0);
+    struct Case { WORD ax; const char* path; WORD error; };
+    const Case cases[] = {
+        {0x3D00, "missing.txt", host::kDosFileNotFound},
+        {0x3D00, "nofolder\\missing.txt", host::kDosPathNotFound},
+        {0x3D02, "folder", host::kDosAccessDenied},  // a folder is no file
+        {0x3D03, "folder", 12},                      // access code 3
+        {0x3C00, "nofolder\\new.txt", host::kDosPathNotFound},
+    };
+    for (const Case& c : cases) {
+        DosRegisters r = Dos(c.ax, c.path);
+        EXPECT_TRUE(r.carry) << c.path;
+        EXPECT_EQ(r.ax, c.error) << c.path;
+    }
+}
+
+TEST_F(DosTest, ReadOnlyHandleRefusesWrites) {
+    test::WriteFile(Path("f"), "abc");
+    const WORD h = Handle(Dos(0x3D00, "f"));
+    DosRegisters w = Dos(0x4000, "x", h, 1);
+    EXPECT_TRUE(w.carry);
+    EXPECT_EQ(w.ax, host::kDosAccessDenied);
+    Dos(0x3E00, nullptr, h);
+    EXPECT_EQ(test::ReadAll(Path("f")), "abc");
+}
+
+TEST_F(DosTest, ExtendedOpenActions) {
+    struct Case {
+        WORD action;
+        bool exists;
+        bool fails;
+        WORD error;  // when it fails
+        WORD taken;  // when it succeeds
+        const char* content;
+    };
+    const Case cases[] = {
+        {0x01, true, false, 0, 1, "alt"},
+        {0x01, false, true, host::kDosFileNotFound, 0, nullptr},
+        {0x02, true, false, 0, 3, ""},
+        {0x02, false, true, host::kDosFileNotFound, 0, nullptr},
+        {0x11, true, false, 0, 1, "alt"},
+        {0x11, false, false, 0, 2, ""},
+        {0x12, true, false, 0, 3, ""},
+        {0x12, false, false, 0, 2, ""},
+        {0x10, true, true, host::kDosFileExists, 0, "alt"},
+        {0x10, false, false, 0, 2, ""},
+    };
+    for (const Case& c : cases) {
+        unlink("t.txt");
+        if (c.exists) test::WriteFile(Path("t.txt"), "alt");
+        DosRegisters r = ExtendedOpen("t.txt", 2, c.action);
+        SCOPED_TRACE(testing::Message() << "action " << std::hex << c.action << " exists " << c.exists);
+        EXPECT_EQ(r.carry, c.fails);
+        if (c.fails) {
+            EXPECT_EQ(r.ax, c.error);
+        } else {
+            EXPECT_EQ(r.cx, c.taken);
+            EXPECT_FALSE(Dos(0x3E00, nullptr, r.ax).carry);
+        }
+        if (c.content) EXPECT_EQ(test::ReadAll(Path("t.txt")), c.content);
+        else EXPECT_FALSE(test::Exists(Path("t.txt")));
+    }
+}
+
+TEST_F(DosTest, MakeAndChangeFolder) {
+    for (WORD service : {WORD{0x3900}, WORD{0x7139}}) {
+        rmdir("neu");
+        EXPECT_FALSE(Dos(service, "neu").carry);
+        DosRegisters again = Dos(service, "neu");
+        EXPECT_TRUE(again.carry);
+        EXPECT_EQ(again.ax, host::kDosAccessDenied);  // as DOS answers for an existing folder
+        DosRegisters orphan = Dos(service, "fehlt\\neu");
+        EXPECT_TRUE(orphan.carry);
+        EXPECT_EQ(orphan.ax, host::kDosPathNotFound);
+    }
+    EXPECT_FALSE(Dos(0x713B, "neu").carry);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd), dir_ + "/neu");
+    DosRegisters missing = Dos(0x3B00, "fehlt");
+    EXPECT_TRUE(missing.carry);
+    EXPECT_EQ(missing.ax, host::kDosPathNotFound);
+}
+
+TEST_F(DosTest, PathsMapDrivesSeparatorsAndOemNames) {
+    ASSERT_EQ(setenv("KELVORSFX_DRIVE_D", dir_.c_str(), 1), 0);
+    // D: is not the current drive: "D:name" is taken from D:'s root too.
+    const char* names[] = {"D:\\sub\\M\x84rz.txt", "D:/sub/M\x84rz.txt", "D:sub\\M\x84rz.txt"};
+    ASSERT_EQ(mkdir("sub", 0777), 0);
+    for (const char* name : names) {
+        unlink("sub/März.txt");
+        const WORD h = test::CreateFile(name);
+        Dos(0x3E00, nullptr, h);
+        EXPECT_TRUE(test::Exists(Path("sub/März.txt"))) << name;
+    }
+    // No drive and a leading separator: from "/".
+    const std::string absolute = "\\" + dir_.substr(1) + "\\abs.txt";
+    Dos(0x3E00, nullptr, test::CreateFile(absolute));
+    EXPECT_TRUE(test::Exists(Path("abs.txt")));
+    // Names keep their case.
+    Dos(0x3E00, nullptr, test::CreateFile("Gross.TXT"));
+    EXPECT_TRUE(test::Exists(Path("Gross.TXT")));
+    EXPECT_FALSE(test::Exists(Path("gross.txt")));
+}
+
+TEST_F(DosTest, SelectDiskRulesDriveRelativePaths) {
+    ASSERT_EQ(setenv("KELVORSFX_DRIVE_D", dir_.c_str(), 1), 0);
+    ASSERT_EQ(mkdir("cwd", 0777), 0);
+    ASSERT_EQ(chdir("cwd"), 0);
+    DosRegisters select = Dos(0x0E00, nullptr, 0, 0, 3);  // D:
+    EXPECT_EQ(select.ax & 0xFF, 26);
+    Dos(0x3E00, nullptr, test::CreateFile("D:here.txt"));  // the current drive: the current folder
+    EXPECT_TRUE(test::Exists(Path("cwd/here.txt")));
+    Dos(0x0E00, nullptr, 0, 0, 2);  // C: again
+    Dos(0x3E00, nullptr, test::CreateFile("D:root.txt"));
+    EXPECT_TRUE(test::Exists(Path("root.txt")));
+}
+
+TEST_F(DosTest, ClassicFindSeesOrdinaryFilesOnly) {
+    test::WriteFile(Path("datei.txt"), "12345");
+    ASSERT_EQ(mkdir("ordner", 0777), 0);
+    host::BYTE dta[host::kDtaSize] = {};
+    DosRegisters previous = Dos(0x2F00);
+    EXPECT_FALSE(Dos(0x1A00, dta).carry);
+    EXPECT_EQ(Dos(0x2F00).es_bx, static_cast<void*>(dta));
+    EXPECT_FALSE(Dos(0x4E00, "datei.txt").carry);
+    EXPECT_EQ(dta[host::kDtaSize32], 5);
+    EXPECT_STREQ(reinterpret_cast<char*>(dta + host::kDtaName), "datei.txt");
+    EXPECT_EQ(dta[host::kDtaAttribute] & 0x10, 0);
+    struct stat info;
+    ASSERT_EQ(stat("datei.txt", &info), 0);
+    struct tm local;
+    localtime_r(&info.st_mtime, &local);
+    const WORD date = static_cast<WORD>(dta[host::kDtaDate] | dta[host::kDtaDate + 1] << 8);
+    EXPECT_EQ(date >> 9, local.tm_year + 1900 - 1980);
+    EXPECT_EQ(date & 0x1F, local.tm_mday);
+    DosRegisters folder = Dos(0x4E00, "ordner");
+    EXPECT_TRUE(folder.carry);  // mask 0: folders do not match
+    EXPECT_FALSE(Dos(0x4E00, "ordner", 0, 0x10).carry);  // unless asked for
+    EXPECT_FALSE(Dos(0x4E00, "*.txt").carry);
+    EXPECT_EQ(Dos(0x4E00, "fehlt\\x").ax, host::kDosPathNotFound);
+    Dos(0x1A00, previous.es_bx);
+}
+
+TEST_F(DosTest, LongFindFillsTheRecordAndCloses) {
+    test::WriteFile(Path("langer Name.txt"), std::string(70000, 'x'));
+    ASSERT_EQ(mkdir("ordner", 0777), 0);
+    host::BYTE record[host::kFindDataSize];
+    DosRegisters r;
+    r.ax = 0x714E;
+    r.cx = 0x0016;  // folders, hidden and system allowed; nothing required
+    r.si = 0;
+    r.ds_dx = const_cast<char*>("langer Name.txt");
+    r.es_di = record;
+    host::DOS3Call(&r);
+    ASSERT_FALSE(r.carry);
+    const WORD search = r.ax;
+    uint32_t low;
+    std::memcpy(&low, record + host::kFindDataSizeLow, 4);
+    EXPECT_EQ(low, 70000u);
+    EXPECT_STREQ(reinterpret_cast<char*>(record + host::kFindDataLongName), "langer Name.txt");
+    uint64_t written;
+    std::memcpy(&written, record + 20, 8);
+    struct stat info;
+    ASSERT_EQ(stat("langer Name.txt", &info), 0);
+    EXPECT_EQ(written / 10000000ull - 11644473600ull, static_cast<uint64_t>(info.st_mtime));
+    EXPECT_FALSE(Dos(0x71A1, nullptr, search).carry);
+    EXPECT_EQ(Dos(0x71A1, nullptr, search).ax, host::kDosInvalidHandle);
+
+    auto find = [&](const char* name, WORD allowed) {
+        r.ax = 0x714E;
+        r.cx = allowed;
+        r.ds_dx = const_cast<char*>(name);
+        host::DOS3Call(&r);
+    };
+    find("ordner", 0x16);
+    ASSERT_FALSE(r.carry);  // the folder bit is in the allowed mask
+    EXPECT_EQ(record[host::kFindDataAttributes] & 0x10, 0x10);
+    Dos(0x71A1, nullptr, r.ax);
+    find("ordner", 0);
+    EXPECT_TRUE(r.carry);
+    find("fehlt.txt", 0x16);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosFileNotFound);
+}
+
+TEST_F(DosTest, LongFindWithDosTimes) {
+    test::WriteFile(Path("f"), "x");
+    struct tm when = {};
+    when.tm_year = 2001 - 1900;
+    when.tm_mon = 6;
+    when.tm_mday = 15;
+    when.tm_hour = 13;
+    when.tm_min = 45;
+    when.tm_sec = 30;
+    when.tm_isdst = -1;
+    struct timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "f", times, 0), 0);
+    host::BYTE record[host::kFindDataSize];
+    DosRegisters r;
+    r.ax = 0x714E;
+    r.si = 1;
+    r.ds_dx = const_cast<char*>("f");
+    r.es_di = record;
+    host::DOS3Call(&r);
+    ASSERT_FALSE(r.carry);
+    const WORD time = static_cast<WORD>(record[20] | record[21] << 8);
+    const WORD date = static_cast<WORD>(record[22] | record[23] << 8);
+    EXPECT_EQ(date, ((2001 - 1980) << 9) | (7 << 5) | 15);
+    EXPECT_EQ(time, (13 << 11) | (45 << 5) | 15);
+    Dos(0x71A1, nullptr, r.ax);
+}
+
+TEST_F(DosTest, SetFileTimeIsLocalTime) {
+    const WORD h = test::CreateFile("dated.txt");
+    const WORD date = ((1998 - 1980) << 9) | (12 << 5) | 24;  // 24.12.1998
+    const WORD time = (18 << 11) | (30 << 5) | (58 / 2);     // 18:30:58
+    EXPECT_FALSE(Dos(0x5701, nullptr, h, time, date).carry);
+    Dos(0x3E00, nullptr, h);
+    struct stat info;
+    ASSERT_EQ(stat("dated.txt", &info), 0);
+    struct tm local;
+    localtime_r(&info.st_mtime, &local);
+    EXPECT_EQ(local.tm_year, 98);
+    EXPECT_EQ(local.tm_mon, 11);
+    EXPECT_EQ(local.tm_mday, 24);
+    EXPECT_EQ(local.tm_hour, 18);
+    EXPECT_EQ(local.tm_min, 30);
+    EXPECT_EQ(local.tm_sec, 58);
+    EXPECT_EQ(Dos(0x5701, nullptr, 99, time, date).ax, host::kDosInvalidHandle);
+}
+
+TEST_F(DosTest, VolumeInformationOffersLongNames) {
+    char root[16] = "C:\\", name[16];
+    DosRegisters r;
+    r.ax = 0x71A0;
+    r.ds_dx = root;
+    r.es_di = name;
+    r.cx = sizeof name;
+    host::Int21h(&r);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.bx & 0x4000, 0x4000);
+    EXPECT_EQ(r.cx, 255);
+    EXPECT_EQ(r.dx, 260);
+    EXPECT_GT(std::strlen(name), 0u);
+}
+
+TEST_F(DosTest, FullPathNameForms) {
+    test::WriteFile(Path("da.txt"), "");
+    auto full = [](const char* source, host::BYTE form, bool* carry) {
+        static char result[261];
+        std::strcpy(result, "unchanged");
+        DosRegisters r;
+        r.ax = 0x7160;
+        r.cx = static_cast<WORD>(0x8000 | form);
+        r.ds_si = const_cast<char*>(source);
+        r.es_di = result;
+        host::DOS3Call(&r);
+        *carry = r.carry;
+        return std::string(result);
+    };
+    bool carry;
+    EXPECT_EQ(full("da.txt", 2, &carry), dir_ + "/da.txt");
+    EXPECT_FALSE(carry);
+    EXPECT_EQ(full("da.txt", 1, &carry), dir_ + "/da.txt");  // no 8.3 names: the short form is the full one
+    const std::string absolute = dir_ + "/da.txt";
+    EXPECT_EQ(full(absolute.c_str(), 2, &carry), absolute);
+    EXPECT_EQ(full("C:\\fehlt\\x.txt", 0, &carry), "C:\\fehlt\\x.txt");  // the full form needs no file
+    EXPECT_FALSE(carry);
+    EXPECT_EQ(full("fehlt.txt", 2, &carry), "unchanged");
+    EXPECT_TRUE(carry);
+}
+
+}  // namespace

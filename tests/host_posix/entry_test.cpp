@@ -1,0 +1,96 @@
+// The entry: the command tail the driver gets and the exit code it makes.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    std::string output;
+    int exitCode = -1;
+};
+
+Outcome RunProbe(const std::vector<std::string>& args, const char* result, const char* program = ENTRY_PROBE) {
+    Outcome outcome;
+    int out[2];
+    if (pipe(out) != 0) return outcome;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        setenv("ENTRY_RESULT", result, 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[1024];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    return outcome;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string hex;
+    char two[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    return hex;
+}
+
+TEST(Entry, TailIsTheArgumentsJoinedInOem) {
+    const Outcome o = RunProbe({"-auto", "/tmp/mein Ordner", "M\xC3\xA4rz"}, "0");
+    EXPECT_NE(o.output.find("tail:" + Hex("-auto /tmp/mein Ordner M\x84rz") + "\n"), std::string::npos) << o.output;
+    EXPECT_EQ(o.exitCode, 0);
+}
+
+TEST(Entry, TailNeverLongerThan127) {
+    const Outcome o = RunProbe({std::string(100, 'a'), std::string(100, 'b')}, "0");
+    EXPECT_NE(o.output.find("tail:" + Hex(std::string(100, 'a') + " " + std::string(26, 'b')) + "\n"),
+              std::string::npos);
+    EXPECT_NE(RunProbe({}, "0").output.find("tail:\n"), std::string::npos);
+}
+
+TEST(Entry, InstanceNamesTheProgramInOem) {
+    // The driver converts its own name from OEM to ANSI: the name it gets
+    // must be OEM, or a folder like "Prüfung" would not open again.
+    char pattern[] = "/tmp/kelvor-entry-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/Pr\xC3\xBC" "fung";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::string copy = folder + "/probe";
+    {
+        std::ifstream in(ENTRY_PROBE, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const Outcome o = RunProbe({}, "0", copy.c_str());
+    EXPECT_NE(o.output.find("module:" + Hex(std::string(pattern) + "/Pr\x81" "fung/probe") + "\n"), std::string::npos)
+        << o.output;
+    unlink(copy.c_str());
+    rmdir(folder.c_str());
+    rmdir(pattern);
+}
+
+TEST(Entry, ExitCodeIsTheDriversLowByte) {
+    EXPECT_EQ(RunProbe({}, "0x1234").exitCode, 0x34);
+    EXPECT_EQ(RunProbe({}, "0").exitCode, 0);
+}
+
+}  // namespace

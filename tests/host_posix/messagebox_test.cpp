@@ -1,0 +1,124 @@
+// Message boxes on the terminal: answers from standard input, the default
+// button at its end, scripted answers first, every box recorded.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/posix/cursor_record.h"
+#include "popup_double.h"
+#include "support.h"
+
+namespace {
+
+struct Shown {
+    std::vector<int> answers;
+    std::string output;
+};
+
+constexpr char kAnswersMark[] = "\n#answers#";  // the child's answers follow this
+
+struct Box {
+    const char* text;
+    host::UINT style;
+};
+
+// Shows the boxes in a child process whose standard input holds `input`;
+// the answers and what the child printed.
+Shown ShowOnConsole(const std::string& input, const std::vector<Box>& boxes) {
+    Shown shown;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return shown;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        std::string answers;
+        for (const Box& box : boxes)
+            answers += static_cast<char>(host::MessageBox(nullptr, box.text, "Kelvor Self-Extractor", box.style));
+        std::fflush(stdout);
+        dup2(2, 1);  // the answers travel apart from the boxes' text
+        if (write(out[1], kAnswersMark, sizeof kAnswersMark - 1) < 0 || write(out[1], answers.data(), answers.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) ADD_FAILURE();
+    close(in[1]);  // the end of input
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const size_t mark = all.rfind(kAnswersMark);
+    if (mark == std::string::npos) return shown;
+    shown.output = all.substr(0, mark);
+    for (char c : all.substr(mark + sizeof kAnswersMark - 1)) shown.answers.push_back(c);
+    return shown;
+}
+
+constexpr host::UINT kCancelQuestion = host::MB_YESNO | host::MB_ICONQUESTION | host::MB_DEFBUTTON2;
+
+TEST(MessageBoxConsole, AnswersByLetterOrNumber) {
+    const Shown shown = ShowOnConsole("n\nJ\n2\na\n1\n", {{"Frage", host::MB_YESNO},
+                                                          {"Frage", host::MB_YESNO},
+                                                          {"Datei wird verwendet", host::MB_OKCANCEL},
+                                                          {"Weiter?", host::MB_YESNOCANCEL},
+                                                          {"Info", host::MB_OK}});
+    EXPECT_EQ(shown.answers, (std::vector<int>{host::IDNO, host::IDYES, host::IDCANCEL, host::IDCANCEL, host::IDOK}));
+}
+
+TEST(MessageBoxConsole, DefaultButtonOnEmptyLineAndAtEndOfInput) {
+    const Shown shown = ShowOnConsole("\nx\n", {{"Abbrechen ?", kCancelQuestion},   // empty line
+                                                {"Abbrechen ?", host::MB_YESNO},   // "x" is no button: asked again, then the end
+                                                {"Abbrechen ?", kCancelQuestion},
+                                                {"Fehler", host::MB_OK | host::MB_ICONERROR}});
+    EXPECT_EQ(shown.answers, (std::vector<int>{host::IDNO, host::IDYES, host::IDNO, host::IDOK}));
+}
+
+TEST(MessageBoxConsole, PrintsTitleTextAndButtonsInUtf8) {
+    const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xE4rz.txt wird \xFC" "bersprungen", host::MB_YESNO}});
+    EXPECT_NE(shown.output.find("Kelvor Self-Extractor"), std::string::npos);
+    EXPECT_NE(shown.output.find("Datei C:\\TMP\\märz.txt wird übersprungen"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("Ja [J]"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("Nein [N]"), std::string::npos) << shown.output;
+}
+
+TEST(MessageBoxSeam, ScriptedAnswersComeFirstAndEveryBoxIsRecorded) {
+    host::seam::Reset();
+    host::seam::PushMessageBoxAnswer(host::IDYES);
+    HWND owner = reinterpret_cast<HWND>(0x1234);
+    test::popups = test::PopupCounts();
+    EXPECT_EQ(host::MessageBox(owner, "Abbrechen ?", "Kelvor Self-Extractor", kCancelQuestion), host::IDYES);
+    EXPECT_EQ(test::popups.entered, 1);  // the box was a popup over its owner, and is gone
+    EXPECT_EQ(test::popups.owner, owner);
+    EXPECT_EQ(test::popups.open, 0);
+    ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
+    const host::seam::MessageBoxRecord& box = host::seam::MessageBoxes()[0];
+    EXPECT_EQ(box.owner, owner);
+    EXPECT_EQ(box.text, "Abbrechen ?");
+    EXPECT_EQ(box.caption, "Kelvor Self-Extractor");
+    EXPECT_EQ(box.style, kCancelQuestion);
+    host::seam::Reset();
+    EXPECT_TRUE(host::seam::MessageBoxes().empty());
+}
+
+TEST(Cursor, SetCursorKeepsTheStandardPointerId) {
+    HCURSOR wait = host::LoadCursor(nullptr, host::IDC_WAIT);
+    HCURSOR arrow = host::LoadCursor(nullptr, host::IDC_ARROW);
+    ASSERT_NE(wait, nullptr);
+    ASSERT_NE(wait, arrow);
+    host::SetCursor(arrow);
+    EXPECT_EQ(host::SetCursor(wait), arrow);
+    EXPECT_EQ(host::posix::CurrentCursorId(), host::IDC_WAIT);
+    host::SetCursor(nullptr);
+    EXPECT_EQ(host::posix::CurrentCursorId(), 0);
+}
+
+}  // namespace
