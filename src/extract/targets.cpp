@@ -113,17 +113,18 @@ int JoinTargetPath() {
 }
 
 int IsFileInUse(const char* path) {
-    // Modules are known by their ANSI names, so the comparison is made in ANSI.
-    OemToAnsi(path, AnsiName);
+    // The lookup gets the path as DOS sees it (OEM), and the module's name
+    // comes back in the same form; the prompt shows the ANSI form.
     char moduleName[kModuleNameLimit + 1];
     moduleName[0] = '\0';
-    HMODULE module = GetModuleHandle(AnsiName);
+    HMODULE module = GetModuleHandle(path);
     if (module != nullptr && GetModuleFileName(module, moduleName, kModuleNameLimit) <= 0)
         moduleName[0] = '\0';
     moduleName[kModuleNameLimit] = '\0';
-    if (lstrcmpi(moduleName, AnsiName) != 0)
+    if (lstrcmpi(moduleName, path) != 0)
         return 0;
 
+    OemToAnsi(path, AnsiName);
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgFileInUse), AnsiName);
     if (MessageBox(DialogHandle, MessageBuffer, kProgramTitle, kInUseStyle) == IDOK)
         return 1;

@@ -1,0 +1,130 @@
+// Damaged archives and failing file services: each ends the run with its
+// message and result 2, closes the output file, and keeps what was written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "doubles.h"
+#include "extract/walker.h"
+#include "host/seams.h"
+#include "run_fixture.h"
+#include "startup/driver.h"
+#include "zip_builder.h"
+
+namespace {
+
+using Failures = RunFixture;
+
+std::string ReadErrorText(const std::string& path) {
+    return "Fehler beim Lesen von " + path +
+           ". Mögliche Ursache: Fehlerhafter Datenträger oder Dateiübertragungsfehler.";
+}
+
+const char kBadHeader[] = "Ungültiger ZIP-Dateikopf. Mögliche Ursache: Dateiübertragungsfehler.";
+
+std::string ThreeMembers() {
+    return BuildZip({Member{"a.txt", std::string(3000, 'a')}, Member{"b.txt", std::string(5000, 'b')},
+                     Member{"c.txt", "c"}});
+}
+
+// Cutting the archive anywhere before its end record: a short read of a
+// signature, a header, a name or member data, all reported with the own path.
+TEST_F(Failures, TruncatedArchiveReportsReadErrorWithOwnPath) {
+    const std::string archive = ThreeMembers();
+    // a.txt's record is 30 + 5 + 3000 bytes; b.txt's begins right behind it.
+    const size_t cuts[] = {0, 2, 20, 32, 1000, 3035, 3037, 3070, 6000, archive.size() - 1};
+    for (size_t cut : cuts) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        doubles::Reset();
+        std::filesystem::remove_all(Out());
+        EXPECT_EQ(Run(archive.substr(0, cut)), kRunFailed);
+        ASSERT_EQ(FatalTexts().size(), 1u);
+        EXPECT_EQ(FatalTexts()[0], ReadErrorText(sfxPath_));
+        EXPECT_EQ(OutputHandle, 0);
+        EXPECT_EQ(RunBusy, 0);
+        EXPECT_EQ(doubles::Calls().cursors.back(), IDC_ARROW);
+    }
+}
+
+TEST_F(Failures, CompressedSizePastTheEndOfTheFile) {
+    struct Case {
+        const char* name;  // ".." is skipped with its data: the skip seeks
+        uint32_t size;
+    } cases[] = {{"file.txt", 100000}, {"..", 100000}, {"..", 0xFFFFFFF0u}, {"file.txt", 0x80000000u}};
+    OverwriteFlag = 2;  // file.txt is there from the case before
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " with size " << c.size);
+        doubles::Reset();
+        Member m{c.name, "short"};
+        m.sizeGiven = true;
+        m.compressedSize = c.size;
+        EXPECT_EQ(Run(BuildZip({m})), kRunFailed);
+        ASSERT_EQ(FatalTexts().size(), 1u);
+        EXPECT_EQ(FatalTexts()[0], ReadErrorText(sfxPath_));
+    }
+}
+
+TEST_F(Failures, UnknownSignatureIsABadHeader) {
+    std::string archive = ThreeMembers();
+    archive.insert(3035, "PK\x03\x05");  // between a.txt and b.txt
+    EXPECT_EQ(Run(archive), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0], kBadHeader);
+    EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
+    EXPECT_FALSE(std::filesystem::exists(Out() / "b.txt"));
+}
+
+TEST_F(Failures, SeekToTheArchiveThatFailsIsAnIoError) {
+    host::seam::FailDosCall(0x42, 1, 6);
+    EXPECT_EQ(Run(ThreeMembers()), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0], "E/A-Fehler bei Datei. Mögliche Ursache: Dateiübertragungsfehler.");
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+}
+
+TEST_F(Failures, ShortReadOfMemberData) {
+    host::seam::ShortRead(4, 100);  // signature, header, name, then the first data block
+    EXPECT_EQ(Run(ThreeMembers()), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0], ReadErrorText(sfxPath_));
+    EXPECT_TRUE(std::filesystem::exists(Out() / "a.txt"));
+    EXPECT_EQ(OutputHandle, 0);
+}
+
+// Disk full in the middle of b.txt: a.txt stays whole, b.txt keeps what was
+// written, the message names it, and c.txt is not begun.
+TEST_F(Failures, DiskFullMidFileKeepsThePartialFile) {
+    host::seam::ShortWrite(3, 100);  // a.txt takes writes 1 and 2
+    EXPECT_EQ(Run(ThreeMembers()), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0],
+              "Fehler beim Schreiben von " + OutDos("b.txt") + ". Mögliche Ursache: Datenträger voll.");
+    EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(Slurp(Out() / "b.txt"), std::string(100, 'b'));
+    EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
+    EXPECT_EQ(OutputHandle, 0);
+}
+
+TEST_F(Failures, OutputFileThatCannotBeCreated) {
+    host::seam::FailDosCall(0x716C, 3, 5);  // the own file, a.txt, then b.txt
+    EXPECT_EQ(Run(ThreeMembers()), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0], "Ausgabe-Datei kann nicht erstellt werden: " + OutDos("b.txt"));
+    EXPECT_FALSE(std::filesystem::exists(Out() / "b.txt"));
+    EXPECT_EQ(OutputHandle, 0);
+}
+
+// A file where a folder should be: the folder inside it cannot be made.
+TEST_F(Failures, FolderThatCannotBeMade) {
+    std::filesystem::create_directories(Out());
+    { std::ofstream(Out() / "made") << "a file"; }
+    EXPECT_EQ(Run(BuildZip({Member{"first.txt", "1"}, Member{"made/refused/x.txt", "x"}})), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0],
+              "Konnte " + OutDos("made\\refused") + " nicht erstellen - Unzip-Vorgang wird abgebrochen");
+    EXPECT_EQ(Slurp(Out() / "first.txt"), "1");
+    EXPECT_EQ(Slurp(Out() / "made"), "a file");
+}
+
+}  // namespace

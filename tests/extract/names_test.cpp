@@ -1,0 +1,199 @@
+// Member names are outside input: whatever they hold, nothing is written
+// outside the target folder and no buffer is overrun. Also the name fix-up
+// for systems without long names.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "doubles.h"
+#include "extract/names.h"
+#include "extract/stages.h"
+#include "extract/walker.h"
+#include "host/seams.h"
+#include "run_fixture.h"
+#include "zip_builder.h"
+
+namespace {
+
+TEST(NeutraliseMemberName, DropsEveryComponentThatLeadsOutside) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"a/b/c.txt", "a\\b\\c.txt"},
+        {"../evil.txt", "evil.txt"},
+        {"..\\..\\evil.txt", "evil.txt"},
+        {"a/../../b.txt", "a\\b.txt"},
+        {"/abs/x.txt", "abs\\x.txt"},
+        {"\\\\server\\share\\x.txt", "server\\share\\x.txt"},
+        {"C:\\win\\x.txt", "win\\x.txt"},
+        {"c:x.txt", "x.txt"},
+        {"\\C:\\x.txt", "x.txt"},
+        {"a/C:/x.txt", "a\\C:\\x.txt"},  // not a drive there: an ordinary component
+        {"./x.txt", "x.txt"},
+        {".. /x.txt", "x.txt"},          // Windows would strip the blank
+        {".../x.txt", "x.txt"},
+        {"a//b", "a\\b"},
+        {"..", ""},
+        {"/", ""},
+        {"C:", ""},
+        {"", ""},
+        {"..x/.y", "..x\\.y"},           // dots with a name are names
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        std::strcpy(buffer, c.name);
+        EXPECT_EQ(NeutraliseMemberName(buffer), static_cast<int>(std::strlen(c.expected))) << c.name;
+        EXPECT_STREQ(buffer, c.expected) << c.name;
+    }
+}
+
+class HostileNames : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        // A name that escaped would land in the scratch folder (as drive C:
+        // it stands for "/" too), where the check below finds it.
+        out_ = scratch_ / "deep" / "out";
+        setenv("KELVORSFX_DRIVE_C", scratch_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("KELVORSFX_DRIVE_C");
+        RunFixture::TearDown();
+    }
+    // Every file under the scratch folder but the self-extracting file.
+    std::vector<std::string> FilesOutsideOut() {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch_)) {
+            std::string relative = std::filesystem::relative(entry.path(), scratch_).generic_string();
+            if (entry.is_regular_file() && relative != "setup.exe" && relative.rfind("deep/out/", 0) != 0)
+                found.push_back(relative);
+        }
+        return found;
+    }
+};
+
+TEST_F(HostileNames, StayInsideTheTargetFolder) {
+    struct Case {
+        const char* name;
+        const char* lands;  // under the target folder; "" = skipped
+    } cases[] = {
+        {"../evil1.txt", "evil1.txt"},
+        {"..\\..\\evil2.txt", "evil2.txt"},
+        {"a/../../../evil3.txt", "a/evil3.txt"},
+        {"/evil4.txt", "evil4.txt"},
+        {"//evil5.txt", "evil5.txt"},
+        {"C:\\evil6.txt", "evil6.txt"},
+        {"C:evil7.txt", "evil7.txt"},
+        {"\\\\host\\share\\evil8.txt", "host/share/evil8.txt"},
+        {".. /evil9.txt", "evil9.txt"},
+        {"..", ""},
+        {"", ""},
+    };
+    std::vector<Member> members;
+    for (const Case& c : cases)
+        members.push_back(Member{c.name, std::string("payload of ") + c.name});
+    members.push_back(Member{"last.txt", "the walk went on"});
+
+    ASSERT_EQ(Run(BuildZip(members)), kRunComplete);
+    EXPECT_TRUE(FatalTexts().empty());
+    for (const Case& c : cases) {
+        if (*c.lands) {
+            EXPECT_EQ(Slurp(Out() / c.lands), std::string("payload of ") + c.name) << c.name;
+        }
+    }
+    EXPECT_EQ(Slurp(Out() / "last.txt"), "the walk went on");
+    EXPECT_EQ(FilesExtracted, 10);
+    EXPECT_EQ(FilesOutsideOut(), std::vector<std::string>{});
+}
+
+using Names = RunFixture;
+
+// Without long names: slash to backslash, blank and plus to underscores;
+// with them the name is kept (only the slash becomes a backslash).
+TEST_F(Names, FixUpWithoutLongNames) {
+    struct Case {
+        bool longNames;
+        const char* lands;
+    } cases[] = {{false, "docs/read_me_.txt"}, {true, "docs/read me+.txt"}};
+    for (const Case& c : cases) {
+        host::seam::Reset();
+        host::seam::SetLongNames(c.longNames);
+        std::filesystem::remove_all(Out());
+        ASSERT_EQ(Run(BuildZip({Member{"docs/read me+.txt", "text"}})), kRunComplete);
+        EXPECT_EQ(Slurp(Out() / c.lands), "text") << c.lands;
+        EXPECT_EQ(ListFiles(Out()).size(), 1u);
+    }
+}
+
+TEST_F(Names, RealArchiveWithoutLongNames) {
+    host::seam::SetLongNames(false);
+    ASSERT_EQ(RunFixtureArchive("zip-deflated.zip"), kRunComplete);
+    EXPECT_EQ(Slurp(Out() / "docs/read_me_.txt"), Slurp(FixturePath("tree/docs/read me+.txt")));
+    EXPECT_EQ(Slurp(Out() / "docs/deep/leaf.bin"), Slurp(FixturePath("tree/docs/deep/leaf.bin")));
+}
+
+TEST_F(Names, EmptyNameIsSkippedWithItsData) {
+    // The data of the nameless member is itself a local record: were it not
+    // skipped, "inner.txt" would appear.
+    const std::string inner = BuildZip({Member{"inner.txt", "smuggled"}});
+    const std::string innerRecord = inner.substr(0, inner.find("PK\x01\x02"));
+    ASSERT_EQ(Run(BuildZip({Member{"", innerRecord}, Member{"after.txt", "after"}})), kRunComplete);
+    EXPECT_FALSE(std::filesystem::exists(Out() / "inner.txt"));
+    EXPECT_EQ(Slurp(Out() / "after.txt"), "after");
+}
+
+TEST_F(Names, DirectoryEntryIsFollowedByTheNextRecordAtOnce) {
+    ASSERT_EQ(Run(BuildZip({Member{"folder/", ""}, Member{"folder\\", ""}, Member{"x.txt", "x"}})),
+              kRunComplete);
+    EXPECT_FALSE(std::filesystem::exists(Out() / "folder"));
+    EXPECT_EQ(Slurp(Out() / "x.txt"), "x");
+}
+
+TEST_F(Names, LocalNameLongerThanTheBufferEndsTheRun) {
+    const std::string longName(300, 'n');
+    EXPECT_EQ(Run(BuildZip({Member{"before.txt", "b"}, Member{longName, "x"}})), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0],
+              "Der Name eines Eintrags im ZIP-Archiv ist zu lang. Unzip-Vorgang wird abgebrochen.");
+    EXPECT_EQ(ListFiles(Out()).size(), 1u);
+}
+
+TEST_F(Names, CentralNameLongerThanTheBufferIsPassedOver) {
+    Member m{"short.txt", "s"};
+    m.centralName = std::string(4000, 'c');
+    ASSERT_EQ(Run(BuildZip({m, Member{"second.txt", "2"}})), kRunComplete);
+    EXPECT_TRUE(FatalTexts().empty());
+    EXPECT_EQ(Slurp(Out() / "second.txt"), "2");
+}
+
+// The file layer hands DOS at most 259 characters: a joined path of 259 is
+// written, one of 260 is refused before anything is made for it.
+TEST_F(Names, TargetPathLimitIs259Characters) {
+    const size_t folder = OutDos().size() + 1;  // the target folder and its backslash
+    auto NameOfTotal = [&](size_t total) {
+        std::string name;
+        size_t left = total - folder;
+        while (left > 100) {
+            name += std::string(99, 'd') + "/";
+            left -= 100;
+        }
+        return name + std::string(left, 'f');
+    };
+    const std::string fits = NameOfTotal(259), tooLong = NameOfTotal(260);
+    ASSERT_EQ(Run(BuildZip({Member{fits, "fits"}})), kRunComplete);
+    EXPECT_EQ(Slurp(Out() / fits), "fits");
+
+    std::filesystem::remove_all(Out());
+    EXPECT_EQ(Run(BuildZip({Member{tooLong, "long"}})), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    std::string shown = tooLong;
+    for (char& c : shown)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(FatalTexts()[0], "Der Zielpfad für " + shown + " ist zu lang. Unzip-Vorgang wird abgebrochen.");
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+}
+
+}  // namespace

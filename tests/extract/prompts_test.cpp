@@ -1,0 +1,100 @@
+// The overwrite policy and the in-use test: which prompts come, in what
+// form, and what each answer does to the file and the run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "doubles.h"
+#include "extract/walker.h"
+#include "host/seams.h"
+#include "run_fixture.h"
+#include "startup/driver.h"
+#include "zip_builder.h"
+
+namespace {
+
+using Prompts = RunFixture;
+
+std::string TwoMembers() { return BuildZip({Member{"exists.txt", "from the archive"}, Member{"new.txt", "new"}}); }
+
+TEST_F(Prompts, ExistingFileIsAskedAboutAndTheAnswerObeyed) {
+    struct Case {
+        int answer;
+        uint16_t result;
+        const char* content;
+        bool newWritten;
+    } cases[] = {
+        {IDYES, kRunComplete, "from the archive", true},
+        {IDNO, kRunComplete, "kept", true},
+        {IDCANCEL, kRunCancelled, "kept", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << c.answer);
+        host::seam::Reset();
+        doubles::Reset();
+        std::filesystem::remove_all(Out());
+        std::filesystem::create_directories(Out());
+        { std::ofstream(Out() / "exists.txt") << "kept"; }
+        host::seam::PushMessageBoxAnswer(c.answer);
+        EXPECT_EQ(Run(TwoMembers()), c.result);
+        ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
+        const host::seam::MessageBoxRecord& box = host::seam::MessageBoxes()[0];
+        EXPECT_EQ(doubles::Utf8(box.text.c_str()),
+                  "Datei " + OutDos("exists.txt") + " ist bereits vorhanden. Überschreiben ?");
+        EXPECT_EQ(box.caption, "Kelvor Self-Extractor");
+        EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNOCANCEL));
+        EXPECT_EQ(box.owner, DialogHandle);
+        EXPECT_EQ(Slurp(Out() / "exists.txt"), c.content);
+        EXPECT_EQ(std::filesystem::exists(Out() / "new.txt"), c.newWritten);
+        EXPECT_TRUE(FatalTexts().empty());
+    }
+}
+
+TEST_F(Prompts, OverwriteFlagOverwritesWithoutAsking) {
+    std::filesystem::create_directories(Out());
+    { std::ofstream(Out() / "exists.txt") << "old"; }
+    OverwriteFlag = 2;
+    EXPECT_EQ(Run(TwoMembers()), kRunComplete);
+    EXPECT_TRUE(host::seam::MessageBoxes().empty());
+    EXPECT_EQ(Slurp(Out() / "exists.txt"), "from the archive");
+}
+
+// A member whose target is the running program: reported, and skipped on OK;
+// Cancel ends the run. The program's own file is never touched.
+TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    std::filesystem::path program(self);
+    out_ = program.parent_path();
+    const std::string before = Slurp(program);
+    const std::string marker = "kv_in_use_after.txt";
+    struct Case {
+        int answer;
+        uint16_t result;
+        bool after;
+    } cases[] = {{IDOK, kRunComplete, true}, {IDCANCEL, kRunCancelled, false}};
+    for (const Case& c : cases) {
+        host::seam::Reset();
+        std::filesystem::remove(out_ / marker);
+        host::seam::PushMessageBoxAnswer(c.answer);
+        OverwriteFlag = 2;  // the in-use test comes before and regardless of it
+        EXPECT_EQ(Run(BuildZip({Member{program.filename().string(), "not a program"}, Member{marker, "m"}})),
+                  c.result);
+        ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
+        std::string path = out_.string() + "\\" + program.filename().string();
+        for (char& ch : path)
+            if (ch == '/') ch = '\\';
+        EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),
+                  "Datei " + path + " wird vom System verwendet. Datei wird übersprungen ...");
+        EXPECT_EQ(host::seam::MessageBoxes()[0].style, static_cast<UINT>(MB_OKCANCEL));
+        EXPECT_EQ(std::filesystem::exists(out_ / marker), c.after);
+        std::filesystem::remove(out_ / marker);
+    }
+    EXPECT_TRUE(Slurp(program) == before);
+}
+
+}  // namespace
