@@ -347,10 +347,15 @@ void SetFileTime(DosRegisters* r) {
     Succeed(r);
 }
 
+// Make and change folder: DOS knows no "file not found" for them, a missing
+// folder on the way is "path not found".
 void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LPCSTR)) {
     char path[kPathSize];
     if (!ToAnsiPath(oemPath, path)) return Fail(r, kDosPathNotFound);
-    if (!call(path)) return FailWithLastError(r);
+    if (!call(path)) {
+        const WORD error = DosError(::GetLastError());
+        return Fail(r, error == kDosFileNotFound ? kDosPathNotFound : error);
+    }
     Succeed(r);
 }
 

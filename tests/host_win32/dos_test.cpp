@@ -1,0 +1,437 @@
+// The DOS services of the Windows host, called as the file layer and the
+// directory services call them, with the long-name interface present and
+// absent; results checked on disk through std::filesystem, which goes
+// through the system's wide functions and so is independent of ours.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/seams.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Call {
+    host::DosRegisters r;
+    explicit Call(WORD ax) { r.ax = ax; }
+    Call& Bx(WORD v) { r.bx = v; return *this; }
+    Call& Cx(WORD v) { r.cx = v; return *this; }
+    Call& Dx(WORD v) { r.dx = v; return *this; }
+    Call& Si(WORD v) { r.si = v; return *this; }
+    Call& DsDx(const void* p) { r.ds_dx = const_cast<void*>(p); return *this; }
+    Call& DsSi(const void* p) { r.ds_si = const_cast<void*>(p); return *this; }
+    Call& EsDi(void* p) { r.es_di = p; return *this; }
+    host::DosRegisters Run() {
+        r.carry = true;  // as the callers do: a missing service leaves it set
+        host::DOS3Call(&r);
+        return r;
+    }
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::seam::Reset();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() / (std::string("kv_w32_") + info->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        home_ = fs::current_path();
+        fs::current_path(root_);  // DOS paths below are relative to the scratch folder
+    }
+    void TearDown() override {
+        host::seam::Reset();
+        fs::current_path(home_);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    void Write(const char* name, const std::string& bytes) {
+        std::ofstream(root_ / name, std::ios::binary) << bytes;
+    }
+    WORD LongOpen(const char* path, WORD access, WORD action, host::DosRegisters* out = nullptr) {
+        host::DosRegisters r = Call(0x716C).Bx(0x40 | access).Cx(0).Dx(action).DsSi(path).Run();
+        if (out) *out = r;
+        return r.carry ? 0 : r.ax;
+    }
+    void Close(WORD handle) { EXPECT_FALSE(Call(0x3E00).Bx(handle).Run().carry); }
+
+    fs::path root_, home_;
+};
+
+TEST_F(DosTest, LongOpenActionsCreateReplaceAndKeepAsDosReportsThem) {
+    host::DosRegisters r;
+    WORD h = LongOpen("data.bin", 2, 0x12, &r);  // open and empty, create when missing
+    ASSERT_GE(h, 5) << "DOS handles start behind the standard devices";
+    EXPECT_EQ(r.cx, 2) << "created";
+    const char text[] = "0123456789";
+    r = Call(0x4000).Bx(h).Cx(10).DsDx(text).Run();
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 10);
+    Close(h);
+
+    h = LongOpen("data.bin", 0, 0x11, &r);  // open, create when missing: the content stays
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(r.cx, 1) << "opened";
+    Close(h);
+    EXPECT_EQ(Slurp(root_ / "data.bin"), "0123456789");
+
+    h = LongOpen("data.bin", 2, 0x12, &r);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(r.cx, 3) << "replaced";
+    Close(h);
+    EXPECT_EQ(fs::file_size(root_ / "data.bin"), 0u);
+
+    LongOpen("missing.bin", 0, 0x01, &r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosFileNotFound);
+    LongOpen("nofolder\\x.bin", 2, 0x12, &r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+}
+
+TEST_F(DosTest, ReadSeekAndWriteOfNothingCutTheFile) {
+    Write("f.bin", "abcdefghij");
+    const WORD h = LongOpen("f.bin", 2, 0x01);
+    ASSERT_NE(h, 0);
+    char buffer[16] = {};
+    host::DosRegisters r = Call(0x3F00).Bx(h).Cx(4).DsDx(buffer).Run();
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 4);
+    EXPECT_STREQ(buffer, "abcd");
+
+    r = Call(0x4201).Bx(h).Cx(0).Dx(2).Run();  // 2 on from the current position
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 6);
+    EXPECT_EQ(r.dx, 0);
+    r = Call(0x3F00).Bx(h).Cx(16).DsDx(buffer).Run();
+    EXPECT_EQ(r.ax, 4) << "fewer bytes than asked near the end, no error";
+    EXPECT_FALSE(r.carry);
+    r = Call(0x3F00).Bx(h).Cx(16).DsDx(buffer).Run();
+    EXPECT_EQ(r.ax, 0) << "0 at the end";
+
+    r = Call(0x4200).Bx(h).Cx(0).Dx(3).Run();
+    EXPECT_EQ(r.ax, 3);
+    r = Call(0x4000).Bx(h).Cx(0).DsDx(buffer).Run();
+    EXPECT_FALSE(r.carry);
+    Close(h);
+    EXPECT_EQ(Slurp(root_ / "f.bin"), "abc");
+
+    // A position beyond 64 KiB comes back in DX:AX.
+    const WORD h2 = LongOpen("f.bin", 2, 0x01);
+    r = Call(0x4200).Bx(h2).Cx(0x0001).Dx(0x0010).Run();
+    EXPECT_EQ(r.dx, 1);
+    EXPECT_EQ(r.ax, 0x10);
+    Close(h2);
+}
+
+TEST_F(DosTest, BadHandlesAndBadArgumentsFailWithDosCodes) {
+    struct Case {
+        const char* what;
+        WORD ax, bx;
+        WORD error;
+    } cases[] = {
+        {"read on handle 0", 0x3F00, 0, host::kDosInvalidHandle},
+        {"close of a handle never opened", 0x3E00, 31, host::kDosInvalidHandle},
+        {"seek on a handle out of range", 0x4200, 0xFFFF, host::kDosInvalidHandle},
+        {"find close of no search", 0x71A1, 3, host::kDosInvalidHandle},
+        {"unknown service", 0x6600, 0, 1},
+    };
+    for (const Case& c : cases) {
+        char buffer[4];
+        host::DosRegisters r = Call(c.ax).Bx(c.bx).Cx(1).DsDx(buffer).Run();
+        EXPECT_TRUE(r.carry) << c.what;
+        EXPECT_EQ(r.ax, c.error) << c.what;
+    }
+    Write("f.bin", "x");
+    host::DosRegisters r = Call(0x3D03).DsDx("f.bin").Run();
+    EXPECT_TRUE(r.carry) << "access value 3";
+    EXPECT_EQ(r.ax, 12);
+    const WORD h = LongOpen("f.bin", 0, 0x01);
+    r = Call(0x4203).Bx(h).Run();
+    EXPECT_TRUE(r.carry) << "origin 3";
+    Close(h);
+    r = Call(0x3E00).Bx(h).Run();
+    EXPECT_TRUE(r.carry) << "closed twice";
+    EXPECT_EQ(r.ax, host::kDosInvalidHandle);
+}
+
+TEST_F(DosTest, ClassicServicesWorkWhileLongNamesAreAbsent) {
+    host::seam::SetLongNames(false);
+    const WORD longServices[] = {0x7139, 0x713B, 0x714E, 0x71A1, 0x716C, 0x71A0, 0x7160};
+    for (WORD ax : longServices) {
+        char path[] = "C:\\";
+        BYTE record[host::kFindDataSize];
+        host::DosRegisters r = Call(ax).DsDx(path).DsSi(path).EsDi(record).Cx(16).Run();
+        EXPECT_TRUE(r.carry) << std::hex << ax;
+        EXPECT_EQ(r.ax, host::kDosNoLongNames) << std::hex << ax;
+    }
+    EXPECT_TRUE(fs::is_empty(root_)) << "nothing was made";
+
+    host::DosRegisters r = Call(0x3C00).Cx(0).DsDx("new.txt").Run();
+    ASSERT_FALSE(r.carry);
+    const WORD h = r.ax;
+    EXPECT_FALSE(Call(0x4000).Bx(h).Cx(3).DsDx("abc").Run().carry);
+    Close(h);
+    r = Call(0x3C00).Cx(0).DsDx("new.txt").Run();  // 3Ch empties an existing file
+    ASSERT_FALSE(r.carry);
+    Close(r.ax);
+    EXPECT_EQ(fs::file_size(root_ / "new.txt"), 0u);
+
+    r = Call(0x3D00).DsDx("new.txt").Run();
+    ASSERT_FALSE(r.carry);
+    Close(r.ax);
+    r = Call(0x3D00).DsDx("gone.txt").Run();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosFileNotFound);
+
+    EXPECT_FALSE(Call(0x3900).DsDx("sub").Run().carry);
+    EXPECT_TRUE(fs::is_directory(root_ / "sub"));
+    r = Call(0x3900).DsDx("sub").Run();
+    EXPECT_TRUE(r.carry) << "an existing folder";
+    EXPECT_EQ(r.ax, host::kDosAccessDenied);
+    EXPECT_FALSE(Call(0x3B00).DsDx("sub").Run().carry);
+    EXPECT_EQ(fs::current_path(), root_ / "sub");
+}
+
+TEST_F(DosTest, LongMakeAndChangeDirectoryReportDosCodes) {
+    EXPECT_FALSE(Call(0x7139).DsDx("Ein langer Ordnername").Run().carry);
+    EXPECT_TRUE(fs::is_directory(root_ / "Ein langer Ordnername"));
+    host::DosRegisters r = Call(0x7139).DsDx("Ein langer Ordnername").Run();
+    EXPECT_EQ(r.ax, host::kDosAccessDenied) << "DOS answers access denied for an existing folder";
+    r = Call(0x7139).DsDx("missing\\child").Run();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    r = Call(0x713B).DsDx("missing").Run();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    EXPECT_FALSE(Call(0x713B).DsDx("Ein langer Ordnername").Run().carry);
+    EXPECT_EQ(fs::current_path(), root_ / "Ein langer Ordnername");
+}
+
+TEST_F(DosTest, ClassicFindWithMaskZeroFindsOrdinaryFilesOnly) {
+    Write("plain.txt", "12345");
+    fs::create_directory(root_ / "folder");
+
+    BYTE dta[host::kDtaSize + 8];
+    std::memset(dta, 0xEE, sizeof dta);
+    EXPECT_FALSE(Call(0x1A00).DsDx(dta).Run().carry);
+    host::DosRegisters r = Call(0x2F00).Run();
+    EXPECT_EQ(r.es_bx, dta);
+
+    r = Call(0x4E00).Cx(0).DsDx("plain.txt").Run();
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(dta[host::kDtaSize32], 5);
+    EXPECT_EQ(dta[host::kDtaSize32 + 1], 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(dta + host::kDtaName), "plain.txt");
+    EXPECT_EQ(dta[host::kDtaSize], 0xEE) << "nothing written past the 43 bytes";
+
+    r = Call(0x4E00).Cx(0).DsDx("folder").Run();
+    EXPECT_TRUE(r.carry) << "a folder does not match mask 0";
+    r = Call(0x4E00).Cx(0x10).DsDx("folder").Run();
+    EXPECT_FALSE(r.carry) << "it matches when the mask allows folders";
+    EXPECT_EQ(dta[host::kDtaAttribute] & 0x10, 0x10);
+    r = Call(0x4E00).Cx(0).DsDx("nothing.txt").Run();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosFileNotFound);
+}
+
+TEST_F(DosTest, HiddenFilesMatchOnlyWhenTheMaskAllowsThem) {
+    host::DosRegisters r = Call(0x3C00).Cx(0x02).DsDx("secret.txt").Run();
+    ASSERT_FALSE(r.carry);
+    Close(r.ax);
+    BYTE dta[host::kDtaSize];
+    Call(0x1A00).DsDx(dta).Run();
+    EXPECT_TRUE(Call(0x4E00).Cx(0).DsDx("secret.txt").Run().carry);
+    EXPECT_FALSE(Call(0x4E00).Cx(0x02).DsDx("secret.txt").Run().carry);
+    EXPECT_EQ(dta[host::kDtaAttribute] & 0x02, 0x02);
+}
+
+TEST_F(DosTest, LongFindFillsTheFindDataRecordAndHandsOutASearchHandle) {
+    Write("Ein langer Dateiname.text", std::string(70000, 'x'));
+    BYTE record[host::kFindDataSize + 4];
+    std::memset(record, 0xEE, sizeof record);
+    host::DosRegisters r =
+        Call(0x714E).Cx(0x0037).Si(0).DsDx("Ein langer*").EsDi(record).Run();
+    ASSERT_FALSE(r.carry);
+    const WORD search = r.ax;
+    EXPECT_NE(search, 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(record + host::kFindDataLongName),
+                 "Ein langer Dateiname.text");
+    const char* shortName = reinterpret_cast<char*>(record + host::kFindDataShortName);
+    EXPECT_NE(std::strchr(shortName, '~'), nullptr) << shortName;
+    EXPECT_LE(std::strlen(shortName), 12u);
+    const uint32_t sizeLow = record[32] | (record[33] << 8) | (record[34] << 16) | (record[35] << 24);
+    EXPECT_EQ(sizeLow, 70000u);
+    EXPECT_EQ(record[host::kFindDataSize], 0xEE) << "nothing written past the record";
+    EXPECT_FALSE(Call(0x71A1).Bx(search).Run().carry);
+    EXPECT_TRUE(Call(0x71A1).Bx(search).Run().carry) << "the search is closed";
+
+    fs::create_directory(root_ / "Ordner");
+    r = Call(0x714E).Cx(0x0037).DsDx("Ordner").EsDi(record).Run();
+    ASSERT_FALSE(r.carry) << "folders match when the allowed mask has 0x10";
+    Call(0x71A1).Bx(r.ax).Run();
+    r = Call(0x714E).Cx(0x0027).DsDx("Ordner").EsDi(record).Run();
+    EXPECT_TRUE(r.carry) << "and not without it";
+    EXPECT_EQ(r.ax, host::kDosNoMoreFiles);
+    r = Call(0x714E).Cx(0x1037).DsDx("Ein langer*").EsDi(record).Run();
+    EXPECT_TRUE(r.carry) << "a required folder bit excludes the file";
+}
+
+TEST_F(DosTest, DosDateAndTimeAreLocalTime) {
+    ASSERT_NE(std::getenv("TZ"), nullptr) << "ctest runs this test in a zone other than UTC";
+    const WORD h = LongOpen("dated.txt", 2, 0x12);
+    ASSERT_NE(h, 0);
+    const WORD date = ((2019 - 1980) << 9) | (7 << 5) | 14;  // 14 July 2019
+    const WORD time = (13 << 11) | (45 << 5) | (30 / 2);     // 13:45:30
+    EXPECT_FALSE(Call(0x5701).Bx(h).Cx(time).Dx(date).Run().carry);
+    Close(h);
+
+    struct _stat info;
+    ASSERT_EQ(_stat("dated.txt", &info), 0);
+    std::tm* local = std::localtime(&info.st_mtime);
+    EXPECT_EQ(local->tm_year + 1900, 2019);
+    EXPECT_EQ(local->tm_mon + 1, 7);
+    EXPECT_EQ(local->tm_mday, 14);
+    EXPECT_EQ(local->tm_hour, 13) << "the DOS time is local, not universal";
+    EXPECT_EQ(local->tm_min, 45);
+    EXPECT_EQ(local->tm_sec, 30);
+
+    BYTE dta[host::kDtaSize];
+    Call(0x1A00).DsDx(dta).Run();
+    ASSERT_FALSE(Call(0x4E00).Cx(0).DsDx("dated.txt").Run().carry);
+    EXPECT_EQ(dta[host::kDtaTime] | (dta[host::kDtaTime + 1] << 8), time);
+    EXPECT_EQ(dta[host::kDtaDate] | (dta[host::kDtaDate + 1] << 8), date);
+    EXPECT_TRUE(Call(0x5701).Bx(0).Cx(time).Dx(date).Run().carry);
+}
+
+TEST_F(DosTest, OemNamesReachTheDiskAsTheCharactersTheyStandFor) {
+    const char oemName[] = "Gr\x81\xE1" "e \x84\x94\x9A.txt";  // "Grüße äöÜ.txt" in OEM
+    host::DosRegisters r;
+    const WORD h = LongOpen(oemName, 2, 0x12, &r);
+    ASSERT_NE(h, 0);
+    Close(h);
+    EXPECT_TRUE(fs::exists(root_ / fs::path(L"Gr\u00FC\u00DFe \u00E4\u00F6\u00DC.txt")));
+
+    BYTE record[host::kFindDataSize];
+    r = Call(0x714E).Cx(0x37).DsDx("Gr*").EsDi(record).Run();
+    ASSERT_FALSE(r.carry);
+    Call(0x71A1).Bx(r.ax).Run();
+    EXPECT_STREQ(reinterpret_cast<char*>(record + host::kFindDataLongName), oemName)
+        << "names come back in OEM";
+}
+
+TEST_F(DosTest, FullShortAndLongFormsOfAPath) {
+    fs::create_directory(root_ / "Langer Ordner");
+    Write("Langer Ordner\\Lange Datei.txt", "x");
+    char shortForm[261] = {};
+    host::DosRegisters r =
+        Call(0x7160).Cx(0x8001).DsSi("Langer Ordner\\Lange Datei.txt").EsDi(shortForm).Run();
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(shortForm[1], ':') << "the form is that of a full path: " << shortForm;
+    EXPECT_EQ(std::strchr(shortForm, ' '), nullptr) << shortForm;
+
+    char longForm[261] = {};
+    r = Call(0x7160).Cx(0x8002).DsSi(shortForm).EsDi(longForm).Run();
+    ASSERT_FALSE(r.carry);
+    const std::string expected = (root_ / "Langer Ordner" / "Lange Datei.txt").string();
+    EXPECT_EQ(fs::path(longForm), fs::path(expected));
+
+    char fullForm[261] = {};
+    r = Call(0x7160).Cx(0x8000).DsSi("no such file").EsDi(fullForm).Run();
+    EXPECT_FALSE(r.carry) << "the full form needs no file";
+    EXPECT_EQ(fs::path(fullForm), root_ / "no such file");
+
+    char untouched[261] = {};
+    r = Call(0x7160).Cx(0x8002).DsSi("no such file").EsDi(untouched).Run();
+    EXPECT_TRUE(r.carry) << "the long form needs the file";
+    EXPECT_EQ(untouched[0], '\0');
+}
+
+TEST_F(DosTest, VolumeInformationAnnouncesTheLongNameFunctions) {
+    char root[16] = "C:\\";
+    char fileSystem[16];
+    std::memset(fileSystem, 0x55, sizeof fileSystem);
+    host::DosRegisters r = Call(0x71A0).Cx(sizeof fileSystem).DsDx(root).EsDi(fileSystem).Run();
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.bx & 0x4000, 0x4000);
+    EXPECT_GE(r.cx, 255);
+    EXPECT_EQ(r.dx, 260);
+    EXPECT_GT(std::strlen(fileSystem), 0u);
+    EXPECT_LT(std::strlen(fileSystem), sizeof fileSystem);
+}
+
+TEST_F(DosTest, SelectDiskMakesTheDriveCurrent) {
+    host::DosRegisters r = Call(0x0E00).Dx(2).Run();  // C:
+    EXPECT_GE(r.ax & 0xFF, 3) << "at least A: to C:";
+    EXPECT_EQ(fs::current_path().string().substr(0, 2), "C:");
+}
+
+TEST_F(DosTest, SeamsFailCountAndShortenTheCallsTheyName) {
+    Write("f.bin", std::string(100, 'a'));
+    const WORD h = LongOpen("f.bin", 2, 0x01);
+    ASSERT_NE(h, 0);
+    host::seam::Reset();
+    char buffer[100];
+
+    host::seam::FailDosCall(0x3F, 2, host::kDosAccessDenied);
+    EXPECT_FALSE(Call(0x3F00).Bx(h).Cx(1).DsDx(buffer).Run().carry);
+    host::DosRegisters r = Call(0x3F00).Bx(h).Cx(1).DsDx(buffer).Run();
+    EXPECT_TRUE(r.carry) << "the second read fails";
+    EXPECT_EQ(r.ax, host::kDosAccessDenied);
+    EXPECT_FALSE(Call(0x3F00).Bx(h).Cx(1).DsDx(buffer).Run().carry) << "and only that one";
+
+    host::seam::ShortRead(1, 10);
+    r = Call(0x3F00).Bx(h).Cx(50).DsDx(buffer).Run();
+    EXPECT_EQ(r.ax, 10);
+    host::seam::ShortWrite(1, 7);
+    r = Call(0x4000).Bx(h).Cx(20).DsDx(buffer).Run();
+    EXPECT_FALSE(r.carry) << "a short write is no DOS error";
+    EXPECT_EQ(r.ax, 7);
+    Close(h);
+    EXPECT_EQ(fs::file_size(root_ / "f.bin"), 100u) << "7 bytes overwritten at 12, none added";
+
+    host::seam::FailDosCall(0x716C, 1, host::kDosTooManyOpenFiles);
+    host::seam::SetLongNames(false);
+    host::DosRegisters open;
+    LongOpen("f.bin", 0, 0x01, &open);
+    EXPECT_EQ(open.ax, host::kDosTooManyOpenFiles) << "an armed failure comes before the absence";
+
+    EXPECT_EQ(host::seam::DosCallCount(0x3F), 4);
+    EXPECT_EQ(host::seam::DosCallCount(0x716C), 1);
+    EXPECT_EQ(host::seam::DosCalls().back(), 0x716C);
+}
+
+TEST_F(DosTest, TheHandleTableRunsOutWithTooManyOpenFiles) {
+    Write("f.bin", "x");
+    std::vector<WORD> handles;
+    host::DosRegisters r;
+    for (int i = 0; i < 100; ++i) {
+        r = Call(0x3D00).DsDx("f.bin").Run();
+        if (r.carry) break;
+        handles.push_back(r.ax);
+    }
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosTooManyOpenFiles);
+    EXPECT_GE(handles.size(), 15u) << "at least what DOS gives a program";
+    for (WORD h : handles) Close(h);
+    r = Call(0x3D00).DsDx("f.bin").Run();
+    EXPECT_FALSE(r.carry) << "closed handles are free again";
+    Close(r.ax);
+}
+
+}  // namespace
