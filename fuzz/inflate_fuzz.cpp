@@ -1,0 +1,23 @@
+// Any bytes as one Deflate stream: the decoder must end with a result, never
+// crash and never write outside its window (the doubles give it exactly the
+// 32768 bytes it may use, so AddressSanitizer sees any stray write). The
+// stream is decoded twice, once in 2048-byte input blocks, where the decoder
+// reads ahead, and once a byte per block, where it takes every byte as it is
+// asked for; both must make the same calls out with the same results.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "decode_helpers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> stream(data, data + size);
+    Decoded fast = Decode(stream, 2048);
+    if (fast.result < 0 || fast.result > 2) std::abort();
+    if (doubles::LiveBlocks() != 0) std::abort();  // every table released
+    Decoded careful = Decode(stream, 1);
+    if (careful.result != fast.result || careful.output != fast.output || careful.flushes != fast.flushes ||
+        careful.inputTaken != fast.inputTaken)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,444 @@
+// The block decoder on hand-made streams: results for well-formed and damaged
+// blocks, the exact points and counts of FlushWindow, the input position after
+// a stream, the filler at the end of the data, copies across the window's
+// end and into an earlier stream's bytes, and the release of every table,
+// also after an unwind out of FlushWindow or a failed allocation.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+
+#include "decode_helpers.h"
+#include "inflate/inflate.h"
+#include "inflate/tables.h"
+#include "stream_builder.h"
+
+using namespace streams;
+
+namespace {
+
+std::vector<uint16_t> Counts(const Decoded& d) {
+    std::vector<uint16_t> counts;
+    for (const auto& f : d.flushes) counts.push_back(f.count);
+    return counts;
+}
+
+std::vector<uint8_t> Bytes(const BitWriter& w) { return w.Bytes(); }
+
+// A dynamic block whose literal/length code has 'a' (1 bit), end of block and
+// length 258 (2 bits each), and whose distance code is one code of length 1
+// (distance 1). `symbols` replaces the code-length symbols when given.
+DynamicHeader SmallDynamic() {
+    std::vector<int> lengths(257 + 29 + 1, 0);
+    lengths['a'] = 1;
+    lengths[256] = 2;
+    lengths[285] = 2;
+    lengths[286] = 1;  // the first distance length
+    return {286, 1, Plain(lengths), {}};
+}
+void SmallDynamicA(BitWriter& w) { w.Code(0, 1); }
+void SmallDynamicEnd(BitWriter& w) { w.Code(2, 2); }
+void SmallDynamicMatch258(BitWriter& w) {
+    w.Code(3, 2);  // length 258, no extra bits
+    w.Code(0, 1);  // distance code 0: distance 1
+}
+
+// Every stream here decodes the same in 2048-byte input blocks, where the
+// decoder reads ahead, and a byte per block, where it never can.
+Decoded DecodeBothWays(const std::vector<uint8_t>& stream) {
+    Decoded careful = Decode(stream, 1);
+    Decoded fast = Decode(stream, 2048);
+    EXPECT_EQ(fast.result, careful.result);
+    EXPECT_EQ(fast.output, careful.output);
+    EXPECT_EQ(fast.flushes, careful.flushes);
+    EXPECT_EQ(fast.inputTaken, careful.inputTaken);
+    EXPECT_EQ(doubles::LiveBlocks(), 0) << "tables left allocated";
+    return fast;
+}
+
+struct Case {
+    const char* name;
+    std::vector<uint8_t> stream;
+    int16_t result;
+    std::vector<uint8_t> output;  // handed on; empty also when nothing was flushed
+    std::vector<uint16_t> flushes;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    cases.push_back({"fixed block holding only its end", {0x03, 0x00}, 0, {}, {0}});
+    {
+        BitWriter w;
+        StoredBlock(w, true, 0, 0xFFFF, {});
+        cases.push_back({"stored, empty", Bytes(w), 0, {}, {0}});
+    }
+    {
+        BitWriter w;
+        StoredBlock(w, true, 5, 0xFFFA, {1, 2, 3, 4, 5});
+        cases.push_back({"stored, five bytes", Bytes(w), 0, {1, 2, 3, 4, 5}, {5}});
+    }
+    {
+        BitWriter w;
+        StoredBlock(w, true, 5, 0xFFFB, {1, 2, 3, 4, 5});
+        cases.push_back({"stored, NLEN not the complement", Bytes(w), 1, {}, {}});
+    }
+    {
+        BitWriter w;
+        StoredBlock(w, false, 3, 0xFFFC, {'a', 'b', 'c'});
+        FixedHeader(w, true);
+        FixedLiteral(w, 'd');
+        FixedEnd(w);
+        cases.push_back({"stored then fixed", Bytes(w), 0, {'a', 'b', 'c', 'd'}, {4}});
+    }
+    {
+        BitWriter w;
+        w.Bits(1, 1);
+        w.Bits(3, 2);
+        cases.push_back({"block type 3", Bytes(w), 2, {}, {}});
+    }
+    for (int symbol : {286, 287}) {
+        BitWriter w;
+        FixedHeader(w, true);
+        FixedLiteral(w, 'x');
+        FixedSymbol(w, symbol);
+        FixedEnd(w);
+        cases.push_back({"fixed literal/length code 286 or 287", Bytes(w), 1, {}, {}});
+    }
+    for (int code : {30, 31}) {
+        BitWriter w;
+        FixedHeader(w, true);
+        FixedLiteral(w, 'x');
+        FixedSymbol(w, 257);
+        w.Code(uint32_t(code), 5);
+        FixedEnd(w);
+        cases.push_back({"fixed distance code 30 or 31", Bytes(w), 1, {}, {}});
+    }
+    {
+        BitWriter w;
+        FixedHeader(w, true);
+        FixedLiteral(w, 'a');
+        FixedMatch(w, 258, 1);
+        FixedEnd(w);
+        cases.push_back({"literal and length 258 at distance 1", Bytes(w), 0, std::vector<uint8_t>(259, 'a'), {259}});
+    }
+    {
+        BitWriter w;
+        WriteDynamicHeader(w, true, SmallDynamic());
+        SmallDynamicA(w);
+        SmallDynamicMatch258(w);
+        SmallDynamicEnd(w);
+        cases.push_back({"dynamic: literal and length 258 at distance 1", Bytes(w), 0, std::vector<uint8_t>(259, 'a'),
+                         {259}});
+    }
+    {
+        // Code-length symbol 16 first: it repeats the length 0 (here six times).
+        DynamicHeader h = SmallDynamic();
+        h.symbols.erase(h.symbols.begin(), h.symbols.begin() + 6);
+        h.symbols.insert(h.symbols.begin(), {16, 3});
+        BitWriter w;
+        WriteDynamicHeader(w, true, h);
+        SmallDynamicA(w);
+        SmallDynamicEnd(w);
+        cases.push_back({"code-length 16 as the first symbol", Bytes(w), 0, {'a'}, {1}});
+    }
+    {
+        // A zero run that ends exactly at the last length is accepted.
+        std::vector<int> lengths(257, 0);
+        lengths['a'] = 1;
+        lengths[256] = 1;
+        DynamicHeader h{257, 12, Plain(lengths), {}};
+        h.symbols.push_back({18, 1});  // 12 zeros: all the distance lengths
+        BitWriter w;
+        WriteDynamicHeader(w, true, h);
+        w.Code(0, 1);
+        w.Code(1, 1);
+        cases.push_back({"repeat ending at the last length; no distance codes", Bytes(w), 0, {'a'}, {1}});
+        h.symbols.back() = {18, 2};  // 13 zeros: one past the end
+        BitWriter past;
+        WriteDynamicHeader(past, true, h);
+        past.Code(0, 1);
+        past.Code(1, 1);
+        cases.push_back({"repeat running past the lengths", Bytes(past), 1, {}, {}});
+    }
+    {
+        // No distance codes, but a length code: its distance cannot be decoded.
+        std::vector<int> lengths(258, 0);
+        lengths['a'] = 1;
+        lengths[256] = 2;
+        lengths[257] = 2;
+        DynamicHeader h{258, 1, Plain(lengths), {}};
+        h.symbols.push_back({0, 0});
+        BitWriter w;
+        WriteDynamicHeader(w, true, h);
+        w.Code(0, 1);
+        w.Code(3, 2);  // length 3
+        w.Bits(0, 8);
+        cases.push_back({"length code without distance codes", Bytes(w), 1, {}, {}});
+    }
+    for (int literalCount : {287, 288}) {
+        BitWriter w;
+        WriteDynamicHeader(w, true, {literalCount, 1, {}, {}});
+        cases.push_back({"dynamic with 287 or 288 literal/length codes", Bytes(w), 1, {}, {}});
+    }
+    for (int distanceCount : {31, 32}) {
+        BitWriter w;
+        WriteDynamicHeader(w, true, {257, distanceCount, {}, {}});
+        cases.push_back({"dynamic with 31 or 32 distance codes", Bytes(w), 1, {}, {}});
+    }
+    {
+        // The single distance code of length 1: its unused pattern is invalid.
+        BitWriter w;
+        WriteDynamicHeader(w, true, SmallDynamic());
+        SmallDynamicA(w);
+        w.Code(3, 2);
+        w.Code(1, 1);
+        SmallDynamicEnd(w);
+        cases.push_back({"unused pattern of a single distance code", Bytes(w), 1, {}, {}});
+    }
+    // Code sets that are incomplete (1) or over-subscribed (2).
+    {
+        std::vector<int> cl(19, 4);
+        cl[0] = cl[16] = cl[17] = cl[18] = 0;  // 15 codes of 4 bits: one pattern unused
+        DynamicHeader h = SmallDynamic();
+        h.codeLengthLengths = cl;
+        h.symbols = {};
+        BitWriter w;
+        WriteDynamicHeader(w, true, h);
+        cases.push_back({"incomplete code-length code", Bytes(w), 1, {}, {}});
+        cl.assign(19, 4);
+        cl[18] = 0;  // 18 codes of 4 bits: more than 4 bits allow
+        h.codeLengthLengths = cl;
+        BitWriter over;
+        WriteDynamicHeader(over, true, h);
+        cases.push_back({"over-subscribed code-length code", Bytes(over), 2, {}, {}});
+    }
+    {
+        DynamicHeader h = SmallDynamic();
+        h.symbols[285].symbol = 0;  // 'a' 1 bit, end 2 bits: incomplete
+        BitWriter w;
+        WriteDynamicHeader(w, true, h);
+        cases.push_back({"incomplete literal/length code", Bytes(w), 1, {}, {}});
+        h.symbols[285].symbol = 1;  // 'a' 1 bit, end 2 bits, 285 1 bit: over-subscribed
+        BitWriter over;
+        WriteDynamicHeader(over, true, h);
+        cases.push_back({"over-subscribed literal/length code", Bytes(over), 2, {}, {}});
+    }
+    {
+        std::vector<int> lengths(257 + 29 + 2, 0);
+        lengths['a'] = 1;
+        lengths[256] = 2;
+        lengths[285] = 2;
+        lengths[286] = 2;
+        lengths[287] = 2;  // two distance codes of 2 bits: incomplete
+        BitWriter w;
+        WriteDynamicHeader(w, true, {286, 2, Plain(lengths), {}});
+        cases.push_back({"incomplete distance code", Bytes(w), 1, {}, {}});
+        lengths[287] = 1;  // 2 + 1 bits for ... over-subscribed
+        lengths[286] = 1;
+        lengths.push_back(1);
+        BitWriter over;
+        WriteDynamicHeader(over, true, {286, 3, Plain(lengths), {}});
+        cases.push_back({"over-subscribed distance code", Bytes(over), 2, {}, {}});
+    }
+    return cases;
+}
+
+TEST(Inflate, ResultsOutputAndFlushesOfHandMadeStreams) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        Decoded d = DecodeBothWays(c.stream);
+        EXPECT_EQ(d.result, c.result);
+        EXPECT_EQ(d.output, c.output);
+        EXPECT_EQ(Counts(d), c.flushes);
+    }
+}
+
+TEST(Inflate, DynamicCountsAreCheckedOnlyAfterAllThreeAreRead) {
+    BitWriter w;
+    WriteDynamicHeader(w, true, {288, 1, {}, {}});
+    std::vector<uint8_t> stream = Bytes(w);  // header, then the 3-bit code-length lengths
+    Decoded d = Decode(stream, 2048);
+    EXPECT_EQ(d.result, 1);
+    EXPECT_EQ(d.inputTaken, 3u);  // 1 + 2 + 5 + 5 + 4 = 17 bits
+}
+
+// A stored stream of `size` bytes: the window is flushed exactly when full,
+// right after the byte that fills it, and once more at the end.
+TEST(Inflate, WindowIsFlushedWhenFullAndOnceAtTheEnd) {
+    struct FlushCase {
+        size_t size;
+        std::vector<uint16_t> counts;
+    };
+    const FlushCase cases[] = {
+        {32768, {32768, 0}}, {32769, {32768, 1}}, {70000, {32768, 32768, 4464}}};
+    for (const FlushCase& c : cases) {
+        std::vector<uint8_t> data(c.size);
+        for (size_t i = 0; i < c.size; i++) data[i] = uint8_t(i * 7 + i / 251);
+        BitWriter w;
+        size_t done = 0;
+        std::vector<size_t> headerEnds;  // input position of each block's first data byte
+        while (done < c.size) {
+            size_t n = c.size - done > 40000 ? 40000 : c.size - done;
+            StoredBlock(w, done + n == c.size, uint16_t(n), uint16_t(~n), {});
+            headerEnds.push_back(w.Bytes().size() - done);
+            for (size_t i = 0; i < n; i++) w.Byte(data[done + i]);
+            done += n;
+        }
+        Decoded d = DecodeBothWays(Bytes(w));
+        EXPECT_EQ(d.result, 0);
+        EXPECT_EQ(d.output, data);
+        EXPECT_EQ(Counts(d), c.counts) << c.size;
+        // The first full window: the stream had given exactly its 32768th byte.
+        EXPECT_EQ(d.flushes[0].inputTaken, headerEnds[0] + 32768) << c.size;
+        EXPECT_EQ(d.inputTaken, w.Bytes().size());
+    }
+}
+
+// Naive LZ77 semantics: what a copy must give.
+std::vector<uint8_t> Apply(std::vector<uint8_t> out, int length, int distance) {
+    for (int i = 0; i < length; i++) out.push_back(out[out.size() - distance]);
+    return out;
+}
+
+TEST(Inflate, CopiesStopAtTheWindowsEndAndGoOnFromItsStart) {
+    std::vector<uint8_t> prefix(32760);
+    for (size_t i = 0; i < prefix.size(); i++) prefix[i] = uint8_t(i % 253);
+    BitWriter w;
+    StoredBlock(w, false, uint16_t(prefix.size()), uint16_t(~prefix.size()), prefix);
+    FixedHeader(w, true);
+    FixedMatch(w, 20, 100);  // the target runs over the end: 8 bytes, flush, 12 bytes
+    FixedMatch(w, 16, 20);   // the source runs over the end: from 32760, then from 0
+    FixedMatch(w, 30, 3);    // short distance: a repeated pattern
+    FixedMatch(w, 258, 32768);
+    FixedEnd(w);
+    std::vector<uint8_t> expected = Apply(Apply(Apply(Apply(prefix, 20, 100), 16, 20), 30, 3), 258, 32768);
+    Decoded d = DecodeBothWays(Bytes(w));
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.output, expected);
+    EXPECT_EQ(Counts(d), (std::vector<uint16_t>{32768, uint16_t(expected.size() - 32768)}));
+}
+
+TEST(Inflate, DistancesBeforeTheStreamReachIntoTheWindowsEarlierContent) {
+    std::vector<uint8_t> first(32768);
+    for (size_t i = 0; i < first.size(); i++) first[i] = uint8_t(i * 13);
+    BitWriter w1;
+    StoredBlock(w1, true, 32768, uint16_t(~32768u), first);
+    BitWriter w2;
+    FixedHeader(w2, true);
+    FixedMatch(w2, 5, 5);      // from window positions 32763..32767
+    FixedMatch(w2, 3, 32768);  // distance 32768 at position 5: the byte at 5 itself
+    FixedEnd(w2);
+    ASSERT_EQ(Decode(Bytes(w1)).result, 0);
+    Decoded d = Decode(Bytes(w2), 2048, false);
+    EXPECT_EQ(d.result, 0);
+    std::vector<uint8_t> expected(first.end() - 5, first.end());
+    expected.insert(expected.end(), first.begin() + 5, first.begin() + 8);
+    EXPECT_EQ(d.output, expected);
+    // With a fresh window the same stream copies the zeros of start-up.
+    EXPECT_EQ(Decode(Bytes(w2), 2048, true).output, std::vector<uint8_t>(8, 0));
+}
+
+TEST(Inflate, StreamEndingInItsLastBitTakesFillerOnlyAsLookAhead) {
+    // 'a' literals of 1 bit make the bit length come out even.
+    for (int extra = 0; extra < 8; extra++) {
+        BitWriter w;
+        WriteDynamicHeader(w, true, SmallDynamic());
+        for (int i = 0; i <= extra; i++) SmallDynamicA(w);
+        SmallDynamicEnd(w);
+        if (w.BitLength() % 8 != 0) continue;
+        Decoded d = DecodeBothWays(Bytes(w));
+        EXPECT_EQ(d.result, 0);
+        EXPECT_EQ(d.output, std::vector<uint8_t>(extra + 1, 'a'));
+        EXPECT_EQ(d.inputTaken, w.Bytes().size());
+        return;
+    }
+    FAIL() << "no literal count made the stream end on a byte boundary";
+}
+
+TEST(Inflate, StreamRunningOnFillerEndsAsDamagedData) {
+    // A stored block that promises more than the data holds: the last byte
+    // comes again as filler, twice, and the third request ends the stream.
+    BitWriter w;
+    StoredBlock(w, true, 100, uint16_t(~100u), {9, 8, 7});
+    Decoded d = Decode(Bytes(w), 2048);
+    EXPECT_EQ(d.result, 1);
+    EXPECT_TRUE(d.flushes.empty());
+    EXPECT_EQ(doubles::RefillCalls(), 1 + 3);  // the data, then three end-of-data answers
+
+    // A dynamic block cut off after a zero byte: the filler (zeros) would
+    // decode as 'a' for ever.
+    BitWriter cut;
+    WriteDynamicHeader(cut, true, SmallDynamic());
+    while (cut.BitLength() % 8 != 0) SmallDynamicA(cut);
+    for (int i = 0; i < 8; i++) SmallDynamicA(cut);
+    Decoded d2 = DecodeBothWays(Bytes(cut));
+    EXPECT_EQ(d2.result, 1);
+    EXPECT_TRUE(d2.flushes.empty());
+}
+
+// A long stream of literals in a fixed block: the first flush comes while
+// the block's tables are live.
+std::vector<uint8_t> LongFixedStream() {
+    BitWriter w;
+    FixedHeader(w, true);
+    for (int i = 0; i < 40000; i++) FixedLiteral(w, uint8_t(i));
+    FixedEnd(w);
+    return Bytes(w);
+}
+
+TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
+    std::vector<uint8_t> stream = LongFixedStream();
+    doubles::Feed(stream);
+    doubles::UnwindOnFlush(1);
+    if (setjmp(doubles::UnwindPoint()) == 0) {
+        InflateStream();
+        ADD_FAILURE() << "FlushWindow did not unwind";
+    }
+    EXPECT_EQ(doubles::LiveBlocks(), 106);  // the fixed block's two code sets
+    Decoded d = Decode({0x03, 0x00});
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(doubles::LiveBlocks(), 0);
+}
+
+TEST(Inflate, BlocksBuildTheirTablesInTheSpecifiedSizes) {
+    auto cellsOf = [](const std::vector<uint8_t>& stream) {
+        doubles::ResetHeapCounts();
+        EXPECT_EQ(Decode(stream).result, 0);
+        std::vector<unsigned> cells;
+        for (unsigned bytes : doubles::AllocationSizes()) cells.push_back(bytes / sizeof(DecodeEntry));
+        return cells;
+    };
+    // Fixed: 7 bits of root and 105 blocks, then one distance table of 5 bits.
+    std::vector<unsigned> fixed = cellsOf({0x03, 0x00});
+    ASSERT_EQ(fixed.size(), 106u);
+    EXPECT_EQ(fixed[0], 129u);
+    EXPECT_EQ(fixed[105], 33u);
+    // Dynamic: the code-length code, then a 9-bit literal/length root and a
+    // 6-bit distance root (both codes complete, their longest codes long enough).
+    std::vector<int> all(286, 8);
+    for (int s = 226; s < 286; s++) all[s] = 9;  // 226 codes of 8 bits, 60 of 9
+    for (int l : {1, 2, 3, 4, 5, 6, 6}) all.push_back(l);
+    BitWriter w;
+    WriteDynamicHeader(w, true, {286, 7, Plain(all), {}});
+    std::vector<uint32_t> codes = CanonicalCodes(std::vector<int>(all.begin(), all.begin() + 286));
+    w.Code(codes[256], all[256]);
+    std::vector<unsigned> dynamic = cellsOf(Bytes(w));
+    EXPECT_EQ(dynamic, (std::vector<unsigned>{33, 513, 65}));  // code-length root lowered to its longest: 5 bits
+}
+
+TEST(Inflate, FailedTableAllocationIsFatalAndLeavesNothingBehind) {
+    for (int failing : {1, 60, 106}) {
+        doubles::Feed({0x03, 0x00});
+        doubles::ResetHeapCounts();
+        doubles::FailAllocation(failing);
+        if (setjmp(doubles::UnwindPoint()) == 0) {
+            InflateStream();
+            ADD_FAILURE() << "the stream ended without its tables";
+        }
+        doubles::FailAllocation(0);
+        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xFCgend Speicher");
+        EXPECT_EQ(Decode({0x03, 0x00}).result, 0);
+        EXPECT_EQ(doubles::LiveBlocks(), 0) << "allocation " << failing;
+    }
+}
+
+}  // namespace
