@@ -1,0 +1,224 @@
+// The archive is written again rather than copied: the stub takes each
+// member's CRC-32 and compressed size from its local record and skips a data
+// descriptor as exactly 16 bytes, while many zip makers leave zeros in the
+// local record, write descriptors without their signature or with 64-bit
+// sizes. Taking every value from the central directory and writing local
+// records that carry them makes any of those archives one the stub walks.
+//
+// Subtle points:
+// - Local records are written in the order they had in the input, the
+//   central directory in its own order; member data is copied unchanged.
+// - A data descriptor is dropped and flag bit 3 cleared, except for an
+//   encrypted member: its password check byte depends on that bit, so it
+//   keeps the bit and gets the 16-byte descriptor with its signature.
+// - A folder entry must have no data behind its record (the stub returns
+//   right after its extra field), so one written with an empty Deflate
+//   stream becomes a stored entry of size 0.
+// - Zip64 extra blocks are dropped: every value fits the 32-bit fields.
+#include "archive_append.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "codepage.h"
+
+namespace {
+
+constexpr uint64_t kOffsetLimit = zip::kMarker32;  // offsets and sizes must stay below the Zip64 marker
+
+std::string Quote(const std::string& name) { return "\"" + name + "\""; }
+
+// What the member becomes in the output.
+struct Plan {
+    std::string name;  // as written, OEM 850
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
+    bool copyData = true;
+    bool descriptor = false;
+    bool nameConverted = false;
+    uint64_t newOffset = 0;
+};
+
+// Decides how the member is written; problems the stub could not live with
+// go to `refused` (and the member to none of the output).
+Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, std::vector<std::string>& notes) {
+    Plan plan;
+    plan.name = m.name;
+    plan.flags = m.flags;
+    plan.method = m.method;
+    plan.crc = m.crc;
+    plan.compressedSize = m.compressedSize;
+    plan.uncompressedSize = m.uncompressedSize;
+    std::string shown = (m.flags & zip::kFlagUtf8) ? m.name : ToUtf8(m.name, CodePage::Oem850);
+
+    if (m.flags & zip::kFlagUtf8) {
+        bool replaced = false;
+        if (!FromUtf8(m.name, CodePage::Oem850, plan.name, force, &replaced)) {
+            refused.push_back("member " + Quote(shown) + ": its name has characters that OEM 850 lacks (--force replaces them by \"_\")");
+            return plan;
+        }
+        if (replaced)
+            notes.push_back("member " + Quote(shown) + " is stored as " + Quote(ToUtf8(plan.name, CodePage::Oem850)));
+        plan.flags &= ~zip::kFlagUtf8;
+        plan.nameConverted = true;
+    }
+    if (plan.name.size() > kStubNameLimit)
+        refused.push_back("member " + Quote(shown) + ": its name is longer than the stub's " +
+                          std::to_string(kStubNameLimit) + " characters");
+
+    bool encrypted = (m.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) != 0;
+    if (IsFolderEntry(m)) {
+        if (m.uncompressedSize != 0) {
+            refused.push_back("member " + Quote(shown) + ": a folder entry that holds data");
+            return plan;
+        }
+        plan.method = zip::kMethodStored;
+        plan.crc = 0;
+        plan.compressedSize = 0;
+        plan.copyData = false;
+        plan.flags &= ~(zip::kFlagDescriptor | zip::kFlagEncrypted | zip::kFlagStrongEncryption);
+        return plan;
+    }
+    if (m.localMethod != m.method)
+        refused.push_back("member " + Quote(shown) + ": its local and central records name different methods");
+    if (encrypted && !force)
+        refused.push_back("member " + Quote(shown) + ": it is encrypted, which the stub cannot extract (--force keeps it)");
+    if (m.method != zip::kMethodStored && m.method != zip::kMethodDeflated && !force)
+        refused.push_back("member " + Quote(shown) + ": compression method " + std::to_string(m.method) +
+                          ", the stub extracts only stored (0) and Deflate (8) (--force keeps it)");
+    if (m.method == zip::kMethodStored && !encrypted && m.compressedSize != m.uncompressedSize)
+        refused.push_back("member " + Quote(shown) + ": stored, but its two sizes differ (damaged archive)");
+    if (force && (encrypted || (m.method != zip::kMethodStored && m.method != zip::kMethodDeflated)))
+        notes.push_back("member " + Quote(shown) + " is kept although the stub cannot extract it");
+
+    plan.descriptor = encrypted && (m.flags & zip::kFlagDescriptor);
+    if (!plan.descriptor)
+        plan.flags &= ~zip::kFlagDescriptor;
+    return plan;
+}
+
+void CheckOffset(uint64_t value, const std::string& label) {
+    if (value >= kOffsetLimit)
+        Fail("the self-extracting file would reach 4 GiB with " + label + ", which needs Zip64");
+}
+
+}  // namespace
+
+AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFile& out, bool force,
+                           const std::string& label, std::vector<std::string>& notes) {
+    const auto& members = archive.members;
+    std::vector<Plan> plans;
+    std::vector<std::string> refused;
+    for (const Member& m : members)
+        plans.push_back(PlanMember(m, force, refused, notes));
+
+    // Local records in their input order; two records sharing bytes would
+    // make the stub read one member's data as another's record.
+    std::vector<size_t> order(members.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return members[a].localOffset < members[b].localOffset; });
+    for (size_t k = 1; k < order.size(); ++k) {
+        const Member& before = members[order[k - 1]];
+        if (before.dataOffset + before.compressedSize > members[order[k]].localOffset)
+            refused.push_back("members " + Quote(before.name) + " and " + Quote(members[order[k]].name) +
+                              " overlap in the archive (damaged or crafted)");
+    }
+    if (!refused.empty()) {
+        std::string text = label + " cannot become a self-extracting file:";
+        for (const std::string& r : refused)
+            text += "\n  " + r;
+        Fail(text);
+    }
+
+    AppendResult result;
+    for (size_t i : order) {
+        const Member& m = members[i];
+        Plan& p = plans[i];
+        p.newOffset = out.Position();
+        CheckOffset(p.newOffset, "member " + Quote(m.name));
+        Bytes extra = DropExtraBlocks(m.localExtra, {zip::kExtraZip64});
+        if (p.nameConverted)
+            extra = DropExtraBlocks(extra, {zip::kExtraUnicodePath});
+        Bytes head;
+        Append32(head, zip::kLocalSignature);
+        Append16(head, m.versionNeeded);
+        Append16(head, p.flags);
+        Append16(head, p.method);
+        Append16(head, m.time);
+        Append16(head, m.date);
+        Append32(head, p.crc);
+        Append32(head, static_cast<uint32_t>(p.compressedSize));
+        Append32(head, static_cast<uint32_t>(p.uncompressedSize));
+        Append16(head, static_cast<uint16_t>(p.name.size()));
+        Append16(head, static_cast<uint16_t>(extra.size()));
+        AppendText(head, p.name);
+        head.insert(head.end(), extra.begin(), extra.end());
+        out.Write(head);
+        if (p.copyData)
+            out.Write(data + m.dataOffset, p.compressedSize);
+        if (p.descriptor) {
+            Bytes d;
+            Append32(d, zip::kDescriptorSignature);
+            Append32(d, p.crc);
+            Append32(d, static_cast<uint32_t>(p.compressedSize));
+            Append32(d, static_cast<uint32_t>(p.uncompressedSize));
+            out.Write(d);
+        }
+        result.totalSize += p.uncompressedSize;
+    }
+    if (result.totalSize > UINT32_MAX)
+        Fail(label + ": the members come to 4 GiB or more, more than the stub's TotalSize can count");
+
+    uint64_t centralStart = out.Position();
+    CheckOffset(centralStart, "its central directory");
+    for (size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        const Plan& p = plans[i];
+        Bytes extra = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64});
+        if (p.nameConverted)
+            extra = DropExtraBlocks(extra, {zip::kExtraUnicodePath});
+        Bytes rec;
+        Append32(rec, zip::kCentralSignature);
+        Append16(rec, m.madeBy);
+        Append16(rec, m.versionNeeded);
+        Append16(rec, p.flags);
+        Append16(rec, p.method);
+        Append16(rec, m.time);
+        Append16(rec, m.date);
+        Append32(rec, p.crc);
+        Append32(rec, static_cast<uint32_t>(p.compressedSize));
+        Append32(rec, static_cast<uint32_t>(p.uncompressedSize));
+        Append16(rec, static_cast<uint16_t>(p.name.size()));
+        Append16(rec, static_cast<uint16_t>(extra.size()));
+        Append16(rec, static_cast<uint16_t>(m.comment.size()));
+        Append16(rec, 0);  // disk
+        Append16(rec, m.internalAttributes);
+        Append32(rec, m.externalAttributes);
+        Append32(rec, static_cast<uint32_t>(p.newOffset));
+        AppendText(rec, p.name);
+        rec.insert(rec.end(), extra.begin(), extra.end());
+        rec.insert(rec.end(), m.comment.begin(), m.comment.end());
+        out.Write(rec);
+    }
+    uint64_t centralSize = out.Position() - centralStart;
+    result.endRecordOffset = out.Position();
+    CheckOffset(result.endRecordOffset, "its end record");
+
+    Bytes end;
+    Append32(end, zip::kEndSignature);
+    Append16(end, 0);  // this disk
+    Append16(end, 0);  // the central directory's disk
+    Append16(end, static_cast<uint16_t>(members.size()));
+    Append16(end, static_cast<uint16_t>(members.size()));
+    Append32(end, static_cast<uint32_t>(centralSize));
+    Append32(end, static_cast<uint32_t>(centralStart));
+    Append16(end, static_cast<uint16_t>(archive.comment.size()));
+    end.insert(end.end(), archive.comment.begin(), archive.comment.end());
+    out.Write(end);
+    result.members = members.size();
+    return result;
+}

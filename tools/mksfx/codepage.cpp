@@ -1,0 +1,143 @@
+// Code page tables taken from glibc's iconv at first use: each of the 256
+// bytes is converted on its own, which gives the byte-to-character table;
+// its inverse serves the other direction.
+//
+// Subtle: ASCII is the same in both pages and in UTF-8, so it never needs
+// the tables. Bytes that CP1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) are unmapped; no character converts to them.
+#include "codepage.h"
+
+#include <iconv.h>
+
+#include <cstdint>
+#include <map>
+
+#include "bytes.h"
+
+namespace {
+
+constexpr uint32_t kUnmapped = 0xFFFFFFFF;
+constexpr uint32_t kFirstNonAscii = 0x80;
+
+struct Table {
+    uint32_t toUnicode[256];
+    std::map<uint32_t, uint8_t> fromUnicode;
+};
+
+const char* IconvName(CodePage page) { return page == CodePage::Oem850 ? "IBM850" : "CP1252"; }
+
+Table BuildTable(CodePage page) {
+    Table table;
+    iconv_t cd = iconv_open("UTF-32LE", IconvName(page));
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        Fail(std::string("iconv knows no ") + IconvName(page));
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        uint8_t out[8];
+        char* inp = &in;
+        char* outp = reinterpret_cast<char*>(out);
+        size_t inLeft = 1, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || outLeft != 4) {
+            table.toUnicode[b] = kUnmapped;
+            continue;
+        }
+        uint32_t c = Get32(out);
+        table.toUnicode[b] = c;
+        table.fromUnicode.emplace(c, static_cast<uint8_t>(b));
+    }
+    iconv_close(cd);
+    return table;
+}
+
+const Table& TableOf(CodePage page) {
+    static const Table oem = BuildTable(CodePage::Oem850);
+    static const Table ansi = BuildTable(CodePage::Ansi1252);
+    return page == CodePage::Oem850 ? oem : ansi;
+}
+
+// Decodes one UTF-8 sequence at `i`; kUnmapped when it is malformed
+// (overlong forms, surrogates and values past U+10FFFF included).
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+    uint8_t lead = static_cast<uint8_t>(s[i++]);
+    if (lead < 0x80)
+        return lead;
+    int extra;
+    uint32_t c, least;
+    if ((lead & 0xE0) == 0xC0) { extra = 1; c = lead & 0x1F; least = 0x80; }
+    else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0F; least = 0x800; }
+    else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07; least = 0x10000; }
+    else return kUnmapped;
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<uint8_t>(s[i]) & 0xC0) != 0x80)
+            return kUnmapped;
+        c = c << 6 | (static_cast<uint8_t>(s[i++]) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return kUnmapped;
+    return c;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+const char* CodePageName(CodePage page) { return page == CodePage::Oem850 ? "OEM 850" : "ANSI 1252"; }
+
+bool FromUtf8(const std::string& utf8, CodePage page, std::string& out, bool replace, bool* replaced) {
+    const Table& table = TableOf(page);
+    out.clear();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        uint32_t c = NextCodePoint(utf8, i);
+        if (c != kUnmapped && c < kFirstNonAscii) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        auto found = c == kUnmapped ? table.fromUnicode.end() : table.fromUnicode.find(c);
+        if (found != table.fromUnicode.end()) {
+            out += static_cast<char>(found->second);
+            continue;
+        }
+        if (!replace)
+            return false;
+        out += '_';
+        if (replaced)
+            *replaced = true;
+    }
+    return true;
+}
+
+std::string ToUtf8(const std::string& bytes, CodePage page) {
+    const Table& table = TableOf(page);
+    std::string out;
+    for (char ch : bytes) {
+        uint8_t b = static_cast<uint8_t>(ch);
+        uint32_t c = b < kFirstNonAscii ? b : table.toUnicode[b];
+        if (c == kUnmapped) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}

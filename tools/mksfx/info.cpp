@@ -1,0 +1,135 @@
+// Reports a self-extracting file of this layout, whichever builder made it:
+// the StubRecord's fields, the settings strings converted to UTF-8, the
+// self-check's verdict and the members that the stub's walk meets.
+#include "info.h"
+
+#include <cstdio>
+
+#include "codepage.h"
+#include "file_io.h"
+#include "layout.h"
+#include "startup/stub.h"
+#include "stub_walk.h"
+
+namespace {
+
+std::string DosDateTime(uint16_t date, uint16_t time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), date >> 5 & 15,
+                  date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2);
+    return text;
+}
+
+std::string FlagNames(uint16_t flags) {
+    std::string names;
+    auto add = [&](uint16_t bit, const char* name) {
+        if (flags & bit)
+            names += names.empty() ? name : std::string(", ") + name;
+    };
+    add(FlagUse3dControls, "3d");
+    add(FlagOverwrite, "overwrite");
+    add(FlagWarnNoLongNames, "warn-no-long-names");
+    return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+int ShowInfo(const std::string& path) {
+    MappedFile file(path);
+    const uint8_t* data = file.data();
+    uint64_t size = file.size();
+    int64_t at = FindStubRecord(data, size);
+    if (at < 0) {
+        std::printf("%s: no StubRecord signature; not a self-extracting file of this layout\n", path.c_str());
+        return 1;
+    }
+    const uint8_t* r = data + at;
+    uint32_t crc = Get32(r + offsetof(StubRecordLayout, StubCrc));
+    uint32_t archive = Get32(r + offsetof(StubRecordLayout, ArchiveOffset));
+    uint32_t settings = Get32(r + offsetof(StubRecordLayout, SettingsOffset));
+    uint32_t end = Get32(r + offsetof(StubRecordLayout, EndRecordOffset));
+    uint32_t total = Get32(r + offsetof(StubRecordLayout, TotalSize));
+    uint16_t flags = Get16(r + offsetof(StubRecordLayout, Flags));
+    bool sound = true;
+
+    std::printf("%s\n", path.c_str());
+    std::printf("StubRecord at offset %lld\n", static_cast<long long>(at));
+    std::string verdict;
+    if (crc == 0) {
+        verdict = "no self-check";
+    } else if (archive == 0 || archive > size || static_cast<uint64_t>(at) + sizeof(StubRecordLayout) > archive) {
+        verdict = "does NOT verify (ArchiveOffset outside the file)";
+        sound = false;
+    } else {
+        uint32_t actual = PrefixCrc(data, archive, at + offsetof(StubRecordLayout, StubCrc));
+        if (actual == crc) {
+            verdict = "verifies";
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "does NOT verify (computed 0x%08x)", actual);
+            verdict = text;
+            sound = false;
+        }
+    }
+    std::printf("  StubCrc          0x%08x  %s\n", crc, verdict.c_str());
+    std::printf("  ArchiveOffset    %u\n", archive);
+    std::printf("  SettingsOffset   %u%s\n", settings, settings ? "" : "  (no settings block)");
+    std::string probe = "  (no probe)";
+    if (end != 0) {
+        bool found = end <= size && size - end >= 4 && Get32(data + end) == zip::kEndSignature;
+        probe = found ? "  (end record found)" : "  (NO end record there: the stub refuses the file)";
+        sound = sound && found;
+    }
+    std::printf("  EndRecordOffset  %u%s\n", end, probe.c_str());
+    std::printf("  TotalSize        %u\n", total);
+    std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
+
+    if (settings != 0) {
+        std::printf("Settings\n");
+        if (settings > archive || archive > size) {
+            std::printf("  the block lies outside the file\n");
+            sound = false;
+        } else {
+            const char* labels[] = {"folder", "command", "banner", "message"};
+            CodePage pages[] = {CodePage::Oem850, CodePage::Oem850, CodePage::Ansi1252, CodePage::Ansi1252};
+            uint64_t p = settings;
+            for (int i = 0; i < 4; ++i) {
+                uint64_t q = p;
+                while (q < archive && data[q] != 0)
+                    ++q;
+                std::string text(reinterpret_cast<const char*>(data + p), q - p);
+                std::printf("  %-8s \"%s\"%s\n", labels[i], ToUtf8(text, pages[i]).c_str(),
+                            q < archive ? "" : "  (no terminator)");
+                p = q < archive ? q + 1 : q;
+            }
+            if (archive - settings > kSettingsBlockLimit)
+                std::printf("  the block is %u bytes, more than the stub's %u\n", archive - settings, kSettingsBlockLimit);
+        }
+    }
+
+    StubWalk walk = WalkAsStub(data, size, archive);
+    std::printf("Members (as the stub walks them)\n");
+    std::printf("  %-8s %10s %10s  %-8s  %-19s  %s\n", "method", "packed", "size", "crc-32", "date", "name");
+    uint64_t sum = 0;
+    for (const WalkedMember& m : walk.members) {
+        const char* method = m.folder ? "folder" : m.method == 0 ? "stored" : m.method == 8 ? "deflate" : "other";
+        std::printf("  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize, m.crc,
+                    DosDateTime(m.date, m.time).c_str(), ToUtf8(m.name, CodePage::Oem850).c_str(),
+                    (m.flags & 1) ? "  (encrypted)" : "");
+        sum += m.uncompressedSize;
+    }
+    std::printf("  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
+                static_cast<unsigned long long>(sum), static_cast<unsigned long long>(walk.centralRecords));
+    if (!walk.error.empty()) {
+        std::printf("  the walk stops: %s\n", walk.error.c_str());
+        sound = false;
+    } else if (end != 0 && walk.endRecordOffset != end) {
+        std::printf("  the walk ends at offset %llu, not at EndRecordOffset\n",
+                    static_cast<unsigned long long>(walk.endRecordOffset));
+        sound = false;
+    }
+    if (sum != total)
+        std::printf("  TotalSize differs from the members' sum: the meter will not end at 100%%\n");
+    std::printf("%s\n", sound ? "sound" : "DAMAGED");
+    return sound ? 0 : 1;
+}

@@ -1,0 +1,280 @@
+// mksfx: makes a self-extracting file from a stub image and a ZIP archive
+// (an existing one, or one it builds from files and folders with -r).
+//
+// The file is assembled as image, fill, SettingsBlock, archive; the
+// StubRecord in the image is filled in once the archive is written (its
+// TotalSize and EndRecordOffset are known only then) and StubCrc last of
+// all. Before the output gets its name, the builder reads it back and checks
+// it the way the stub will: the self-check's CRC and the record walk.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive_append.h"
+#include "file_io.h"
+#include "info.h"
+#include "layout.h"
+#include "startup/stub.h"
+#include "stub_walk.h"
+#include "tree_archive.h"
+#include "zip_reader.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kDefaultStub = "kelvorsfx.exe";  // looked for beside mksfx
+constexpr int kMaxLevel = 12;                           // libdeflate's highest level
+
+const char kHelp[] =
+    "usage: mksfx -o OUT [options] ARCHIVE.zip\n"
+    "       mksfx -o OUT [options] [-0 .. -12] -r PATH...\n"
+    "       mksfx --info FILE\n"
+    "\n"
+    "Makes the self-extracting file OUT from a stub image and a ZIP archive: the\n"
+    "stub's configuration record is filled in, the settings block and the archive\n"
+    "are appended, and the archive's offsets are moved so that unzip and 7z read\n"
+    "OUT as a plain archive. Members whose local records lack their CRC-32 and\n"
+    "sizes (data descriptors) are written again so that the stub can extract them.\n"
+    "\n"
+    "  -o OUT                 the self-extracting file to write (made executable)\n"
+    "  --stub IMAGE           the stub image (default: kelvorsfx.exe beside mksfx;\n"
+    "                         dist/kelvorsfx makes a file for Linux)\n"
+    "  --folder TEXT          default target folder shown in the dialog (OEM 850,\n"
+    "                         at most 261 characters)\n"
+    "  --command TEXT         command run in the target folder after unzipping when\n"
+    "                         the user ticks the box (OEM 850, at most 99)\n"
+    "  --banner TEXT          text of the dialog's status line (ANSI 1252, at most 99)\n"
+    "  --message TEXT         message shown before the dialog opens (ANSI 1252,\n"
+    "                         at most 513)\n"
+    "  --overwrite            overwrite existing files without asking (the box starts\n"
+    "                         ticked)\n"
+    "  --3d                   use the 3-D controls library (CTL3DV2.DLL / CTL3D.DLL)\n"
+    "  --warn-no-long-names   ask before unzipping on a system without long names\n"
+    "  --no-check             leave StubCrc 0: the stub does not check itself\n"
+    "  --no-probe             leave EndRecordOffset 0: the stub does not look for the\n"
+    "                         end record at start-up\n"
+    "  --no-settings          append no settings block (SettingsOffset 0)\n"
+    "  --fill N               put N zero bytes between the image and the settings\n"
+    "  --force                keep members the stub cannot extract (encrypted, other\n"
+    "                         methods) and replace characters in names that OEM 850\n"
+    "                         lacks by \"_\"\n"
+    "  -r PATH...             archive these files and folders (recursively; names\n"
+    "                         relative to each PATH's parent) instead of a ZIP file\n"
+    "  -0 .. -12              with -r: Deflate level (default 9; -0 stores all)\n"
+    "  --info FILE            show the record, settings and members of FILE and\n"
+    "                         whether its self-check verifies (exit 1 if not sound)\n"
+    "  -h, --help             show this text\n"
+    "\n"
+    "Texts are given in UTF-8. A text that is too long or has characters its\n"
+    "character set lacks, an archive that is unreadable, has no end record or\n"
+    "needs Zip64, and a member the stub cannot extract (without --force) end\n"
+    "mksfx with a message and exit code 1; no output file is left behind.\n";
+
+struct Options {
+    std::string out, stub, info;
+    Settings settings;
+    bool anyText = false;
+    uint16_t flags = 0;
+    bool check = true, probe = true, withSettings = true, force = false, tree = false;
+    int level = kDefaultLevel;
+    bool levelGiven = false;
+    uint64_t fill = 0;
+    std::vector<std::string> inputs;
+};
+
+[[noreturn]] void Usage(const std::string& text) {
+    std::fprintf(stderr, "mksfx: %s\n(mksfx --help lists the options)\n", text.c_str());
+    std::exit(kExitUsage);
+}
+
+bool ParseCount(const std::string& text, uint64_t& value) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoull(text);
+    return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    bool positionalOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (positionalOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.inputs.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            inlineValue = true;
+        }
+        auto take = [&]() -> std::string {
+            if (inlineValue)
+                return value;
+            if (i + 1 >= argc)
+                Usage(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--") positionalOnly = true;
+        else if (arg == "-h" || arg == "--help") { std::fputs(kHelp, stdout); std::exit(0); }
+        else if (arg == "-o") o.out = take();
+        else if (arg == "--stub") o.stub = take();
+        else if (arg == "--folder") { o.settings.folder = take(); o.anyText = true; }
+        else if (arg == "--command") { o.settings.command = take(); o.anyText = true; }
+        else if (arg == "--banner") { o.settings.banner = take(); o.anyText = true; }
+        else if (arg == "--message") { o.settings.message = take(); o.anyText = true; }
+        else if (arg == "--overwrite") o.flags |= FlagOverwrite;
+        else if (arg == "--3d") o.flags |= FlagUse3dControls;
+        else if (arg == "--warn-no-long-names") o.flags |= FlagWarnNoLongNames;
+        else if (arg == "--no-check") o.check = false;
+        else if (arg == "--no-probe") o.probe = false;
+        else if (arg == "--no-settings") o.withSettings = false;
+        else if (arg == "--force") o.force = true;
+        else if (arg == "--info") o.info = take();
+        else if (arg == "-r") o.tree = true;
+        else if (arg == "--fill") {
+            if (!ParseCount(take(), o.fill))
+                Usage("--fill needs a number of bytes");
+        } else if (arg.size() >= 2 && arg.find_first_not_of("0123456789", 1) == std::string::npos &&
+                   arg.size() <= 3) {
+            uint64_t level;
+            if (!ParseCount(arg.substr(1), level) || level > kMaxLevel)
+                Usage("the Deflate level goes from -0 to -12");
+            o.level = static_cast<int>(level);
+            o.levelGiven = true;
+        } else {
+            Usage("unknown option " + arg);
+        }
+    }
+    if (!o.info.empty()) {
+        if (!o.out.empty() || !o.inputs.empty())
+            Usage("--info takes one file and nothing else");
+        return o;
+    }
+    if (o.out.empty())
+        Usage("no output file given (-o OUT)");
+    if (o.tree ? o.inputs.empty() : o.inputs.size() != 1)
+        Usage(o.tree ? "-r needs at least one file or folder" : "give exactly one ZIP archive (or -r PATH...)");
+    if (o.levelGiven && !o.tree)
+        Usage("a Deflate level applies only with -r");
+    if (!o.withSettings && o.anyText)
+        Usage("--no-settings leaves no place for --folder, --command, --banner or --message");
+    return o;
+}
+
+std::string DefaultStub() {
+    std::vector<char> self(4096);
+    ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n <= 0)
+        return kDefaultStub;
+    std::string path(self.data(), static_cast<size_t>(n));
+    return path.substr(0, path.find_last_of('/') + 1) + kDefaultStub;
+}
+
+// Reads the finished file back and checks it as the stub will: the record
+// found by its signature, StubCrc, the record walk and the probe. A
+// difference is the builder's own fault, so the output is not kept.
+void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v, uint64_t members) {
+    MappedFile file(path);
+    auto wrong = [](const std::string& what) { Fail("internal error, the output fails its own check: " + what); };
+    int64_t at = FindStubRecord(file.data(), file.size());
+    if (at < 0 || static_cast<uint64_t>(at) != prefix.recordOffset)
+        wrong("the first StubRecord signature is not the image's");
+    uint32_t stored = Get32(file.data() + at + offsetof(StubRecordLayout, StubCrc));
+    if (v.check && stored != PrefixCrc(file.data(), v.archiveOffset, at + offsetof(StubRecordLayout, StubCrc)))
+        wrong("StubCrc does not verify");
+    StubWalk walk = WalkAsStub(file.data(), file.size(), v.archiveOffset);
+    if (!walk.error.empty())
+        wrong(walk.error);
+    if (walk.members.size() != members || walk.centralRecords != members)
+        wrong("the walk meets another number of members");
+    uint64_t sum = 0;
+    for (const WalkedMember& m : walk.members)
+        sum += m.uncompressedSize;
+    if (sum != v.totalSize)
+        wrong("TotalSize differs from the local records");
+    if (v.endRecordOffset != 0 && walk.endRecordOffset != v.endRecordOffset)
+        wrong("EndRecordOffset is not where the walk ends");
+}
+
+int Build(const Options& o) {
+    std::vector<std::string> notes;
+    std::string stubPath = o.stub.empty() ? DefaultStub() : o.stub;
+    Bytes image;
+    {
+        MappedFile stub(stubPath);
+        image.assign(stub.data(), stub.data() + stub.size());
+    }
+    Bytes settingsBlock;
+    if (o.withSettings)
+        settingsBlock = EncodeSettings(o.settings);
+    Prefix prefix = BuildPrefix(image, stubPath, o.fill, o.withSettings ? &settingsBlock : nullptr);
+
+    // The archive: mapped from its file, or built in memory from the tree.
+    std::unique_ptr<MappedFile> input;
+    Bytes built;
+    const uint8_t* data;
+    uint64_t size;
+    std::string label;
+    if (o.tree) {
+        built = BuildTreeArchive(o.inputs, o.level, o.force, notes);
+        data = built.data();
+        size = built.size();
+        label = "the archive of the given files";
+    } else {
+        input = std::make_unique<MappedFile>(o.inputs[0]);
+        data = input->data();
+        size = input->size();
+        label = o.inputs[0];
+    }
+    Archive archive = ReadArchive(data, size, label);
+
+    OutputFile out(o.out);
+    out.Write(prefix.bytes);  // the record is filled in once the archive is written
+    AppendResult appended = AppendArchive(data, archive, out, o.force, label, notes);
+
+    RecordValues v;
+    v.archiveOffset = static_cast<uint32_t>(prefix.bytes.size());
+    v.settingsOffset = prefix.settingsOffset;
+    v.endRecordOffset = o.probe ? static_cast<uint32_t>(appended.endRecordOffset) : 0;
+    v.totalSize = static_cast<uint32_t>(appended.totalSize);
+    v.flags = o.flags;
+    v.check = o.check;
+    FillRecord(prefix, v);
+    out.WriteAt(0, prefix.bytes);
+    out.Flush();
+    VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
+    out.Commit();
+
+    for (const std::string& n : notes)
+        std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
+    std::printf("%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),
+                static_cast<unsigned long long>(appended.members),
+                static_cast<unsigned long long>(appended.totalSize), v.archiveOffset);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o = ParseOptions(argc, argv);
+    try {
+        if (!o.info.empty())
+            return ShowInfo(o.info);
+        return Build(o);
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "mksfx: %s\n", f.what());
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mksfx: out of memory\n");
+        return kExitFailure;
+    }
+}

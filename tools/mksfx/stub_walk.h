@@ -1,0 +1,26 @@
+// The archive as the stub sees it: records read one after the other from
+// ArchiveOffset by their signatures, local records trusted for CRC-32 and
+// sizes, a data descriptor passed over as 16 bytes. Both the builder's own
+// check of its output and --info use it, so that what they report is what
+// the stub will meet.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WalkedMember {
+    uint64_t offset = 0;  // of its local record
+    std::string name;     // as stored (OEM 850)
+    uint16_t flags = 0, method = 0, time = 0, date = 0;
+    uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
+    bool folder = false;
+};
+
+struct StubWalk {
+    std::vector<WalkedMember> members;
+    uint64_t centralRecords = 0;
+    uint64_t endRecordOffset = 0;
+    std::string error;  // empty when the walk reached the end record
+};
+
+StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset);

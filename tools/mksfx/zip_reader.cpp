@@ -1,0 +1,192 @@
+// The archive is found from its end: the end record, an optional Zip64 end
+// record, then the central directory, whose records lead to the local ones.
+//
+// Subtle points:
+// - An archive that already sits behind a prefix whose length was never
+//   added to its offsets (a plain `cat stub archive`) still reads: the
+//   distance between where the central directory is and where the end
+//   record says it is gets added to every offset, as unzip does.
+// - Zip64 fields are taken only to learn their values; a value that does
+//   not fit into 32 bits ends the run, since the stub reads 32-bit records.
+// - Member data is bounded against the input and against the central
+//   directory, so that a damaged record never leads outside the mapping.
+#include "zip_reader.h"
+
+#include <cstring>
+
+namespace {
+
+std::string Quote(const std::string& name) { return "\"" + name + "\""; }
+
+// Finds the end record: the last signature, searching backwards, whose
+// comment does not run past the end of the file.
+uint64_t FindEndRecord(const uint8_t* data, uint64_t size, const std::string& label) {
+    if (size < zip::kEndSize)
+        Fail(label + " is no ZIP archive: it has no end-of-central-directory record");
+    uint64_t last = size - zip::kEndSize;
+    uint64_t first = last > zip::kMaxComment ? last - zip::kMaxComment : 0;
+    for (uint64_t pos = last + 1; pos-- > first;) {
+        if (Get32(data + pos) == zip::kEndSignature &&
+            pos + zip::kEndSize + Get16(data + pos + zip::kEndCommentLength) <= size)
+            return pos;
+    }
+    Fail(label + " is no ZIP archive: it has no end-of-central-directory record");
+}
+
+// Reads the values of a Zip64 extra block into the fields that the central
+// record marks as "in the extra field".
+void ResolveZip64(Member& m, uint32_t compressed32, uint32_t uncompressed32, uint32_t offset32,
+                  uint16_t disk16, const std::string& label) {
+    bool wantU = uncompressed32 == zip::kMarker32, wantC = compressed32 == zip::kMarker32,
+         wantO = offset32 == zip::kMarker32, wantD = disk16 == zip::kMarker16;
+    m.uncompressedSize = uncompressed32;
+    m.compressedSize = compressed32;
+    m.localOffset = offset32;
+    if (!(wantU || wantC || wantO || wantD))
+        return;
+    const Bytes& e = m.centralExtra;
+    size_t at = 0;
+    while (at + 4 <= e.size()) {
+        uint16_t id = Get16(&e[at]), length = Get16(&e[at + 2]);
+        size_t body = at + 4;
+        if (body + length > e.size())
+            break;
+        if (id == zip::kExtraZip64) {
+            size_t p = body, end = body + length;
+            auto take64 = [&](uint64_t& field) {
+                if (p + 8 > end)
+                    Fail(label + ": the Zip64 field of member " + Quote(m.name) + " is too short");
+                field = Get64(&e[p]);
+                p += 8;
+            };
+            if (wantU) take64(m.uncompressedSize);
+            if (wantC) take64(m.compressedSize);
+            if (wantO) take64(m.localOffset);
+            if (wantD) {
+                if (p + 4 > end || Get32(&e[p]) != 0)
+                    Fail(label + " is a split archive (member " + Quote(m.name) + " lies on another disk)");
+            }
+            if (m.uncompressedSize >= zip::kMarker32 || m.compressedSize >= zip::kMarker32 ||
+                m.localOffset >= zip::kMarker32)
+                Fail(label + ": member " + Quote(m.name) +
+                     " needs Zip64 (4 GiB or more), which the stub cannot read");
+            return;
+        }
+        at = body + length;
+    }
+    Fail(label + ": member " + Quote(m.name) + " lacks the Zip64 field its record refers to");
+}
+
+}  // namespace
+
+bool IsFolderEntry(const Member& member) {
+    return !member.name.empty() && (member.name.back() == '/' || member.name.back() == '\\');
+}
+
+Bytes DropExtraBlocks(const Bytes& extra, std::initializer_list<uint16_t> ids) {
+    Bytes kept;
+    size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        uint16_t id = Get16(&extra[at]), length = Get16(&extra[at + 2]);
+        if (at + 4 + length > extra.size())
+            return extra;
+        bool drop = false;
+        for (uint16_t d : ids)
+            drop = drop || d == id;
+        if (!drop)
+            kept.insert(kept.end(), extra.begin() + at, extra.begin() + at + 4 + length);
+        at += 4 + length;
+    }
+    if (at != extra.size())
+        return extra;
+    return kept;
+}
+
+Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label) {
+    uint64_t end = FindEndRecord(data, size, label);
+    const uint8_t* rec = data + end;
+    uint64_t entries = Get16(rec + zip::kEndEntries);
+    uint64_t centralSize = Get32(rec + zip::kEndCentralSize);
+    uint64_t centralOffset = Get32(rec + zip::kEndCentralOffset);
+    uint16_t disk = Get16(rec + zip::kEndDisk), centralDisk = Get16(rec + zip::kEndCentralDisk);
+    uint64_t directoryEnd = end;  // the central directory ends where the next record starts
+
+    // A Zip64 end record (announced by its locator right before the end
+    // record) replaces the fields that the end record marks.
+    bool marked = entries == zip::kMarker16 || centralSize == zip::kMarker32 ||
+                  centralOffset == zip::kMarker32 || disk == zip::kMarker16 ||
+                  centralDisk == zip::kMarker16;
+    if (end >= zip::kZip64LocatorSize && Get32(rec - zip::kZip64LocatorSize) == zip::kZip64LocatorSignature) {
+        if (end < zip::kZip64LocatorSize + zip::kZip64EndSize)
+            Fail(label + ": its Zip64 end record is missing");
+        uint64_t z = end - zip::kZip64LocatorSize - zip::kZip64EndSize;
+        if (Get32(data + z) != zip::kZip64EndSignature)
+            Fail(label + ": its Zip64 end record is not where the locator says");
+        const uint8_t* r = data + z;
+        if (Get32(r + 16) != 0 || Get32(r + 20) != 0)
+            Fail(label + " is a split archive, which the stub cannot read");
+        if (entries == zip::kMarker16) entries = Get64(r + 32);
+        if (centralSize == zip::kMarker32) centralSize = Get64(r + 40);
+        if (centralOffset == zip::kMarker32) centralOffset = Get64(r + 48);
+        disk = centralDisk = 0;
+        directoryEnd = z;
+    } else if (marked) {
+        Fail(label + ": its end record refers to a Zip64 end record that is missing");
+    }
+    if (disk != 0 || centralDisk != 0)
+        Fail(label + " is a split archive, which the stub cannot read");
+    if (entries >= zip::kMarker16 || centralSize >= zip::kMarker32 || centralOffset >= zip::kMarker32)
+        Fail(label + " needs Zip64 (65535 members or more, or 4 GiB or more), which the stub cannot read");
+    if (centralSize > directoryEnd)
+        Fail(label + " is damaged: its central directory is larger than the file before the end record");
+    uint64_t centralStart = directoryEnd - centralSize;
+    if (centralOffset > centralStart)
+        Fail(label + " is damaged or cut short: its central directory is not where the end record says");
+    uint64_t shift = centralStart - centralOffset;  // prefix bytes the archive's offsets ignore
+
+    Archive archive;
+    archive.comment.assign(rec + zip::kEndSize, rec + zip::kEndSize + Get16(rec + zip::kEndCommentLength));
+    uint64_t at = centralStart;
+    for (uint64_t i = 0; i < entries; ++i) {
+        if (at + zip::kCentralSize > directoryEnd || Get32(data + at) != zip::kCentralSignature)
+            Fail(label + " is damaged: central directory record " + std::to_string(i + 1) + " is missing");
+        const uint8_t* c = data + at;
+        Member m;
+        m.madeBy = Get16(c + zip::kCenMadeBy);
+        m.versionNeeded = Get16(c + zip::kCenVersion);
+        m.flags = Get16(c + zip::kCenFlags);
+        m.method = Get16(c + zip::kCenMethod);
+        m.time = Get16(c + zip::kCenTime);
+        m.date = Get16(c + zip::kCenDate);
+        m.crc = Get32(c + zip::kCenCrc);
+        m.internalAttributes = Get16(c + zip::kCenInternal);
+        m.externalAttributes = Get32(c + zip::kCenExternal);
+        uint64_t n = Get16(c + zip::kCenNameLength), e = Get16(c + zip::kCenExtraLength),
+                 k = Get16(c + zip::kCenCommentLength);
+        if (at + zip::kCentralSize + n + e + k > directoryEnd)
+            Fail(label + " is damaged: central directory record " + std::to_string(i + 1) + " runs past its end");
+        const uint8_t* p = c + zip::kCentralSize;
+        m.name.assign(reinterpret_cast<const char*>(p), n);
+        m.centralExtra.assign(p + n, p + n + e);
+        m.comment.assign(p + n + e, p + n + e + k);
+        ResolveZip64(m, Get32(c + zip::kCenCompressed), Get32(c + zip::kCenUncompressed),
+                     Get32(c + zip::kCenLocalOffset), Get16(c + zip::kCenDisk), label);
+        if (Get16(c + zip::kCenDisk) != 0 && Get16(c + zip::kCenDisk) != zip::kMarker16)
+            Fail(label + " is a split archive (member " + Quote(m.name) + " lies on another disk)");
+        at += zip::kCentralSize + n + e + k;
+
+        // The local record.
+        m.localOffset += shift;
+        uint64_t l = m.localOffset;
+        if (l + zip::kLocalSize > centralStart || Get32(data + l) != zip::kLocalSignature)
+            Fail(label + " is damaged: the local record of member " + Quote(m.name) + " is missing");
+        m.localMethod = Get16(data + l + zip::kLocMethod);
+        uint64_t ln = Get16(data + l + zip::kLocNameLength), le = Get16(data + l + zip::kLocExtraLength);
+        m.dataOffset = l + zip::kLocalSize + ln + le;
+        if (m.dataOffset > centralStart || m.compressedSize > centralStart - m.dataOffset)
+            Fail(label + " is damaged: the data of member " + Quote(m.name) + " runs into the central directory");
+        m.localExtra.assign(data + l + zip::kLocalSize + ln, data + m.dataOffset);
+        archive.members.push_back(std::move(m));
+    }
+    return archive;
+}
