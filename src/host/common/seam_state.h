@@ -4,7 +4,9 @@
 // means the same thing on Linux and on Windows.
 //
 // Every function here is cheap when no seam is set: the hosts call them on
-// every allocation and every DOS call.
+// every allocation and every DOS call. They live in seam_state.cpp, which
+// holds plain data only; what is recorded reaches the test side (seams.cpp)
+// only when the tests link it (seam_control.h).
 #pragma once
 #include "host/types.h"
 
