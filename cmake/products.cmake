@@ -5,7 +5,9 @@
 set(KELVOR_SRC ${PROJECT_SOURCE_DIR}/src)
 
 if(KELVOR_HOST STREQUAL win32)
-  set(KELVOR_PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+  # No -fdata-sections here: mingw-w64 then puts zero-initialised data into
+  # .data$name sections that take room in the file (18 KB of the stub).
+  set(KELVOR_PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections)
 else()
   set(KELVOR_PRODUCT_FLAGS -O2)
 endif()

@@ -13,8 +13,8 @@
 // - The one-byte classes of the old template become the system's atoms;
 //   a class given by name (the meter's "meter") stays a name, which Win32
 //   compares without regard to case, as Windows 3.x did.
-// - The Win32 template lives on the stack only while the dialog is created:
-//   the system does not keep it.
+// - The parsed and the Win32 template live on the stack only while the
+//   dialog is created: the system does not keep them.
 #include "host/win32/win32.h"
 
 namespace host {
@@ -134,7 +134,7 @@ INT_PTR CALLBACK DialogTrampoline(::HWND dialog, ::UINT message, ::WPARAM wParam
 int DialogBoxIndirect(HINSTANCE instance, HGLOBAL dialogTemplate, HWND owner, DLGPROC procedure) {
     const BYTE* bytes = static_cast<const BYTE*>(::GlobalLock(dialogTemplate));
     if (!bytes) return -1;
-    static tmpl::DialogTemplate parsed;  // large; one dialog is built at a time
+    tmpl::DialogTemplate parsed;
     const bool parsedWell = tmpl::ParseDialogTemplate(bytes, ::GlobalSize(dialogTemplate), &parsed);
     ::GlobalUnlock(dialogTemplate);
     if (!parsedWell) return -1;

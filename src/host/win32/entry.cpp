@@ -8,6 +8,8 @@
 // The C runtime calls main for a GUI program as for a console one, so the
 // entry needs no WinMain and no <windows.h>. Win32 has no failing task
 // start-up: the exit code 255 that Windows 3.x gave for it cannot occur.
+#include <cstdint>
+
 #include "host/win32/process.h"
 #include "startup/driver.h"
 

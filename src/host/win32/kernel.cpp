@@ -21,6 +21,8 @@ constexpr UINT kLocalFlagsKept = LMEM_ZEROINIT;
 constexpr UINT kGlobalFlagsKept = GMEM_MOVEABLE | GMEM_ZEROINIT;
 constexpr UINT kWinExecFileNotFound = 2;  // what WinExec answers for a missing program
 
+const char* realEnvironment;  // fetched on first use, never freed
+
 }  // namespace
 
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
@@ -66,8 +68,8 @@ DWORD GetVersion() {
 const char* GetDOSEnvironment() {
     const char* replaced = seam_internal::EnvironmentOverride();
     if (replaced) return replaced;
-    static const char* block = ::GetEnvironmentStrings();
-    return block;
+    if (!realEnvironment) realEnvironment = ::GetEnvironmentStrings();
+    return realEnvironment;
 }
 
 UINT GetWindowsDirectory(char* buffer, UINT size) { return ::GetWindowsDirectoryA(buffer, size); }
