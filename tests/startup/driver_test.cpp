@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doubles.h"
+#include "host/posix/cursor_record.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
@@ -71,6 +72,25 @@ protected:
 TEST_F(Driver, SignatureOccursOnceInTheImage) {
     size_t first = 0;
     EXPECT_EQ(1u, SignatureCount(OwnImage(), &first));
+}
+
+TEST_F(Driver, FatalMessageIsOwnedByTheDialogOnceItExists) {
+    static int window;
+    DialogHandle = reinterpret_cast<HWND>(&window);
+    host::seam::PushMessageBoxAnswer(IDOK);
+    EXPECT_EQ(2, Guarded([] { FatalMessage("Lesefehler"); }));
+    ASSERT_EQ(1u, host::seam::MessageBoxes().size());
+    EXPECT_EQ(DialogHandle, host::seam::MessageBoxes()[0].owner);
+    EXPECT_EQ("Lesefehler", host::seam::MessageBoxes()[0].text);
+    EXPECT_EQ(MB_ICONERROR, host::seam::MessageBoxes()[0].style);
+    DialogHandle = nullptr;
+}
+
+TEST_F(Driver, StandardCursorIsTheSystemPointer) {
+    SetStandardCursor(IDC_WAIT);
+    EXPECT_EQ(IDC_WAIT, host::posix::CurrentCursorId());
+    SetStandardCursor(IDC_ARROW);
+    EXPECT_EQ(IDC_ARROW, host::posix::CurrentCursorId());
 }
 
 TEST_F(Driver, DamagedStubReportsWithoutOwnerAndEndsWithZero) {
