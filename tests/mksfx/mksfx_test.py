@@ -1,0 +1,679 @@
+#!/usr/bin/env python3
+"""Tests of mksfx, the builder of self-extracting files.
+
+Archives come from the real zip makers of this machine (Info-ZIP zip, 7z,
+bsdtar, Python's zipfile writing to a pipe) and from a small hand-made
+writer for the shapes that no maker here produces on request (data
+descriptors without their signature, folder entries that carry an empty
+Deflate stream). Every self-extracting file is checked by a reader written
+here, independent of mksfx: it finds the StubRecord, recomputes StubCrc,
+decodes the settings block and walks the archive the way the stub does
+(local records trusted for CRC-32 and sizes, descriptors skipped as 16
+bytes), inflating every member and checking it against its CRC-32. On top
+of that `unzip -t`, `7z t` and `mksfx --info` must accept the file.
+
+Run: mksfx_test.py --mksfx PATH [--dist DIR] [unittest options]
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+import zlib
+
+MKSFX = None
+DIST = None
+
+SIGNATURE = b"QXJ\x01sfx\x02"
+RECORD = struct.Struct("<8sIIIIIH")  # Signature, StubCrc, ArchiveOffset, SettingsOffset, EndRecordOffset, TotalSize, Flags
+DESCRIPTOR_SIG = b"PK\x07\x08"
+
+
+# ---------------------------------------------------------------- fixtures
+
+def stub_image():
+    """A small image holding the record: a stray 'Q' and a partial match
+    before the signature show that only the whole signature counts."""
+    return (b"MZ" + bytes(range(256)) + b"QXJ\x01sf-" + b"\x00" * 40
+            + SIGNATURE + b"\x00" * (RECORD.size - 8) + b"image tail" * 30)
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+
+
+def mksfx(*args):
+    return run([MKSFX] + [str(a) for a in args])
+
+
+class Unseekable:
+    """What zipfile sees when it writes to a pipe: no tell, no seek, so
+    every member gets a data descriptor and zeros in its local record."""
+    def __init__(self):
+        self.data = bytearray()
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+    def flush(self):
+        pass
+
+
+def hand_zip(members, descriptor="signed"):
+    """A ZIP whose local records hold zeros for CRC-32 and sizes, every
+    member followed by a data descriptor: with its signature ("signed"),
+    without it ("unsigned"), or with 64-bit sizes ("zip64", 24 bytes).
+    members: (name bytes, data, method, flags) with method 0 or 8."""
+    out = bytearray()
+    central = bytearray()
+    for name, data, method, flags in members:
+        packed = data
+        if method == 8:
+            c = zlib.compressobj(9, zlib.DEFLATED, -15)
+            packed = c.compress(data) + c.flush()
+        crc = zlib.crc32(data)
+        offset = len(out)
+        flags |= 8
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, method, 0x6000, 0x5A21, 0, 0, 0, len(name), 0)
+        out += name + packed
+        if descriptor == "signed":
+            out += DESCRIPTOR_SIG + struct.pack("<III", crc, len(packed), len(data))
+        elif descriptor == "unsigned":
+            out += struct.pack("<III", crc, len(packed), len(data))
+        else:
+            out += DESCRIPTOR_SIG + struct.pack("<IQQ", crc, len(packed), len(data))
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, method, 0x6000, 0x5A21,
+                               crc, len(packed), len(data), len(name), 0, 0, 0, 0, 0, offset)
+        central += name
+    cd = len(out)
+    out += central
+    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), cd, 0)
+    return bytes(out)
+
+
+def write_tree(root):
+    """Nested and empty folders, umlaut names, an empty file, an
+    incompressible file and a compressible one; fixed modification times."""
+    files = {
+        "top/readme.txt": b"Kelvor Self-Extractor\n" * 200,
+        "top/empty.dat": b"",
+        "top/Übersicht/größe.txt": "Größe und Übersicht\n".encode("utf-8") * 50,
+        "top/deep/er/noise.bin": os.urandom(5000),
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.utime(path, (1700000000, 1700000000))
+    for d in ("top/leer", "top/deep/also empty"):
+        os.makedirs(os.path.join(root, d))
+    return files
+
+
+# ------------------------------------------------- independent reader
+
+class Sfx:
+    """A self-extracting file read without mksfx's help."""
+    def __init__(self, path):
+        self.path = path
+        with open(path, "rb") as f:
+            self.data = f.read()
+        d = self.data
+        self.record_at = d.find(SIGNATURE)
+        if self.record_at < 0:
+            raise AssertionError("no StubRecord signature")
+        (_, self.crc, self.archive, self.settings, self.end, self.total,
+         self.flags) = RECORD.unpack_from(d, self.record_at)
+
+    def computed_crc(self):
+        prefix = bytearray(self.data[:self.archive])
+        prefix[self.record_at + 8:self.record_at + 12] = b"\0\0\0\0"
+        return zlib.crc32(bytes(prefix))
+
+    def strings(self):
+        if self.settings == 0:
+            return None
+        block = self.data[self.settings:self.archive]
+        parts = block.split(b"\0")
+        assert len(parts) == 5 and parts[4] == b"", "settings block is not four terminated strings: %r" % block
+        return parts[:4]
+
+    def walk(self):
+        """The stub's record walk; returns [(name bytes, data or None for a folder)]."""
+        d = self.data
+        at = self.archive
+        members = []
+        while True:
+            sig = d[at:at + 4]
+            if sig == b"PK\x03\x04":
+                (_, flags, method, _, _, crc, csize, usize, n, e) = struct.unpack_from("<HHHHHIIIHH", d, at + 4)
+                name = d[at + 30:at + 30 + n]
+                at += 30 + n + e
+                if name.endswith(b"/") or name.endswith(b"\\"):
+                    members.append((name, None))
+                    continue
+                packed = d[at:at + csize]
+                assert len(packed) == csize, "member data runs past the file"
+                if method == 8:
+                    z = zlib.decompressobj(-15)
+                    data = z.decompress(packed) + z.flush()
+                    assert z.eof and not z.unused_data, "%r: the Deflate stream does not end with its data" % name
+                else:
+                    assert method == 0, "%r: method %d" % (name, method)
+                    data = packed
+                assert zlib.crc32(data) == crc, "%r: CRC-32 in the local record is wrong" % name
+                assert len(data) == usize, "%r: size in the local record is wrong" % name
+                at += csize + (16 if flags & 8 else 0)
+                members.append((name, data))
+            elif sig == b"PK\x01\x02":
+                n, e, c = struct.unpack_from("<HHH", d, at + 28)
+                at += 46 + n + e + c
+            elif sig == b"PK\x05\x06":
+                self.walk_end = at
+                return members
+            else:
+                raise AssertionError("no record signature at %d: %r" % (at, sig))
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="mksfx-test-")
+        self.stub = self.path("stub.img")
+        with open(self.stub, "wb") as f:
+            f.write(stub_image())
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def build(self, archive, *options, out="out.sfx"):
+        r = mksfx("-o", self.path(out), "--stub", self.stub, *options, archive)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        return self.path(out)
+
+    def assert_refused(self, args, *words):
+        out = self.path("refused.sfx")
+        before = set(os.listdir(self.dir))
+        r = mksfx("-o", out, "--stub", self.stub, *args)
+        message = r.stderr.decode()
+        self.assertNotEqual(r.returncode, 0, "accepted: %s" % (args,))
+        for w in words:
+            self.assertIn(w, message)
+        self.assertEqual(set(os.listdir(self.dir)), before, "a file was left behind")
+        return message
+
+    def assert_tools_accept(self, sfx, password=None):
+        """unzip -t without a warning, 7z t, mksfx --info, and our own reader."""
+        cmd = ["unzip", "-t"] + (["-P", password] if password else []) + [sfx]
+        r = run(cmd)
+        text = (r.stdout + r.stderr).decode("utf-8", "replace")
+        self.assertEqual(r.returncode, 0, text)
+        self.assertNotIn("warning", text.lower())
+        self.assertNotIn("extra bytes", text)
+        r = run(["7z", "t", "-p" + (password or "x"), sfx])
+        text = (r.stdout + r.stderr).decode("utf-8", "replace")
+        self.assertEqual(r.returncode, 0, text)
+        self.assertIn("Everything is Ok", text)
+        self.assertNotIn("Warning", text)
+        r = mksfx("--info", sfx)
+        self.assertEqual(r.returncode, 0, r.stdout.decode())
+        sfx_file = Sfx(sfx)
+        if sfx_file.crc:
+            self.assertEqual(sfx_file.crc, sfx_file.computed_crc())
+            self.assertIn(b"verifies", r.stdout)
+        return sfx_file
+
+
+# ---------------------------------------------------------------- tests
+
+class ExistingArchives(Case):
+    def sources(self):
+        files = {
+            "readme.txt": b"Kelvor Self-Extractor test\n" * 300,
+            "empty.dat": b"",
+            "sub/noise.bin": os.urandom(3000),
+            "sub/deeper/count.txt": "".join("%d\n" % i for i in range(3000)).encode(),
+        }
+        tree = self.path("src")
+        for name, data in files.items():
+            p = os.path.join(tree, name)
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            with open(p, "wb") as f:
+                f.write(data)
+        return tree, files
+
+    def test_archives_of_every_maker_become_files_the_stub_walks(self):
+        tree, files = self.sources()
+        names = sorted(files)
+        unseekable = Unseekable()
+        with zipfile.ZipFile(unseekable, "w", zipfile.ZIP_DEFLATED) as z:
+            for n in names:
+                z.write(os.path.join(tree, n), n)
+        makers = {
+            "zip": ["zip", "-q", "-X", "-9", "{out}"] + names,
+            "zip-stored": ["zip", "-q", "-X", "-0", "{out}"] + names,
+            "7z": ["7z", "a", "-tzip", "-bd", "-bb0", "{out}"] + names,
+            "bsdtar": ["bsdtar", "--format", "zip", "-cf", "{out}"] + names,
+        }
+        archives = {"python-pipe": self.write("python-pipe.zip", bytes(unseekable.data))}
+        for maker, cmd in makers.items():
+            out = self.path(maker + ".zip")
+            r = run([c.replace("{out}", out) for c in cmd], cwd=tree)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            archives[maker] = out
+        # Info-ZIP writing to a pipe: data descriptors, and its own Zip64 extras.
+        with open(self.path("zip-pipe.zip"), "wb") as f:
+            r = subprocess.run("zip -q -X - " + " ".join(names) + " | cat", shell=True, cwd=tree, stdout=f)
+        self.assertEqual(r.returncode, 0)
+        archives["zip-pipe"] = self.path("zip-pipe.zip")
+
+        for maker, archive in sorted(archives.items()):
+            with self.subTest(maker=maker):
+                sfx = self.build(archive, out=maker + ".sfx")
+                s = self.assert_tools_accept(sfx)
+                got = {n.decode(): d for n, d in s.walk() if d is not None}
+                self.assertEqual(got, files)
+                self.assertEqual(s.total, sum(len(d) for d in files.values()))
+                self.assertEqual(s.end, s.walk_end)
+                self.assertEqual(s.data[s.end:s.end + 4], b"PK\x05\x06")
+
+    def test_descriptors_of_every_form_are_rewritten(self):
+        members = [(b"a.txt", b"alpha " * 500, 8, 0), (b"b.bin", os.urandom(700), 0, 0),
+                   (b"c.txt", b"", 8, 0), (b"d/", b"", 8, 0), (b"e.txt", b"last", 8, 0)]
+        for form in ("signed", "unsigned", "zip64"):
+            with self.subTest(form=form):
+                archive = self.write(form + ".zip", hand_zip(members, form))
+                s = self.assert_tools_accept(self.build(archive, out=form + ".sfx"))
+                walked = s.walk()
+                self.assertEqual([n for n, _ in walked], [m[0] for m in members])
+                self.assertEqual({n: d for n, d in walked if d is not None},
+                                 {m[0]: m[1] for m in members if not m[0].endswith(b"/")})
+
+    def test_folder_entry_with_an_empty_deflate_stream_becomes_a_bare_record(self):
+        # Java and others write "d/" deflated: two bytes of data the stub would read as a record.
+        archive = self.write("dir.zip", hand_zip([(b"d/", b"", 8, 0), (b"d/x.txt", b"x" * 100, 8, 0)]))
+        s = self.assert_tools_accept(self.build(archive))
+        at = s.archive
+        self.assertEqual(struct.unpack_from("<HH4xIII", s.data, at + 6), (0, 0, 0, 0, 0),
+                         "flags, method, crc and sizes of the folder entry")
+        self.assertEqual(s.data[at + 30 + 2:at + 30 + 2 + 4], b"PK\x03\x04")
+
+    def test_utf8_names_are_stored_in_oem_850_in_both_records(self):
+        with zipfile.ZipFile(self.path("utf8.zip"), "w") as z:
+            z.writestr("Grüße/Übung ß.txt", b"umlaut")
+            z.writestr("plain.txt", b"ascii")
+        s = self.assert_tools_accept(self.build(self.path("utf8.zip")))
+        oem = "Grüße/Übung ß.txt".encode("cp850")
+        self.assertEqual([n for n, _ in s.walk()], [oem, b"plain.txt"])
+        with zipfile.ZipFile(s.path) as z:
+            for info in z.infolist():
+                self.assertEqual(info.flag_bits & 0x800, 0)
+            # zipfile decodes names without the UTF-8 flag as code page 437,
+            # which agrees with 850 on the umlauts and ß.
+            self.assertEqual(z.namelist(), ["Grüße/Übung ß.txt", "plain.txt"])
+
+    def test_archive_behind_an_unadjusted_prefix_is_read(self):
+        with zipfile.ZipFile(self.path("plain.zip"), "w") as z:
+            z.writestr("x.txt", b"x" * 50)
+        with open(self.path("plain.zip"), "rb") as f:
+            archive = self.write("prefixed.zip", b"junk before the archive" * 10 + f.read())
+        s = self.assert_tools_accept(self.build(archive))
+        self.assertEqual(s.walk(), [(b"x.txt", b"x" * 50)])
+
+    def test_zip64_extras_with_small_values_are_accepted(self):
+        with zipfile.ZipFile(self.path("z64.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            with z.open("big.txt", "w", force_zip64=True) as f:
+                f.write(b"y" * 10000)
+        s = self.assert_tools_accept(self.build(self.path("z64.zip")))
+        self.assertEqual(s.walk(), [(b"big.txt", b"y" * 10000)])
+
+    def test_same_inputs_give_the_same_bytes(self):
+        tree, files = self.sources()
+        archive = self.path("same.zip")
+        run(["zip", "-q", "-r", archive, "."], cwd=tree)
+        a = self.build(archive, "--banner", "B", out="a.sfx")
+        b = self.build(archive, "--banner", "B", out="b.sfx")
+        with open(a, "rb") as fa, open(b, "rb") as fb:
+            self.assertEqual(fa.read(), fb.read())
+
+    def test_output_is_executable_and_replaces_an_existing_file(self):
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("a", b"a")
+        self.write("out.sfx", b"old contents")
+        sfx = self.build(self.path("a.zip"))
+        self.assertTrue(os.access(sfx, os.X_OK))
+        self.assertEqual(Sfx(sfx).walk(), [(b"a", b"a")])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.zip", "out.sfx", "stub.img"])
+
+
+class Refusals(Case):
+    def test_members_the_stub_cannot_extract_are_named(self):
+        tree = self.path("t")
+        os.makedirs(tree)
+        self.write("t/secret.txt", b"secret " * 100)
+        self.write("t/open.txt", b"open " * 100)
+        r = run(["zip", "-q", "-e", "-P", "pw", self.path("enc.zip"), "secret.txt", "open.txt"], cwd=tree)
+        self.assertEqual(r.returncode, 0)
+        r = run(["7z", "a", "-tzip", "-mm=Deflate64", "-bd", "-bb0", self.path("d64.zip"), "open.txt"], cwd=tree)
+        self.assertEqual(r.returncode, 0)
+        with zipfile.ZipFile(self.path("bz.zip"), "w", zipfile.ZIP_BZIP2) as z:
+            z.writestr("bz.txt", b"b" * 100)
+        with zipfile.ZipFile(self.path("name.zip"), "w") as z:
+            z.writestr("日本.txt", b"j")
+        cases = [
+            ("enc.zip", ["secret.txt", "encrypted"]),
+            ("d64.zip", ["open.txt", "method 9"]),
+            ("bz.zip", ["bz.txt", "method 12"]),
+            ("name.zip", ["日本.txt", "OEM 850"]),
+        ]
+        for archive, words in cases:
+            with self.subTest(archive=archive):
+                self.assert_refused([self.path(archive)], *words)
+
+    def test_force_keeps_such_members_and_says_so(self):
+        tree = self.path("t")
+        os.makedirs(tree)
+        self.write("t/secret.txt", b"secret " * 100)
+        # Info-ZIP writing to a pipe: encrypted members with data descriptors,
+        # whose check byte depends on flag bit 3.
+        with open(self.path("enc.zip"), "wb") as f:
+            subprocess.run("zip -q -e -P pw - secret.txt | cat", shell=True, cwd=tree, stdout=f, check=True)
+        with zipfile.ZipFile(self.path("name.zip"), "w") as z:
+            z.writestr("日本ü.txt", b"j")
+        r = mksfx("-o", self.path("enc.sfx"), "--stub", self.stub, "--force", self.path("enc.zip"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"secret.txt", r.stderr)
+        self.assert_tools_accept(self.path("enc.sfx"), password="pw")
+        r = mksfx("-o", self.path("name.sfx"), "--stub", self.stub, "--force", self.path("name.zip"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("__ü.txt".encode(), r.stderr)
+        s = self.assert_tools_accept(self.path("name.sfx"))
+        self.assertEqual([n for n, _ in s.walk()], ["__ü.txt".encode("cp850")])
+
+    def test_unreadable_archives(self):
+        with zipfile.ZipFile(self.path("good.zip"), "w") as z:
+            z.writestr("a.txt", b"a" * 1000)
+        with open(self.path("good.zip"), "rb") as f:
+            good = f.read()
+        cases = [
+            ("missing.zip", None, "cannot open"),
+            ("text.zip", b"this is no archive at all" * 10, "no end-of-central-directory record"),
+            ("cut.zip", good[:-30], "no end-of-central-directory record"),
+            ("short.zip", good[:40] + good[-22:], "damaged"),
+        ]
+        for name, data, word in cases:
+            with self.subTest(name=name):
+                if data is not None:
+                    self.write(name, data)
+                self.assert_refused([self.path(name)], word)
+
+    def test_archive_that_needs_zip64_is_refused(self):
+        with zipfile.ZipFile(self.path("many.zip"), "w") as z:
+            for i in range(65536):
+                z.writestr("%d" % i, b"")
+        self.assert_refused([self.path("many.zip")], "Zip64")
+
+    def test_texts_too_long_or_outside_their_character_set(self):
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("a", b"a")
+        cases = [
+            ("--folder", "f" * 262, "261"),
+            ("--command", "c" * 100, "99"),
+            ("--banner", "b" * 100, "99"),
+            ("--message", "m" * 514, "513"),
+            ("--folder", "C:\\€uro", "OEM 850"),     # the euro sign has no place in 850
+            ("--banner", "Pfeil →", "ANSI 1252"),
+            ("--message", "bad \udcff utf-8", "UTF-8"),
+        ]
+        for option, text, word in cases:
+            with self.subTest(option=option, text=text[:12]):
+                arg = text.encode("utf-8", "surrogateescape")
+                self.assert_refused([option, arg.decode("utf-8", "surrogateescape"), self.path("a.zip")], option, word)
+
+    def test_stub_without_signature_or_already_filled_in(self):
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("a", b"a")
+        sfx = self.build(self.path("a.zip"))
+        self.write("nosig.img", b"MZ" + b"\0" * 500 + SIGNATURE[:7])
+        for stub, word in ((self.path("nosig.img"), "no stub image"), (sfx, "already a self-extracting file")):
+            with self.subTest(stub=os.path.basename(stub)):
+                out = self.path("x.sfx")
+                r = mksfx("-o", out, "--stub", stub, self.path("a.zip"))
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(word, r.stderr.decode())
+                self.assertFalse(os.path.exists(out))
+
+
+class RecordAndSettings(Case):
+    def setUp(self):
+        super().setUp()
+        with zipfile.ZipFile(self.path("a.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("one.txt", b"1" * 1234)
+            z.writestr("two.txt", b"2" * 766)
+
+    def test_record_fields_follow_the_options(self):
+        image = len(stub_image())
+        cases = [
+            ([], dict(flags=0, settings=image, archive=image + 4, check=True, probe=True)),
+            (["--3d", "--overwrite", "--warn-no-long-names"], dict(flags=0x000B, settings=image, archive=image + 4)),
+            (["--overwrite"], dict(flags=0x0002)),
+            (["--no-check"], dict(check=False)),
+            (["--no-probe"], dict(probe=False)),
+            (["--no-settings"], dict(settings=0, archive=image)),
+            (["--fill", "100"], dict(settings=image + 100, archive=image + 104)),
+            (["--fill", "7", "--no-settings"], dict(settings=0, archive=image + 7)),
+        ]
+        for options, want in cases:
+            with self.subTest(options=options):
+                s = self.assert_tools_accept(self.build(self.path("a.zip"), *options))
+                self.assertEqual(s.total, 2000)
+                self.assertEqual(s.data[:image], self.patched_image(s))
+                if "flags" in want:
+                    self.assertEqual(s.flags, want["flags"])
+                if "settings" in want:
+                    self.assertEqual(s.settings, want["settings"])
+                if "archive" in want:
+                    self.assertEqual(s.archive, want["archive"])
+                    self.assertEqual(s.data[s.archive:s.archive + 4], b"PK\x03\x04")
+                if want.get("check", True):
+                    self.assertEqual(s.crc, s.computed_crc())
+                else:
+                    self.assertEqual(s.crc, 0)
+                if want.get("probe", True):
+                    self.assertEqual(s.data[s.end:s.end + 4], b"PK\x05\x06")
+                else:
+                    self.assertEqual(s.end, 0)
+                fill_end = s.settings or s.archive
+                self.assertEqual(s.data[image:fill_end], b"\0" * (fill_end - image))
+
+    def patched_image(self, s):
+        """The stub image with only its record changed: the rest is copied."""
+        image = bytearray(stub_image())
+        at = image.find(SIGNATURE)
+        image[at:at + RECORD.size] = s.data[at:at + RECORD.size]
+        return bytes(image)
+
+    def test_settings_are_stored_in_their_character_sets(self):
+        s = self.build(self.path("a.zip"), "--folder", "C:\\Übungen\\Größe", "--command", "setup.exe /ä",
+                       "--banner", "Grüße – 2€", "--message", "Zeile 1\nZeile 2 ÄÖÜ")
+        s = self.assert_tools_accept(s)
+        self.assertEqual(s.strings(), ["C:\\Übungen\\Größe".encode("cp850"), "setup.exe /ä".encode("cp850"),
+                                       "Grüße – 2€".encode("cp1252"), "Zeile 1\nZeile 2 ÄÖÜ".encode("cp1252")])
+        info = mksfx("--info", s.path).stdout.decode("utf-8")
+        for text in ("C:\\Übungen\\Größe", "setup.exe /ä", "Grüße – 2€", "Zeile 1\nZeile 2 ÄÖÜ"):
+            self.assertIn('"%s"' % text, info)
+
+    def test_longest_texts_fit(self):
+        s = self.assert_tools_accept(self.build(self.path("a.zip"), "--folder", "f" * 261, "--command", "c" * 99,
+                                                "--banner", "b" * 99, "--message", "m" * 513))
+        self.assertEqual([len(t) for t in s.strings()], [261, 99, 99, 513])
+
+    def test_info_reports_a_damaged_prefix(self):
+        sfx = self.build(self.path("a.zip"), "--banner", "unchanged")
+        with open(sfx, "r+b") as f:
+            data = f.read()
+            f.seek(data.find(b"unchanged"))
+            f.write(b"U")
+        r = mksfx("--info", sfx)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"does NOT verify", r.stdout)
+
+
+class FromFolders(Case):
+    def test_tree_is_archived_with_oem_names_folder_entries_and_dos_times(self):
+        root = self.path("tree")
+        files = write_tree(root)
+        sfx = self.path("tree.sfx")
+        r = mksfx("-o", sfx, "--stub", self.stub, "-r", os.path.join(root, "top"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        s = self.assert_tools_accept(sfx)
+        walked = s.walk()
+        expected_files = {k.encode("cp850"): v for k, v in files.items()}
+        self.assertEqual({n: d for n, d in walked if d is not None}, expected_files)
+        self.assertEqual(sorted(n for n, d in walked if d is None), [b"top/deep/also empty/", b"top/leer/"])
+        self.assertEqual([n for n, _ in walked], sorted(n for n, _ in walked), "sorted directory order")
+        self.assertEqual(s.total, sum(len(v) for v in files.values()))
+        with zipfile.ZipFile(sfx) as z:
+            infos = {i.filename: i for i in z.infolist()}
+            t = time.localtime(1700000000)
+            self.assertEqual(infos["top/readme.txt"].date_time, (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec // 2 * 2))
+            self.assertEqual(infos["top/readme.txt"].compress_type, zipfile.ZIP_DEFLATED)
+            self.assertEqual(infos["top/deep/er/noise.bin"].compress_type, zipfile.ZIP_STORED)
+            self.assertEqual(infos["top/empty.dat"].compress_type, zipfile.ZIP_STORED)
+
+    def test_names_are_relative_to_each_paths_parent(self):
+        root = self.path("tree")
+        write_tree(root)
+        self.write("single.txt", b"single")
+        r = mksfx("-o", self.path("o.sfx"), "--stub", self.stub, "-r",
+                  os.path.join(root, "top", "deep") + "/", self.path("single.txt"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        names = [n for n, _ in Sfx(self.path("o.sfx")).walk()]
+        self.assertEqual(names, [b"deep/also empty/", b"deep/er/noise.bin", b"single.txt"])
+
+    def test_levels_and_reproducibility(self):
+        root = self.path("tree")
+        write_tree(root)
+        outputs = {}
+        for level in ("-0", "-1", "-12", None):
+            for copy in ("a", "b"):
+                out = self.path("%s%s.sfx" % (level, copy))
+                r = mksfx("-o", out, "--stub", self.stub, *( [level] if level else []), "-r", root)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(out, "rb") as f:
+                    outputs[(level, copy)] = f.read()
+            self.assertEqual(outputs[(level, "a")], outputs[(level, "b")], "level %s differs between runs" % level)
+            self.assert_tools_accept(self.path("%sa.sfx" % level))
+        self.assertEqual({m for m in self.methods(outputs[("-0", "a")])}, {0})
+        self.assertIn(8, self.methods(outputs[("-1", "a")]))
+        self.assertLessEqual(len(outputs[("-12", "a")]), len(outputs[("-1", "a")]))
+
+    def methods(self, data):
+        path = self.write("m.sfx", data)
+        with zipfile.ZipFile(path) as z:
+            return [i.compress_type for i in z.infolist() if not i.is_dir()]
+
+    def test_tree_refusals(self):
+        self.write("日本.txt", b"j")
+        os.makedirs(self.path("one"))
+        os.makedirs(self.path("two"))
+        self.write("one/same.txt", b"1")
+        self.write("two/same.txt", b"2")
+        os.makedirs(self.path("loop"))
+        os.symlink("..", self.path("loop/back"))
+        cases = [
+            ([self.path("日本.txt")], "OEM 850"),
+            ([self.path("one/same.txt"), self.path("two/same.txt")], "twice"),
+            ([self.path("nothing-here")], "cannot read"),
+            ([self.path("loop")], "leads back"),
+        ]
+        for paths, word in cases:
+            with self.subTest(paths=[os.path.basename(p) for p in paths]):
+                self.assert_refused(["-r"] + paths, word)
+        r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", "-r", self.path("日本.txt"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([n for n, _ in Sfx(self.path("f.sfx")).walk()], [b"__.txt"])
+
+
+class Usage(Case):
+    def test_help_names_every_option(self):
+        r = mksfx("--help")
+        self.assertEqual(r.returncode, 0)
+        for option in ("-o", "--stub", "--folder", "--command", "--banner", "--message", "--overwrite", "--3d",
+                       "--warn-no-long-names", "--no-check", "--no-probe", "--no-settings", "--fill", "--force",
+                       "-r", "-12", "--info"):
+            self.assertIn(option.encode(), r.stdout)
+
+    def test_bad_command_lines(self):
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("a", b"a")
+        a = self.path("a.zip")
+        cases = [
+            [a, "--bogus"],
+            [a, "--fill", "many"],
+            [a, "-9"],                       # a level without -r
+            ["--no-settings", "--banner", "x", a],
+            [a, a],
+            [],
+        ]
+        for args in cases:
+            with self.subTest(args=[os.path.basename(x) for x in args]):
+                self.assert_refused(args)
+
+
+@unittest.skipUnless(os.environ.get("MKSFX_E2E", "1") == "1", "end-to-end runs switched off")
+class NativeStub(Case):
+    """The Linux stub extracts what mksfx made, file by file equal to the tree."""
+    def test_stub_extracts_archives_from_folders_and_from_pipes(self):
+        stub = os.path.join(DIST or "", "kelvorsfx")
+        if not DIST or not os.path.exists(stub):
+            self.skipTest("dist/kelvorsfx is not built")
+        root = self.path("tree")
+        files = write_tree(root)
+        unseekable = Unseekable()
+        with zipfile.ZipFile(unseekable, "w", zipfile.ZIP_DEFLATED) as z:
+            for name in files:
+                z.write(os.path.join(root, name), name)
+        self.write("pipe.zip", bytes(unseekable.data))
+        sources = {"folder": ["-r", os.path.join(root, "top")], "pipe": [self.path("pipe.zip")]}
+        for kind, args in sources.items():
+            with self.subTest(kind=kind):
+                sfx = self.path(kind + ".sfx")
+                r = mksfx("-o", sfx, "--stub", stub, *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                target = self.path(kind + "-out")
+                result = subprocess.run([sfx, "/AUTO", target], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, timeout=120)
+                self.assertEqual(result.returncode, 0, result.stdout)
+                for name, data in files.items():
+                    with open(os.path.join(target, name), "rb") as f:
+                        self.assertEqual(f.read(), data, name)
+
+
+def main():
+    global MKSFX, DIST
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--mksfx", required=True)
+    ap.add_argument("--dist")
+    args, rest = ap.parse_known_args()
+    MKSFX = os.path.abspath(args.mksfx)
+    DIST = args.dist
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
