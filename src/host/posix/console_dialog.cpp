@@ -210,7 +210,7 @@ void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const ch
     ConsoleState& c = Console();
     const Window* w = WindowOf(window);
     if (!c.dialog || !w || w->parent != c.dialog) return;
-    int percent = clientWidth > 0 ? filledWidth * 100 / clientWidth : 0;
+    int percent = clientWidth > 0 ? (filledWidth * 100 + clientWidth / 2) / clientWidth : 0;  // pixels back to the nearest percent
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
     if (c.meter == window && percent == c.meterPercent && c.meterText == text) return;

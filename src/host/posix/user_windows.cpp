@@ -164,7 +164,7 @@ HWND CreateModelWindow(const char* className, const char* text, DWORD style, int
     w.style = style;
     w.rect = RECT{x, y, x + cx, y + cy};
     w.text = text ? text : "";
-    w.visible = (style & WS_VISIBLE) != 0;
+    w.visible = false;  // WS_VISIBLE takes effect once WM_CREATE is done
     w.enabled = (style & WS_DISABLED) == 0;
     const bool registered = w.kind == WindowKind::Registered;
     HWND handle = AddWindow(std::move(w));
@@ -172,6 +172,7 @@ HWND CreateModelWindow(const char* className, const char* text, DWORD style, int
         DestroyModelWindow(handle);
         return nullptr;
     }
+    if (Window* created = WindowOf(handle)) created->visible = (style & WS_VISIBLE) != 0;
     return handle;
 }
 
