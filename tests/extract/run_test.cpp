@@ -3,6 +3,7 @@
 // archive; directory entries make no folders of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "doubles.h"
@@ -40,7 +41,10 @@ TEST_P(RealArchive, ExtractsWhatUnzipExtracts) {
     EXPECT_FALSE(std::filesystem::exists(Out() / "emptydir"));
     EXPECT_EQ(OutputHandle, 0);
     EXPECT_EQ(RunBusy, 0);
-    EXPECT_EQ(doubles::Calls().progress.size(), 7u);
+    // One progress text per member, with the member's file name.
+    const std::vector<std::string>& progress = doubles::Calls().progress;
+    EXPECT_EQ(progress.size(), 7u);
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "Dekomprimiere leaf.bin"), progress.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Makers, RealArchive,
