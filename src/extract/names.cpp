@@ -14,6 +14,12 @@
 //   as a drive. Elsewhere "X:" is an ordinary (and on DOS invalid) name that
 //   at worst fails to be created.
 // - Dropping leading separators also takes care of "\\server\share" names.
+// - DOS and Windows take a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9)
+//   as the device in any folder and with any extension, so "docs\nul.txt"
+//   would write to no file at all and "lpt1" to the printer port. Such a
+//   component keeps its place but loses the device: the last character of its
+//   base name becomes an underscore ("nul.txt" -> "nu_.txt"). The same on
+//   both hosts, so that an archive extracts alike everywhere.
 #include "extract/names.h"
 
 #include <cstring>
@@ -25,6 +31,32 @@ constexpr char kSeparatorOut = '\\';  // every path that leaves the walker uses 
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 inline bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+constexpr char kUnderscore = '_';
+
+inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The length of the component's base name when it names a DOS device, else 0.
+int DeviceBaseLength(const char* component, int length) {
+    int base = 0;
+    while (base < length && component[base] != '.')
+        ++base;
+    while (base > 0 && component[base - 1] == ' ')
+        --base;  // Windows strips the blanks too
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    if (base == 3) {
+        for (const char* device : kDevices)
+            if (Upper(component[0]) == device[0] && Upper(component[1]) == device[1] &&
+                Upper(component[2]) == device[2])
+                return base;
+    }
+    if (base == 4 && component[3] >= '1' && component[3] <= '9') {
+        char a = Upper(component[0]), b = Upper(component[1]), c = Upper(component[2]);
+        if ((a == 'C' && b == 'O' && c == 'M') || (a == 'L' && b == 'P' && c == 'T'))
+            return base;
+    }
+    return 0;
+}
 
 bool OnlyDotsAndBlanks(const char* component, int length) {
     for (int i = 0; i < length; ++i)
@@ -58,6 +90,9 @@ int NeutraliseMemberName(char* name) {
         if (write != name)
             *write++ = kSeparatorOut;
         std::memmove(write, start, static_cast<size_t>(length));
+        int device = DeviceBaseLength(write, length);
+        if (device > 0)
+            write[device - 1] = kUnderscore;
         write += length;
     }
     *write = '\0';

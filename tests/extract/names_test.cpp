@@ -41,6 +41,12 @@ TEST(NeutraliseMemberName, DropsEveryComponentThatLeadsOutside) {
         {"C:", ""},
         {"", ""},
         {"..x/.y", "..x\\.y"},           // dots with a name are names
+        {"docs/nul.txt", "docs\\nu_.txt"},  // devices, in any folder and with any extension
+        {"CON", "CO_"},
+        {"lpt1/Com9.tar.gz", "lpt_\\Com_.tar.gz"},
+        {"aux .txt", "au_ .txt"},
+        {"console.txt", "console.txt"},
+        {"com0", "com0"},
     };
     for (const Case& c : cases) {
         char buffer[64];
