@@ -69,10 +69,12 @@ def hand_zip(members, descriptor="signed"):
     """A ZIP whose local records hold zeros for CRC-32 and sizes, every
     member followed by a data descriptor: with its signature ("signed"),
     without it ("unsigned"), or with 64-bit sizes ("zip64", 24 bytes).
-    members: (name bytes, data, method, flags) with method 0 or 8."""
+    members: (name bytes, data, method, flags[, central extra]) with method 0 or 8."""
     out = bytearray()
     central = bytearray()
-    for name, data, method, flags in members:
+    for member in members:
+        name, data, method, flags = member[:4]
+        extra = member[4] if len(member) > 4 else b""
         packed = data
         if method == 8:
             c = zlib.compressobj(9, zlib.DEFLATED, -15)
@@ -89,8 +91,8 @@ def hand_zip(members, descriptor="signed"):
         else:
             out += DESCRIPTOR_SIG + struct.pack("<IQQ", crc, len(packed), len(data))
         central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, method, 0x6000, 0x5A21,
-                               crc, len(packed), len(data), len(name), 0, 0, 0, 0, 0, offset)
-        central += name
+                               crc, len(packed), len(data), len(name), len(extra), 0, 0, 0, 0, offset)
+        central += name + extra
     cd = len(out)
     out += central
     out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), cd, 0)
@@ -313,18 +315,33 @@ class ExistingArchives(Case):
         self.assertEqual(s.data[at + 30 + 2:at + 30 + 2 + 4], b"PK\x03\x04")
 
     def test_utf8_names_are_stored_in_oem_850_in_both_records(self):
-        with zipfile.ZipFile(self.path("utf8.zip"), "w") as z:
+        def unicode_path(header_name, utf8):
+            body = b"\x01" + struct.pack("<I", zlib.crc32(header_name)) + utf8.encode()
+            return struct.pack("<HH", 0x7075, len(body)) + body
+        tree = self.path("t")
+        os.makedirs(tree)
+        self.write("t/Grüße.txt", b"umlaut")
+        run(["zip", "-q", "-X", self.path("infozip.zip"), "Grüße.txt"], cwd=tree)  # raw UTF-8, no flag
+        with zipfile.ZipFile(self.path("flagged.zip"), "w") as z:
             z.writestr("Grüße/Übung ß.txt", b"umlaut")
             z.writestr("plain.txt", b"ascii")
-        s = self.assert_tools_accept(self.build(self.path("utf8.zip")))
-        oem = "Grüße/Übung ß.txt".encode("cp850")
-        self.assertEqual([n for n, _ in s.walk()], [oem, b"plain.txt"])
-        with zipfile.ZipFile(s.path) as z:
-            for info in z.infolist():
-                self.assertEqual(info.flag_bits & 0x800, 0)
-            # zipfile decodes names without the UTF-8 flag as code page 437,
-            # which agrees with 850 on the umlauts and ß.
-            self.assertEqual(z.namelist(), ["Grüße/Übung ß.txt", "plain.txt"])
+        self.write("upath.zip", hand_zip([(b"Gr_sse.txt", b"u", 0, 0, unicode_path(b"Gr_sse.txt", "Grüsse.txt")),
+                                          (b"stale.txt", b"s", 0, 0, unicode_path(b"other", "Äther.txt"))]))
+        cases = [
+            ("flagged.zip", ["Grüße/Übung ß.txt", "plain.txt"]),
+            ("infozip.zip", ["Grüße.txt"]),
+            ("upath.zip", ["Grüsse.txt", "stale.txt"]),
+        ]
+        for archive, names in cases:
+            with self.subTest(archive=archive):
+                s = self.assert_tools_accept(self.build(self.path(archive), out=archive + ".sfx"))
+                self.assertEqual([n for n, _ in s.walk()], [n.encode("cp850") for n in names])
+                with zipfile.ZipFile(s.path) as z:
+                    self.assertEqual([i.flag_bits & 0x800 for i in z.infolist()], [0] * len(names))
+                    # zipfile decodes names without the UTF-8 flag as code page
+                    # 437, which agrees with 850 on the umlauts and ß; the
+                    # central names therefore match the local ones.
+                    self.assertEqual(z.namelist(), names)
 
     def test_archive_behind_an_unadjusted_prefix_is_read(self):
         with zipfile.ZipFile(self.path("plain.zip"), "w") as z:

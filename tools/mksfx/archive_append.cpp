@@ -15,7 +15,15 @@
 //   right after its extra field), so one written with an empty Deflate
 //   stream becomes a stored entry of size 0.
 // - Zip64 extra blocks are dropped: every value fits the 32-bit fields.
+//   So are Unicode path blocks: a valid one has given the name (below),
+//   and a stale one only makes unzip warn.
+// - A name is UTF-8 when bit 11 says so, when Info-ZIP's Unicode path block
+//   carries it for exactly this name, or when a Unix zip wrote a name that
+//   is well-formed UTF-8 without setting the bit (Info-ZIP zip does so in a
+//   UTF-8 locale); any other name is taken to be OEM already and kept.
 #include "archive_append.h"
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <numeric>
@@ -25,6 +33,8 @@
 namespace {
 
 constexpr uint64_t kOffsetLimit = zip::kMarker32;  // offsets and sizes must stay below the Zip64 marker
+constexpr uint8_t kHostUnix = 3;                    // high byte of "version made by"
+constexpr uint8_t kUnicodePathVersion = 1;
 
 std::string Quote(const std::string& name) { return "\"" + name + "\""; }
 
@@ -38,9 +48,35 @@ struct Plan {
     uint64_t uncompressedSize = 0;
     bool copyData = true;
     bool descriptor = false;
-    bool nameConverted = false;
     uint64_t newOffset = 0;
 };
+
+// The member's name as UTF-8, when it is known to be UTF-8 (see above).
+bool Utf8Name(const Member& m, std::string& utf8) {
+    if (m.flags & zip::kFlagUtf8) {
+        utf8 = m.name;
+        return true;
+    }
+    const Bytes& e = m.centralExtra;
+    size_t at = 0;
+    while (at + 4 <= e.size()) {
+        uint16_t id = Get16(&e[at]), length = Get16(&e[at + 2]);
+        if (at + 4 + length > e.size())
+            break;
+        // version (1 byte), CRC-32 of the name field it stands for, the name
+        if (id == zip::kExtraUnicodePath && length >= 5 && e[at + 4] == kUnicodePathVersion &&
+            Get32(&e[at + 5]) == libdeflate_crc32(0, m.name.data(), m.name.size())) {
+            utf8.assign(reinterpret_cast<const char*>(&e[at + 9]), length - 5);
+            return true;
+        }
+        at += 4 + length;
+    }
+    if ((m.madeBy >> 8) == kHostUnix && IsNonAsciiUtf8(m.name)) {
+        utf8 = m.name;
+        return true;
+    }
+    return false;
+}
 
 // Decides how the member is written; problems the stub could not live with
 // go to `refused` (and the member to none of the output).
@@ -52,18 +88,19 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, 
     plan.crc = m.crc;
     plan.compressedSize = m.compressedSize;
     plan.uncompressedSize = m.uncompressedSize;
-    std::string shown = (m.flags & zip::kFlagUtf8) ? m.name : ToUtf8(m.name, CodePage::Oem850);
+    std::string utf8;
+    bool isUtf8 = Utf8Name(m, utf8);
+    std::string shown = isUtf8 ? utf8 : ToUtf8(m.name, CodePage::Oem850);
 
-    if (m.flags & zip::kFlagUtf8) {
+    if (isUtf8) {
         bool replaced = false;
-        if (!FromUtf8(m.name, CodePage::Oem850, plan.name, force, &replaced)) {
+        if (!FromUtf8(utf8, CodePage::Oem850, plan.name, force, &replaced)) {
             refused.push_back("member " + Quote(shown) + ": its name has characters that OEM 850 lacks (--force replaces them by \"_\")");
             return plan;
         }
         if (replaced)
             notes.push_back("member " + Quote(shown) + " is stored as " + Quote(ToUtf8(plan.name, CodePage::Oem850)));
         plan.flags &= ~zip::kFlagUtf8;
-        plan.nameConverted = true;
     }
     if (plan.name.size() > kStubNameLimit)
         refused.push_back("member " + Quote(shown) + ": its name is longer than the stub's " +
@@ -140,9 +177,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         Plan& p = plans[i];
         p.newOffset = out.Position();
         CheckOffset(p.newOffset, "member " + Quote(m.name));
-        Bytes extra = DropExtraBlocks(m.localExtra, {zip::kExtraZip64});
-        if (p.nameConverted)
-            extra = DropExtraBlocks(extra, {zip::kExtraUnicodePath});
+        Bytes extra = DropExtraBlocks(m.localExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
         Bytes head;
         Append32(head, zip::kLocalSignature);
         Append16(head, m.versionNeeded);
@@ -178,9 +213,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
         const Plan& p = plans[i];
-        Bytes extra = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64});
-        if (p.nameConverted)
-            extra = DropExtraBlocks(extra, {zip::kExtraUnicodePath});
+        Bytes extra = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
         Bytes rec;
         Append32(rec, zip::kCentralSignature);
         Append16(rec, m.madeBy);

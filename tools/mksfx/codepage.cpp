@@ -124,6 +124,18 @@ bool FromUtf8(const std::string& utf8, CodePage page, std::string& out, bool rep
     return true;
 }
 
+bool IsNonAsciiUtf8(const std::string& text) {
+    bool beyondAscii = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        uint32_t c = NextCodePoint(text, i);
+        if (c == kUnmapped)
+            return false;
+        beyondAscii = beyondAscii || c >= kFirstNonAscii;
+    }
+    return beyondAscii;
+}
+
 std::string ToUtf8(const std::string& bytes, CodePage page) {
     const Table& table = TableOf(page);
     std::string out;

@@ -15,6 +15,9 @@ const char* CodePageName(CodePage page);
 bool FromUtf8(const std::string& utf8, CodePage page, std::string& out, bool replace = false,
               bool* replaced = nullptr);
 
+// True when `text` is well-formed UTF-8 and has a character beyond ASCII.
+bool IsNonAsciiUtf8(const std::string& text);
+
 // The text of `bytes` in `page` as UTF-8; a byte the page leaves undefined is
 // shown as \xNN.
 std::string ToUtf8(const std::string& bytes, CodePage page);
