@@ -29,11 +29,13 @@ namespace {
 
 constexpr int16_t kContinueCarefully = 3;  // the fast decoder stopped: input block nearly used up
 constexpr uint16_t kFastEntryBytes = 16;   // enter the fast decoder with at least this much input
-// The fast decoder loads 8 bytes at a time; it stops when fewer remain. One
-// load gives at least 56 bits, enough for the longest literal/length code with
-// its extra bits and the longest distance code with its extra bits (48).
+// The fast decoder loads 8 bytes at a time (at least 56 bits); it stops when
+// fewer remain and its bit buffer holds less than one step needs.
 constexpr uint16_t kFastMinBytes = 8;
 constexpr uint32_t kWindowMask = kWindowSize - 1;
+// The most bits one step can take: a literal/length code with its extra bits
+// and a distance code with its extra bits (15 + 5 + 15 + 13).
+constexpr uint32_t kSymbolBits = 48;
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -44,26 +46,68 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// Copies n bytes forward, with the result of copying one byte at a time
-// (a target less than eight bytes behind its source repeats its pattern).
+inline void Copy4(uint8_t* target, const uint8_t* source) {
+    uint32_t v;
+    std::memcpy(&v, source, 4);
+    std::memcpy(target, &v, 4);
+}
+
+inline void Copy8(uint8_t* target, const uint8_t* source) {
+    uint64_t v;
+    std::memcpy(&v, source, 8);
+    std::memcpy(target, &v, 8);
+}
+
+// Copies n bytes forward, with the result of copying one byte at a time: a
+// target less than n bytes behind its source repeats what was just written.
+// Nothing past target + n is touched: the window behind the copy still holds
+// history that later distances may reach. Word moves are safe where source
+// and target lie eight or more bytes apart: every word then reads only bytes
+// that earlier words have finished, and moving a word again gives the same.
 inline void CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
     intptr_t apart = target - source;
     if (apart >= 8 || apart <= -8) {
-        if (n >= 8) {
+        if (n <= 8) {
+            if (n >= 4) {
+                Copy4(target, source);
+                Copy4(target + n - 4, source + n - 4);
+                return;
+            }
+        } else if (n <= 16) {
+            Copy8(target, source);
+            Copy8(target + n - 8, source + n - 8);
+            return;
+        } else {
             uint32_t done = 0;
             do {
-                std::memcpy(target + done, source + done, 8);
-                done += 8;
-            } while (done + 8 <= n);
-            // The last eight bytes again: they end exactly at n.
-            std::memcpy(target + n - 8, source + n - 8, 8);
+                Copy8(target + done, source + done);
+                Copy8(target + done + 8, source + done + 8);
+                done += 16;
+            } while (done + 16 <= n);
+            Copy8(target + n - 16, source + n - 16);
+            Copy8(target + n - 8, source + n - 8);
             return;
         }
     } else if (apart == 0) {
         return;  // a distance of 32768: each byte stays what it is
-    } else if (apart == 1) {
-        std::memset(target, *source, n);
-        return;
+    } else if (apart > 0 && n >= 8) {
+        // The target repeats the `apart` bytes before it: an 8-byte word of
+        // that pattern, stored every `stride` bytes (a multiple of apart).
+        if (apart == 1 && n >= 64) {
+            std::memset(target, *source, n);
+            return;
+        }
+        uint8_t pattern[8];
+        for (int i = 0; i < 8; i++) pattern[i] = source[i % apart];
+        const uint32_t stride = uint32_t(8 - 8 % apart);
+        uint32_t done = 0;
+        do {
+            std::memcpy(target + done, pattern, 8);
+            done += stride;
+        } while (done + 8 <= n);
+        target += done;
+        source += done;
+        n -= done;
     }
     for (uint32_t i = 0; i < n; i++) target[i] = source[i];
 }
@@ -194,13 +238,16 @@ int16_t DecodeFast(const DecodeEntry* literalTable, const DecodeEntry* distanceT
     const uint32_t literalMask = LowBitMask[literalBits];
     const uint32_t distanceMask = LowBitMask[distanceBits];
     int16_t result = kContinueCarefully;
-    while (left >= kFastMinBytes) {
-        bitBuffer |= Load64(in) << bitCount;
-        uint32_t taken = (63 - bitCount) >> 3;
-        in += taken;
-        left -= taken;
-        lagBits += taken * 8;
-        bitCount |= 56;
+    for (;;) {
+        if (bitCount < kSymbolBits) {
+            if (left < kFastMinBytes) break;
+            bitBuffer |= Load64(in) << bitCount;
+            uint32_t taken = (63 - bitCount) >> 3;
+            in += taken;
+            left -= taken;
+            lagBits += taken * 8;
+            bitCount |= 56;
+        }
 
         ensure(uint32_t(literalBits));
         const DecodeEntry* entry = literalTable + (bitBuffer & literalMask);

@@ -16,6 +16,8 @@
 // that the next stream can release them.
 #include "inflate/inflate.h"
 
+#include <cstring>
+
 #include "inflate/decoder_state.h"
 #include "startup/driver.h"
 
@@ -87,7 +89,7 @@ int16_t CopyStoredBlock() {
             chunk = length;
             if (chunk > InputCount) chunk = InputCount;
             if (chunk > kWindowSize - WindowPos) chunk = uint16_t(kWindowSize - WindowPos);
-            for (uint16_t i = 0; i < chunk; i++) window[WindowPos + i] = InputPointer[i];
+            std::memcpy(window + WindowPos, InputPointer, chunk);
             InputPointer += chunk;
             InputCount = uint16_t(InputCount - chunk);
             InputByte = InputPointer[-1];

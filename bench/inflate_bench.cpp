@@ -1,0 +1,190 @@
+// Decoder benchmark: the raw Deflate streams of a ZIP file's members decoded
+// by our decoder, by zlib and by libdeflate in one run; one line per decoder
+// with its output rate and its ratio to zlib.
+//
+//   inflate_bench ARCHIVE.zip [seconds per decoder, default 2]
+//
+// Our decoder runs as in the program: input handed out in 2048-byte blocks
+// through RefillInput, output through FlushWindow (copied on into one buffer
+// per member). zlib and libdeflate decode each member straight into its
+// buffer. Every output is checked against the others before timing.
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract/stages.h"
+#include "inflate/inflate.h"
+#include "startup/driver.h"
+
+// The stages and the program state our decoder meets.
+uint8_t* InputPointer;
+uint16_t InputCount;
+uint8_t* WindowBuffer;
+
+namespace {
+
+const uint8_t* memberData;
+size_t memberLeft;
+uint8_t* outputAt;
+
+}  // namespace
+
+uint16_t RefillInput() {
+    if (memberLeft == 0) {
+        InputCount = 0;
+        return 0;
+    }
+    uint16_t n = memberLeft > kBlockSize ? kBlockSize : uint16_t(memberLeft);
+    InputPointer = const_cast<uint8_t*>(memberData);
+    memberData += n;
+    memberLeft -= n;
+    InputCount = uint16_t(n - 1);
+    return n;
+}
+
+void FlushWindow(uint16_t count) {
+    std::memcpy(outputAt, WindowBuffer, count);
+    outputAt += count;
+}
+
+void FatalMessage(const char* text) {
+    std::fprintf(stderr, "fatal: %s\n", text);
+    std::exit(1);
+}
+
+namespace host {
+HLOCAL LocalAlloc(UINT flags, UINT bytes) { return (flags & LMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes); }
+HLOCAL LocalFree(HLOCAL block) {
+    std::free(block);
+    return nullptr;
+}
+}  // namespace host
+
+namespace {
+
+struct Member {
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> output;  // sized to the uncompressed size
+};
+
+uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// The deflated members, found through the central directory.
+std::vector<Member> ReadMembers(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> zip((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
+    while (end > 0 && Get32(&zip[end]) != 0x06054b50) end--;
+    if (zip.size() < 22 || Get32(&zip[end]) != 0x06054b50) {
+        std::fprintf(stderr, "%s: no end-of-central-directory record\n", path);
+        std::exit(1);
+    }
+    uint16_t entries = Get16(&zip[end + 10]);
+    size_t at = Get32(&zip[end + 16]);
+    std::vector<Member> members;
+    for (uint16_t i = 0; i < entries; i++) {
+        const uint8_t* c = &zip[at];
+        uint16_t method = Get16(c + 10);
+        uint32_t packed = Get32(c + 20), size = Get32(c + 24), local = Get32(c + 42);
+        at += 46 + Get16(c + 28) + Get16(c + 30) + Get16(c + 32);
+        if (method != 8) continue;
+        size_t data = local + 30 + Get16(&zip[local + 26]) + Get16(&zip[local + 28]);
+        Member m;
+        m.stream.assign(zip.begin() + data, zip.begin() + data + packed);
+        m.output.resize(size);
+        members.push_back(std::move(m));
+    }
+    return members;
+}
+
+void DecodeOurs(Member& m) {
+    memberData = m.stream.data();
+    memberLeft = m.stream.size();
+    InputCount = 0;
+    outputAt = m.output.data();
+    InflateStream();
+}
+
+z_stream zlibStream;
+void DecodeZlib(Member& m) {
+    inflateReset(&zlibStream);
+    zlibStream.next_in = m.stream.data();
+    zlibStream.avail_in = uInt(m.stream.size());
+    zlibStream.next_out = m.output.data();
+    zlibStream.avail_out = uInt(m.output.size());
+    inflate(&zlibStream, Z_FINISH);
+}
+
+libdeflate_decompressor* libdeflate;
+void DecodeLibdeflate(Member& m) {
+    libdeflate_deflate_decompress(libdeflate, m.stream.data(), m.stream.size(), m.output.data(), m.output.size(),
+                                  nullptr);
+}
+
+// Best rate (output MB/s) of each decoder over all members, the decoders
+// taking turns round by round so that a change in the machine's load falls
+// on all of them alike.
+std::vector<double> Rates(std::vector<Member>& members, const std::vector<std::function<void(Member&)>>& decoders,
+                          double seconds) {
+    size_t bytes = 0;
+    for (const Member& m : members) bytes += m.output.size();
+    std::vector<double> best(decoders.size(), 0);
+    auto start = std::chrono::steady_clock::now();
+    do {
+        for (size_t d = 0; d < decoders.size(); d++) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (Member& m : members) decoders[d](m);
+            double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (t > 0 && bytes / t / 1e6 > best[d]) best[d] = bytes / t / 1e6;
+        }
+    } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds * 3);
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s ARCHIVE.zip [seconds per decoder]\n", argv[0]);
+        return 2;
+    }
+    double seconds = argc > 2 ? std::atof(argv[2]) : 2.0;
+    WindowBuffer = static_cast<uint8_t*>(std::calloc(kWindowBufferSize, 1));
+    inflateInit2(&zlibStream, -15);
+    libdeflate = libdeflate_alloc_decompressor();
+
+    std::vector<Member> members = ReadMembers(argv[1]);
+    size_t packed = 0, total = 0;
+    for (const Member& m : members) packed += m.stream.size(), total += m.output.size();
+
+    // The three decoders agree on every member.
+    for (Member& m : members) {
+        DecodeZlib(m);
+        std::vector<uint8_t> expected = m.output;
+        DecodeLibdeflate(m);
+        if (m.output != expected) std::fprintf(stderr, "libdeflate differs from zlib\n");
+        std::fill(m.output.begin(), m.output.end(), 0);
+        DecodeOurs(m);
+        if (m.output != expected) {
+            std::fprintf(stderr, "our decoder differs from zlib\n");
+            return 1;
+        }
+    }
+
+    std::printf("%s: %zu deflated members, %zu bytes -> %zu bytes\n", argv[1], members.size(), packed, total);
+    std::vector<double> rates = Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds);
+    double ourRate = rates[0], zlibRate = rates[1], libdeflateRate = rates[2];
+    std::printf("kelvor      %8.1f MB/s  %.2f x zlib\n", ourRate, ourRate / zlibRate);
+    std::printf("zlib        %8.1f MB/s  1.00 x zlib\n", zlibRate);
+    std::printf("libdeflate  %8.1f MB/s  %.2f x zlib\n", libdeflateRate, libdeflateRate / zlibRate);
+    return 0;
+}
