@@ -16,6 +16,8 @@
 // message boxes do, so neither takes a line from under the other. While the
 // dialog waits for a line, timers wait as well: the program's one timer runs
 // during an extraction, which never waits for the console.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -146,6 +148,12 @@ bool ReadLine(std::string* line) {
         }
     }
     utf8[std::strcspn(utf8, "\r\n")] = '\0';
+    // Input from a file or a pipe is not echoed by a terminal: echo it, so
+    // that the transcript shows what was answered.
+    if (!isatty(fileno(In()))) {
+        std::fputs(utf8, Out());
+        std::fputc('\n', Out());
+    }
     char ansi[kLineSize];
     codepage::FromUtf8(codepage::kAnsiToUnicode, utf8, ansi, sizeof ansi);
     *line = ansi;
