@@ -21,9 +21,10 @@ BOOL GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // 0 on success
 HGLOBAL GlobalHandle(const void* address);
 
-// Modules. GetModuleFileName gives the ANSI full path of a module (the
-// program itself for its instance handle); GetModuleHandle finds a loaded
-// module by its file name or full path (0 when none is loaded).
+// Modules. GetModuleFileName gives the full path of a module (the program
+// itself for its instance handle) in the OEM character set, as DOS names
+// are; GetModuleHandle finds a loaded module by its file name or full path,
+// OEM too (0 when none is loaded).
 int GetModuleFileName(HMODULE module, char* path, int size);
 HMODULE GetModuleHandle(const char* name);
 HINSTANCE LoadLibrary(const char* name);  // 0 on failure

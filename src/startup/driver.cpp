@@ -88,10 +88,9 @@ void ReleaseMessageBuffer() {
 }
 
 void FillOwnPath(HINSTANCE instance) {
+    // The module's name comes in the OEM character set, which the name
+    // services want too; OwnPath ends in the Windows set.
     GetModuleFileName(instance, OwnPath, kModuleNameLimit);
-    // Our hosts give the module's name in the Windows character set; the DOS
-    // services below want OEM, and OwnPath ends in the Windows set again.
-    AnsiToOem(OwnPath, OwnPath);
     LongPathName(OwnPath, OwnPath);
     OemToAnsi(OwnPath, OwnPath);
 }

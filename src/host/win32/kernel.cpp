@@ -8,6 +8,10 @@
 //   program assumes; only the zero-fill flag is passed on.
 // - Win32's GetModuleFileNameA leaves a cut path unterminated; ours always
 //   terminates and reports the length it kept.
+// - Module names travel in the OEM character set, as they did on the
+//   platform the program was written for: the program converts its own name
+//   OEM -> ANSI, and the in-use test compares module names with OEM target
+//   paths. Both hosts agree on this.
 // - The real environment block is fetched once and never freed: callers
 //   keep pointers into it for the life of the program.
 #include "host/common/seam_state.h"
@@ -47,10 +51,16 @@ int GetModuleFileName(HMODULE module, char* path, int size) {
     DWORD length = ::GetModuleFileNameA(win32::Real(module), path, static_cast<DWORD>(size));
     if (length >= static_cast<DWORD>(size)) length = static_cast<DWORD>(size - 1);
     path[length] = '\0';
+    ::CharToOemA(path, path);
     return static_cast<int>(length);
 }
 
-HMODULE GetModuleHandle(const char* name) { return win32::Ours(::GetModuleHandleA(name)); }
+HMODULE GetModuleHandle(const char* name) {
+    char ansi[MAX_PATH];
+    if (::lstrlenA(name) >= MAX_PATH) return nullptr;
+    ::OemToCharA(name, ansi);
+    return win32::Ours(::GetModuleHandleA(ansi));
+}
 
 HINSTANCE LoadLibrary(const char* name) { return win32::Ours(::LoadLibraryA(name)); }
 
