@@ -64,6 +64,9 @@ inline void Copy8(uint8_t* target, const uint8_t* source) {
 // history that later distances may reach. Word moves are safe where source
 // and target lie eight or more bytes apart: every word then reads only bytes
 // that earlier words have finished, and moving a word again gives the same.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline void CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
     intptr_t apart = target - source;
     if (apart >= 8 || apart <= -8) {
@@ -154,6 +157,11 @@ void FlushFullWindow() {
 
 // One literal, back-reference or end of block, taking each byte through
 // NextInputByte. Result 0 (end of block), 1 (damaged), or kContinueCarefully.
+// Kept apart from the fast decoder, so that the fast one keeps its state in
+// registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 int16_t DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* distanceTable,
                         int16_t literalBits, int16_t distanceBits) {
     const DecodeEntry* entry;
@@ -184,6 +192,9 @@ int16_t DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* dist
 // Decodes while the input block holds at least kFastMinBytes. Result 0, 1,
 // or kContinueCarefully; in every case the decoder's globals and the input
 // stage are left as the careful decoder would have left them.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 int16_t DecodeFast(const DecodeEntry* literalTable, const DecodeEntry* distanceTable, int16_t literalBits,
                    int16_t distanceBits) {
     uint8_t* const window = WindowBuffer;
