@@ -10,7 +10,8 @@
 // - a line that starts with ESC is Escape.
 // While a command runs, texts that appear in the dialog's static controls and
 // changes of the meter are printed as they happen, so a run shows its
-// progress. Texts reach the terminal in UTF-8; input is read as UTF-8.
+// progress: on a terminal the meter's line is rewritten in place, into a file
+// or a pipe it is written once per ten percent. Texts reach the terminal in UTF-8; input is read as UTF-8.
 //
 // Subtle: the presentation reads standard input through stdio, as the
 // message boxes do, so neither takes a line from under the other. While the
@@ -33,6 +34,7 @@ namespace {
 constexpr int kMeterCells = 20;        // width of the bar on the terminal
 constexpr size_t kLineSize = 1024;     // the longest input line taken at once
 constexpr int kNoMeter = -1;
+const char kEraseToEndOfLine[] = "\x1b[K";  // the terminal's control sequence
 
 struct ConsoleState {
     HWND dialog = nullptr;
@@ -43,6 +45,8 @@ struct ConsoleState {
     HWND meter = nullptr;
     int meterPercent = kNoMeter;
     std::string meterText;
+    int printedDecile = kNoMeter;  // a transcript gets one meter line per ten percent
+    bool meterLineOpen = false;    // a terminal's meter line, rewritten in place
 };
 
 ConsoleState& Console() {
@@ -54,6 +58,10 @@ FILE* In() { return Console().in ? Console().in : stdin; }
 FILE* Out() { return Console().out ? Console().out : stdout; }
 
 void PrintAnsi(const std::string& text) {
+    if (Console().meterLineOpen) {
+        std::fputc('\n', Out());
+        Console().meterLineOpen = false;
+    }
     std::string utf8(3 * text.size() + 1, '\0');  // a 1252 character needs at most 3 bytes
     codepage::ToUtf8(codepage::kAnsiToUnicode, text.c_str(), &utf8[0], utf8.size());
     for (const char* p = utf8.c_str(); *p; ++p)
@@ -185,6 +193,7 @@ void ConsoleBeginDialog(HWND dialog) {
     c.meter = nullptr;
     c.meterPercent = kNoMeter;
     c.meterText.clear();
+    c.printedDecile = kNoMeter;
     Render(dialog);
     c.changed = false;
     c.idle = false;
@@ -196,6 +205,7 @@ void ConsoleEndDialog(HWND dialog) {
     if (c.dialog != dialog) return;
     c.dialog = nullptr;
     c.meter = nullptr;
+    PrintAnsi("");  // ends an open meter line
     std::fflush(Out());
 }
 
@@ -229,7 +239,16 @@ void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const ch
         c.changed = true;
         return;
     }
-    PrintAnsi(MeterLine(percent, c.meterText) + "\n");
+    if (isatty(fileno(Out()))) {
+        std::fputc('\r', Out());  // back over the meter's previous line
+        c.meterLineOpen = false;
+        PrintAnsi(MeterLine(percent, c.meterText));
+        std::fputs(kEraseToEndOfLine, Out());
+        c.meterLineOpen = true;
+    } else if (percent / 10 != c.printedDecile) {
+        PrintAnsi(MeterLine(percent, c.meterText) + "\n");
+        c.printedDecile = percent / 10;
+    }
     std::fflush(Out());
 }
 
@@ -238,7 +257,7 @@ bool ConsoleIdle(HWND dialog, long) {
     c.idle = true;
     if (c.changed) Render(dialog);
     c.changed = false;
-    std::fputs("> ", Out());
+    PrintAnsi("> ");
     std::fflush(Out());
     std::string line;
     const bool more = ReadLine(&line);
