@@ -358,6 +358,14 @@ class ExistingArchives(Case):
         s = self.assert_tools_accept(self.build(self.path("z64.zip")))
         self.assertEqual(s.walk(), [(b"big.txt", b"y" * 10000)])
 
+    def test_empty_archive_gives_a_file_with_only_an_end_record(self):
+        zipfile.ZipFile(self.path("empty.zip"), "w").close()
+        s = Sfx(self.build(self.path("empty.zip")))
+        self.assertEqual(s.walk(), [])
+        self.assertEqual((s.end, s.total), (s.archive, 0))
+        self.assertEqual(s.crc, s.computed_crc())
+        self.assertEqual(run(["7z", "t", s.path]).returncode, 0)
+
     def test_same_inputs_give_the_same_bytes(self):
         tree, files = self.sources()
         archive = self.path("same.zip")
@@ -642,6 +650,7 @@ class Usage(Case):
         cases = [
             [a, "--bogus"],
             [a, "--fill", "many"],
+            [a, "--fill", "9999999999"],     # refused before gigabytes are allocated
             [a, "-9"],                       # a level without -r
             ["--no-settings", "--banner", "x", a],
             [a, a],

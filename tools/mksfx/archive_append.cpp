@@ -248,7 +248,9 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
     Append16(end, static_cast<uint16_t>(members.size()));
     Append16(end, static_cast<uint16_t>(members.size()));
     Append32(end, static_cast<uint32_t>(centralSize));
-    Append32(end, static_cast<uint32_t>(centralStart));
+    // An empty directory's offset names no record; 7z opens such a file
+    // only when it is 0 (unzip calls any empty archive empty either way).
+    Append32(end, members.empty() ? 0 : static_cast<uint32_t>(centralStart));
     Append16(end, static_cast<uint16_t>(archive.comment.size()));
     end.insert(end.end(), archive.comment.begin(), archive.comment.end());
     out.Write(end);

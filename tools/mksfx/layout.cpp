@@ -76,6 +76,9 @@ Prefix BuildPrefix(const Bytes& image, const std::string& imagePath, uint64_t fi
         Fail(imagePath + " is no stub image: it holds no StubRecord signature");
     if (Get32(&image[at + kArchiveField]) != 0)
         Fail(imagePath + " is already a self-extracting file (its StubRecord is filled in); give the plain stub");
+    // Checked before the fill is allocated: a fill of gigabytes is refused, not attempted.
+    if (fill >= UINT32_MAX - image.size())
+        Fail("the stub and the fill come to 4 GiB or more");
     Prefix prefix;
     prefix.recordOffset = static_cast<uint64_t>(at);
     prefix.bytes = image;
