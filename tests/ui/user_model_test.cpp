@@ -53,9 +53,10 @@ TEST_F(Model, PostedMessagesComeBeforePaintAndPaintBeforeTimers) {
     host::seam::AdvanceClock(1000);  // ten periods: still one tick
     InvalidateRect(window_, nullptr, FALSE);
     PostMessage(window_, WM_USER + 7, 0, 0);
+    host::seam::InjectMessage(window_, WM_KEYDOWN, 0x41, 0);  // input queues behind what was posted
     delivered.clear();
     DispatchPending();
-    const std::vector<UINT> expected = {WM_USER + 7, WM_PAINT, WM_TIMER};
+    const std::vector<UINT> expected = {WM_USER + 7, WM_KEYDOWN, WM_PAINT, WM_TIMER};
     EXPECT_EQ(delivered, expected);
 
     host::seam::AdvanceClock(99);
