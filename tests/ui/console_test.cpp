@@ -87,6 +87,11 @@ TEST_F(Console, KeysEditTheFolderToggleTheOptionAndPressUnzip) {
     Run("V\nE:\\ZWEITE ZEILE\n\n");  // the folder on the next line; Enter is the default, Unzip
     ASSERT_EQ(RunCalls, 1);
     EXPECT_EQ(runFolder, "E:\\ZWEITE ZEILE");
+
+    RunCalls = 0;
+    Run("V " + std::string(300, 'z') + "\nU\n");  // typing stops at the field's limit
+    ASSERT_EQ(RunCalls, 1);
+    EXPECT_EQ(runFolder, std::string(260, 'z'));
 }
 
 TEST_F(Console, AfterARunEnterCloses) {

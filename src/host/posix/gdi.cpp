@@ -85,10 +85,31 @@ std::string Hex(COLORREF colour) {
     return text;
 }
 
+// Released slots are used again, as Windows reuses its handles: a long run
+// paints the meter tens of thousands of times.
 HDC NewContext(bool display, HWND window) {
     DeviceContext c = {true, display, window, SystemFont(), kWhite, kBlack, 0, {}};
-    Gdi().contexts.push_back(c);
-    return reinterpret_cast<HDC>(static_cast<uintptr_t>(Gdi().contexts.size()));
+    auto& contexts = Gdi().contexts;
+    for (size_t i = 0; i < contexts.size(); ++i) {
+        if (contexts[i].alive) continue;
+        contexts[i] = c;
+        return reinterpret_cast<HDC>(static_cast<uintptr_t>(i + 1));
+    }
+    contexts.push_back(c);
+    return reinterpret_cast<HDC>(static_cast<uintptr_t>(contexts.size()));
+}
+
+HFONT NewFont(const LOGFONT& logFont) {
+    Font f = {true, false, logFont};
+    f.logFont.lfFaceName[LF_FACESIZE - 1] = '\0';
+    auto& fonts = Gdi().fonts;
+    for (size_t i = 1; i < fonts.size(); ++i) {  // slot 0 is the system font
+        if (fonts[i].alive) continue;
+        fonts[i] = f;
+        return reinterpret_cast<HFONT>(static_cast<uintptr_t>(i + 1));
+    }
+    fonts.push_back(f);
+    return reinterpret_cast<HFONT>(static_cast<uintptr_t>(fonts.size()));
 }
 
 void ResetGdi() {
@@ -188,10 +209,7 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
     Log(std::string("CreateFontIndirect ") + (font ? font->lfFaceName : "") + " " +
         std::to_string(font ? font->lfHeight : 0));
     if (!font || Gdi().failCreateFont) return nullptr;
-    posix::Font f = {true, false, *font};
-    f.logFont.lfFaceName[LF_FACESIZE - 1] = '\0';
-    Gdi().fonts.push_back(f);
-    return reinterpret_cast<HFONT>(static_cast<uintptr_t>(Gdi().fonts.size()));
+    return posix::NewFont(*font);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
