@@ -161,6 +161,20 @@ TEST_F(Members, StreamRunningOnFillerEndsAsDamaged) {
     EXPECT_LT(std::filesystem::file_size(Out() / "runaway.bin"), 1u << 20);
 }
 
+// The input stage reads no more than the decoder asks for: a stream that
+// ends blocks before its compressed size leaves the archive inside the
+// member's data, and the next signature test finds no record there.
+TEST_F(Members, StreamEndingBeforeItsCompressedSizeLeavesTheWalkInTheData) {
+    const std::string data = Pattern(5000);
+    Member m{"early.bin", data, 8};
+    m.rawGiven = true;
+    m.raw = RawDeflate(data) + std::string(5000, '\x55');
+    EXPECT_EQ(Run(BuildZip({m, Member{"next.txt", "n"}})), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_EQ(FatalTexts()[0], "Ungültiger ZIP-Dateikopf. Mögliche Ursache: Dateiübertragungsfehler.");
+    EXPECT_EQ(Slurp(Out() / "early.bin"), data);  // complete and its CRC matched
+}
+
 // Flag bit 3: 16 bytes are passed over behind the data, whether the member
 // was extracted or skipped; a descriptor without its signature is 12 bytes,
 // so the walk lands 4 bytes too far and reports a bad header.
