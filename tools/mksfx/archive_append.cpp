@@ -95,7 +95,7 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, 
     if (isUtf8) {
         bool replaced = false;
         if (!FromUtf8(utf8, CodePage::Oem850, plan.name, force, &replaced)) {
-            refused.push_back("member " + Quote(shown) + ": its name has characters that OEM 850 lacks (--force replaces them by \"_\")");
+            refused.push_back("member " + Quote(shown) + ": its name is not valid UTF-8 or has characters that OEM 850 lacks (--force replaces them by \"_\")");
             return plan;
         }
         if (replaced)

@@ -74,7 +74,7 @@ std::string ArchiveName(Collector& c, const std::string& utf8Name) {
     std::string oem;
     bool replaced = false;
     if (!FromUtf8(utf8Name, CodePage::Oem850, oem, c.force, &replaced))
-        Fail("the name \"" + utf8Name + "\" has characters that OEM 850 lacks (--force replaces them by \"_\")");
+        Fail("the name \"" + utf8Name + "\" is not valid UTF-8 or has characters that OEM 850 lacks (--force replaces them by \"_\")");
     if (replaced)
         c.notes.push_back("\"" + utf8Name + "\" is stored as \"" + ToUtf8(oem, CodePage::Oem850) + "\"");
     return oem;
