@@ -95,8 +95,9 @@ void CopyStoredData() {
 }
 
 [[noreturn]] void ReportBadCrc(uint32_t computed, uint32_t stored) {
-    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName,
-              static_cast<unsigned long>(computed), static_cast<unsigned long>(stored));
+    // The formatter takes %lx as a 32-bit DWORD on every host.
+    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName, static_cast<DWORD>(computed),
+              static_cast<DWORD>(stored));
     FatalMessage(MessageBuffer);
 }
 
