@@ -54,6 +54,7 @@ TEST_F(KernelTest, ModulesAreFoundByPathAndMissingLibrariesGiveZero) {
     ASSERT_GT(length, 0);
     EXPECT_EQ(length, static_cast<int>(std::strlen(path)));
     EXPECT_EQ(fs::path(path).filename().string(), "host_win32_tests.exe");
+    ASSERT_NE(host::GetModuleHandle(nullptr), nullptr) << "no name: the program itself";
     EXPECT_EQ(host::GetModuleHandle(path), host::GetModuleHandle(nullptr))
         << "the full path names the program's own module";
 

@@ -204,4 +204,22 @@ TEST_F(UserTest, SetTimerSeamFailsAndScriptedBoxesAreRecorded) {
     EXPECT_EQ(boxes[0].owner, nullptr);
 }
 
+TEST_F(UserTest, PeekMessageSeesWhatWasPostedAtOnceAndDrainsTheQueue) {
+    host::MSG message;
+    while (host::PeekMessage(&message, nullptr, 0, 0, host::PM_REMOVE)) {
+    }
+    EXPECT_FALSE(host::PeekMessage(&message, nullptr, 0, 0, host::PM_REMOVE));
+    // Posted right after an empty answer: seen all the same, in order.
+    for (int i = 0; i < 3; ++i) host::PostMessage(nullptr, host::WM_USER + 7, i, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(host::PeekMessage(&message, nullptr, 0, 0, host::PM_REMOVE)) << i;
+        EXPECT_EQ(message.message, host::WM_USER + 7);
+        EXPECT_EQ(message.wParam, static_cast<host::WPARAM>(i));
+    }
+    EXPECT_FALSE(host::PeekMessage(&message, nullptr, 0, 0, host::PM_REMOVE));
+    host::seam::InjectMessage(nullptr, host::WM_USER + 8, 0, 0);
+    ASSERT_TRUE(host::PeekMessage(&message, nullptr, 0, 0, host::PM_REMOVE));
+    EXPECT_EQ(message.message, host::WM_USER + 8);
+}
+
 }  // namespace

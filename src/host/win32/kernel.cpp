@@ -56,6 +56,7 @@ int GetModuleFileName(HMODULE module, char* path, int size) {
 }
 
 HMODULE GetModuleHandle(const char* name) {
+    if (!name) return win32::Ours(::GetModuleHandleA(nullptr));  // the program itself
     char ansi[MAX_PATH];
     if (::lstrlenA(name) >= MAX_PATH) return nullptr;
     ::OemToCharA(name, ansi);

@@ -13,6 +13,14 @@
 //   more than ours holds; it is kept per window while the paint runs.
 // - Under the manual clock SetTimer makes no system timer: AdvanceClock
 //   posts WM_TIMER for the timers that fall due, as the system would.
+// - An extraction run polls the queue after every 2 KB block it writes.
+//   Under Wine each PeekMessageA is a round trip to the server and, with a
+//   display, to X (0.1 to 1 ms), which made a run of 188 MB take 80 s. An
+//   empty answer is therefore good for kEmptyQueueReuse ms: within that
+//   time PeekMessage answers "empty" again without asking. A queue that
+//   holds messages is always drained at full speed, and what the program
+//   (or a test) posts itself is seen at once; input from outside waits at
+//   most those milliseconds, which nobody sees.
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
 
@@ -46,6 +54,10 @@ int SlotFor(WNDPROC procedure) {
     }
     return -1;
 }
+
+constexpr ::DWORD kEmptyQueueReuse = 10;  // ms an empty answer of PeekMessage holds
+bool queueFoundEmpty;
+::DWORD queueEmptySince;
 
 // Paints in progress: the system's PAINTSTRUCT per window.
 constexpr int kPaintSlots = 4;
@@ -110,8 +122,15 @@ void ToOurs(const ::MSG& real, MSG* message) {
 
 // Messages.
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
+    const ::DWORD now = ::GetTickCount();
+    if (queueFoundEmpty && now - queueEmptySince < kEmptyQueueReuse) return FALSE;
     ::MSG real;
-    if (!::PeekMessageA(&real, win32::Real(window), first, last, remove)) return FALSE;
+    if (!::PeekMessageA(&real, win32::Real(window), first, last, remove)) {
+        queueFoundEmpty = true;
+        queueEmptySince = now;
+        return FALSE;
+    }
+    queueFoundEmpty = false;
     ToOurs(real, message);
     return TRUE;
 }
@@ -131,6 +150,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    queueFoundEmpty = false;
     return ::PostMessageA(win32::Real(window), message, wParam, lParam);
 }
 
@@ -266,7 +286,7 @@ COLORREF GetSysColor(int index) { return ::GetSysColor(index); }
 namespace seam {
 
 void InjectMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    ::PostMessageA(win32::Real(window), message, wParam, lParam);
+    PostMessage(window, message, wParam, lParam);
 }
 
 void UseManualClock(bool manual) { manualClock = manual; }
@@ -276,7 +296,7 @@ void AdvanceClock(DWORD milliseconds) {
     for (ManualTimer& t : manualTimers) {
         // The system coalesces a timer's ticks: one WM_TIMER however late.
         if (t.window && static_cast<int32_t>(clockNow - t.due) >= 0) {
-            ::PostMessageA(t.window, WM_TIMER, t.id, 0);
+            PostMessage(win32::Ours(t.window), WM_TIMER, t.id, 0);
             t.due = clockNow + t.period;
         }
     }
