@@ -46,6 +46,12 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+inline void Copy2(uint8_t* target, const uint8_t* source) {
+    uint16_t v;
+    std::memcpy(&v, source, 2);
+    std::memcpy(target, &v, 2);
+}
+
 inline void Copy4(uint8_t* target, const uint8_t* source) {
     uint32_t v;
     std::memcpy(&v, source, 4);
@@ -74,8 +80,13 @@ inline void CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
             if (n >= 4) {
                 Copy4(target, source);
                 Copy4(target + n - 4, source + n - 4);
-                return;
+            } else if (n >= 2) {
+                Copy2(target, source);
+                Copy2(target + n - 2, source + n - 2);
+            } else if (n == 1) {
+                *target = *source;
             }
+            return;
         } else if (n <= 16) {
             Copy8(target, source);
             Copy8(target + n - 8, source + n - 8);
