@@ -18,6 +18,11 @@
 // - Opening a folder succeeds on Linux but not in DOS (access denied).
 // - Linux has no 8.3 names: the short form of a path is its full form, and
 //   the find records carry the name as it is.
+// - A file opened for reading only is read ahead in large pieces (pread):
+//   the program reads its own file in 2048-byte blocks, and one system call
+//   per block would cost more than the decoding. The handle keeps its own
+//   position, so that reads and seeks answer exactly as unbuffered ones.
+//   Writes are never held back: a failure must reach the write that met it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -26,6 +31,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -77,6 +83,16 @@ BYTE defaultDta[kDefaultDtaSize];
 BYTE* currentDta = defaultDta;
 
 int descriptors[kMaxHandles] = {};        // descriptor + 1; 0 = free
+
+// Read-ahead of a handle opened for reading only.
+constexpr size_t kReadAheadSize = 64 * 1024;
+struct ReadAhead {
+    BYTE* data;       // 0 = the handle is read without read-ahead
+    off_t start;      // file offset of data[0]
+    size_t length;    // valid bytes in data
+    off_t position;   // the handle's file position
+};
+ReadAhead readAhead[kMaxHandles] = {};
 bool searches[kMaxSearches] = {};
 
 void Succeed(DosRegisters* r) { r->carry = false; }
@@ -180,8 +196,48 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
 void ReturnHandle(DosRegisters* r, int fd) {
     const WORD handle = NewHandle(fd);
     if (handle == 0) return Fail(r, kDosTooManyOpenFiles);
+    ReadAhead& ahead = readAhead[handle - kFirstHandle];
+    ahead = ReadAhead{};
+    const int mode = fcntl(fd, F_GETFL);
+    if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
+        ahead.data = static_cast<BYTE*>(std::malloc(kReadAheadSize));  // none: plain reads
+        ahead.position = lseek(fd, 0, SEEK_CUR);
+        if (ahead.position < 0) ahead.position = 0;
+    }
     r->ax = handle;
     Succeed(r);
+}
+
+ReadAhead* ReadAheadOf(WORD handle) {
+    ReadAhead* ahead = &readAhead[handle - kFirstHandle];
+    return ahead->data ? ahead : nullptr;
+}
+
+// Reads through the read-ahead: as many bytes as a plain read would give.
+bool ReadAheadInto(int fd, ReadAhead* ahead, BYTE* buffer, WORD count, WORD* done) {
+    *done = 0;
+    while (*done < count) {
+        const off_t offset = ahead->position - ahead->start;
+        if (ahead->length == 0 || offset < 0 || static_cast<size_t>(offset) >= ahead->length) {
+            ssize_t n;
+            do n = pread(fd, ahead->data, kReadAheadSize, ahead->position);
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                ahead->length = 0;
+                return *done > 0;
+            }
+            ahead->start = ahead->position;
+            ahead->length = static_cast<size_t>(n);
+            if (n == 0) break;  // end of file
+            continue;
+        }
+        size_t take = ahead->length - static_cast<size_t>(offset);
+        if (take > static_cast<size_t>(count - *done)) take = count - *done;
+        std::memcpy(buffer + *done, ahead->data + offset, take);
+        *done = static_cast<WORD>(*done + take);
+        ahead->position += static_cast<off_t>(take);
+    }
+    return true;
 }
 
 int AccessFlags(WORD access) { return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR; }
@@ -339,6 +395,9 @@ void CloseFile(DosRegisters* r) {  // 3Eh
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
     descriptors[r->bx - kFirstHandle] = 0;
+    ReadAhead& ahead = readAhead[r->bx - kFirstHandle];
+    std::free(ahead.data);
+    ahead = ReadAhead{};
     close(fd);  // the handle is gone whatever close says (EINTR included)
     Succeed(r);
 }
@@ -349,6 +408,11 @@ void ReadFile(DosRegisters* r) {  // 3Fh
     const WORD count = seam_internal::LimitRead(r->cx);
     BYTE* buffer = static_cast<BYTE*>(r->ds_dx);
     WORD done = 0;
+    if (ReadAhead* ahead = ReadAheadOf(r->bx)) {
+        if (!ReadAheadInto(fd, ahead, buffer, count, &done)) return Fail(r, kDosReadFault);
+        r->ax = done;
+        return Succeed(r);
+    }
     while (done < count) {
         const ssize_t n = read(fd, buffer + done, count - done);
         if (n < 0) {
@@ -397,7 +461,17 @@ void MoveFilePointer(DosRegisters* r) {  // 42h
     if (origin > 2) return Fail(r, kDosInvalidFunction);
     const int32_t offset = static_cast<int32_t>((static_cast<DWORD>(r->cx) << 16) | r->dx);
     const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    const off_t position = lseek(fd, offset, whence);
+    off_t position;
+    if (ReadAhead* ahead = ReadAheadOf(r->bx)) {
+        off_t base = 0;
+        struct stat info;
+        if (whence == SEEK_CUR) base = ahead->position;
+        else if (whence == SEEK_END) base = fstat(fd, &info) == 0 ? info.st_size : -1;
+        position = base < 0 ? -1 : base + offset;
+        if (position >= 0) ahead->position = position;
+    } else {
+        position = lseek(fd, offset, whence);
+    }
     if (position < 0) return Fail(r, kDosSeekError);
     r->ax = static_cast<WORD>(position);
     r->dx = static_cast<WORD>(static_cast<uint64_t>(position) >> 16);

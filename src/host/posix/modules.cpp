@@ -15,8 +15,10 @@
 // GetModuleHandle answer may be reused after kModuleRecords other queries.
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,13 +79,6 @@ void FoldUtf8(const char* path, char* folded, size_t capacity) {
     folded[i] = '\0';
 }
 
-bool SamePathIgnoringCase(const char* a, const char* b) {
-    char x[kLinuxPathSize], y[kLinuxPathSize];
-    FoldUtf8(a, x, sizeof x);
-    FoldUtf8(b, y, sizeof y);
-    return std::strcmp(x, y) == 0;
-}
-
 // out = a + "/" + b; false when it does not fit.
 bool JoinPath(char* out, size_t capacity, const char* a, const char* b) {
     const int n = std::snprintf(out, capacity, "%s/%s", a, b);
@@ -95,27 +90,33 @@ const char* FileNameOf(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-// The canonical form of a path that may not exist: the folder resolved when
-// the file is missing, the path as it stands when neither exists.
-void Canonical(const char* path, char* out) {
-    char absolute[kLinuxPathSize];
-    if (path[0] != '/') {
-        char cwd[kLinuxPathSize];
-        if (!getcwd(cwd, sizeof cwd) || !JoinPath(absolute, sizeof absolute, cwd, path))
-            std::snprintf(absolute, sizeof absolute, "%s", path);
-    } else {
-        std::snprintf(absolute, sizeof absolute, "%s", path);
+// The absolute form of a path, made by hand: "." and ".." components and
+// doubled separators removed, no link resolved (the file need not exist).
+void Absolute(const char* path, char* out) {
+    char joined[kLinuxPathSize];
+    char cwd[kLinuxPathSize];
+    if (path[0] != '/' && getcwd(cwd, sizeof cwd) && JoinPath(joined, sizeof joined, cwd, path))
+        path = joined;
+    size_t length = 0;
+    const char* p = path;
+    while (*p) {
+        while (*p == '/') ++p;
+        const char* end = p;
+        while (*end && *end != '/') ++end;
+        const size_t n = static_cast<size_t>(end - p);
+        if (n == 0 || (n == 1 && p[0] == '.')) {
+        } else if (n == 2 && p[0] == '.' && p[1] == '.') {
+            while (length > 0 && out[length - 1] != '/') --length;
+            if (length > 0) --length;
+        } else if (length + 1 + n + 1 <= kLinuxPathSize) {
+            out[length++] = '/';
+            std::memcpy(out + length, p, n);
+            length += n;
+        }
+        p = end;
     }
-    if (realpath(absolute, out)) return;
-    char folder[kLinuxPathSize];
-    std::snprintf(folder, sizeof folder, "%s", absolute);
-    char* slash = std::strrchr(folder, '/');
-    char resolved[kLinuxPathSize];
-    if (slash && slash != folder) {
-        *slash = '\0';
-        if (realpath(folder, resolved) && JoinPath(out, kLinuxPathSize, resolved, slash + 1)) return;
-    }
-    std::snprintf(out, kLinuxPathSize, "%s", absolute);
+    if (length == 0) out[length++] = '/';
+    out[length] = '\0';
 }
 
 // Calls `visit` with the path of every module: the program, the libraries
@@ -158,6 +159,110 @@ bool ForEachModule(Visit visit) {
     std::free(line);
     std::fclose(maps);
     return found;
+}
+
+// The modules, kept between queries: the extraction asks once per member,
+// and reading /proc/self/maps each time would cost more than the member.
+// The list is made again whenever the loader's count of loaded and
+// unloaded objects has moved (dl_iterate_phdr reports both).
+struct CachedModule {
+    char* path;     // as the loader or the maps name it
+    char* folded;   // the same, letters folded for comparing without case
+    bool known;     // dev and ino valid
+    dev_t dev;
+    ino_t ino;
+};
+CachedModule* cachedModules;
+size_t cachedCount;
+bool cacheValid;
+unsigned long long cachedAdds, cachedSubs;
+
+void LoaderCounts(unsigned long long* adds, unsigned long long* subs) {
+    struct Counts { unsigned long long adds, subs; } counts{0, 0};
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t size, void* context) {
+            Counts* c = static_cast<Counts*>(context);
+            if (size >= offsetof(struct dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+                c->adds = info->dlpi_adds;
+                c->subs = info->dlpi_subs;
+            }
+            return 1;  // the counts are the same in every entry
+        },
+        &counts);
+    *adds = counts.adds;
+    *subs = counts.subs;
+}
+
+void DropModuleCache() {
+    for (size_t i = 0; i < cachedCount; ++i) {
+        std::free(cachedModules[i].path);
+        std::free(cachedModules[i].folded);
+    }
+    std::free(cachedModules);
+    cachedModules = nullptr;
+    cachedCount = 0;
+    cacheValid = false;
+}
+
+const CachedModule* Modules(size_t* count) {
+    unsigned long long adds, subs;
+    LoaderCounts(&adds, &subs);
+    if (!cacheValid || adds != cachedAdds || subs != cachedSubs) {
+        DropModuleCache();
+        size_t capacity = 0;
+        ForEachModule([&](const char* module) {
+            for (size_t i = 0; i < cachedCount; ++i)
+                if (std::strcmp(cachedModules[i].path, module) == 0) return false;
+            if (cachedCount == capacity) {
+                const size_t grown = capacity ? capacity * 2 : 32;
+                void* more = std::realloc(cachedModules, grown * sizeof *cachedModules);
+                if (!more) return true;
+                cachedModules = static_cast<CachedModule*>(more);
+                capacity = grown;
+            }
+            CachedModule& m = cachedModules[cachedCount];
+            const size_t length = std::strlen(module) + 1;
+            m.path = static_cast<char*>(std::malloc(length));
+            m.folded = static_cast<char*>(std::malloc(length * 2));
+            if (!m.path || !m.folded) {
+                std::free(m.path);
+                std::free(m.folded);
+                return true;
+            }
+            std::memcpy(m.path, module, length);
+            FoldUtf8(module, m.folded, length * 2);
+            struct stat info;
+            m.known = stat(module, &info) == 0;
+            m.dev = m.known ? info.st_dev : 0;
+            m.ino = m.known ? info.st_ino : 0;
+            ++cachedCount;
+            return false;
+        });
+        cachedAdds = adds;
+        cachedSubs = subs;
+        cacheValid = true;
+    }
+    *count = cachedCount;
+    return cachedModules;
+}
+
+// The module that a query names: by path (or, for a bare name, by file
+// name) without regard to case, or as the same file on disk, which also
+// covers links anywhere on the way.
+const CachedModule* FindModule(const char* query, bool bare) {
+    size_t count;
+    const CachedModule* modules = Modules(&count);
+    char folded[kLinuxPathSize * 2];
+    FoldUtf8(query, folded, sizeof folded);
+    for (size_t i = 0; i < count; ++i) {
+        const char* candidate = bare ? FileNameOf(modules[i].folded) : modules[i].folded;
+        if (std::strcmp(candidate, folded) == 0) return &modules[i];
+    }
+    struct stat info;
+    if (bare || stat(query, &info) != 0) return nullptr;
+    for (size_t i = 0; i < count; ++i)
+        if (modules[i].known && modules[i].dev == info.st_dev && modules[i].ino == info.st_ino) return &modules[i];
+    return nullptr;
 }
 
 void ToOem(const char* linuxPath, char* answer) {
@@ -219,15 +324,12 @@ HMODULE GetModuleHandle(const char* name) {
     } else {
         char mapped[kLinuxPathSize];
         if (!DosPathToLinux(name, mapped, sizeof mapped)) return nullptr;
-        Canonical(mapped, query);
+        Absolute(mapped, query);
     }
-    char match[kLinuxPathSize] = "";
-    const bool found = ForEachModule([&](const char* module) {
-        if (!SamePathIgnoringCase(bare ? FileNameOf(module) : module, query)) return false;
-        std::snprintf(match, sizeof match, "%s", module);
-        return true;
-    });
-    if (!found) return nullptr;
+    const CachedModule* module = FindModule(query, bare);
+    if (!module) return nullptr;
+    char match[kLinuxPathSize];
+    std::snprintf(match, sizeof match, "%s", module->path);
     const char* exe;
     if (ExecutablePath(&exe) && std::strcmp(match, exe) == 0 && bare) return ProgramInstance();
     ModuleRecord* record = NewRecord();
@@ -258,6 +360,7 @@ HINSTANCE LoadLibrary(const char* name) {
     }
     void* library = dlopen(linuxName, RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
+    cacheValid = false;  // the maps may hold more files now
     for (ModuleRecord& r : records)
         if (r.kind == kLoaded && r.library == library) {
             dlclose(library);  // loaded before: one reference is enough
