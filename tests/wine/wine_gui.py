@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""The Windows stub's real dialog under Wine, driven as a person would.
+
+Each scenario builds a self-extracting file with mksfx from a small tree or
+archive, starts it under Wine on an Xvfb display of its own, finds its
+windows by their captions with xdotool ("Kelvor Self-Extractor [NAME]" for
+the dialog, "Kelvor Self-Extractor" for the message boxes), types and
+clicks, and checks the files on disk afterwards.
+
+Wine runs without a window manager, so every top-level window (the dialog,
+each message box) is an X window of its own that xdotool can find and send
+keys to; the windows' child controls are drawn inside them. The prefix
+lets Wine draw the windows' frames and captions itself (X11 driver
+"Managed"="N"), so that the screenshots show them. The GUI tests
+use a Wine prefix of their own (build/wineprefix-gui): the wineserver they
+end at the close serves nothing else, and a desktop left over from a
+headless test run cannot capture their windows.
+
+Exit code 77 (ctest's skip) when Wine, Xvfb or xdotool are not installed.
+
+Usage: wine_gui.py SCENARIO --mksfx PATH --stub PATH --work DIR [--shots DIR]
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SCRIPTS = os.path.join(ROOT, "scripts")
+SKIP = 77
+TITLE = "Kelvor Self-Extractor"
+WAIT = 60  # seconds for a window or an exit; Wine's first start in a prefix is slow
+
+
+class Failure(Exception):
+    pass
+
+
+def windows_path(path):
+    """A Linux path as Wine's drive Z: shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Session:
+    """An Xvfb display, the GUI prefix, and the programs started on them."""
+
+    def __init__(self, work):
+        self.work = work
+        out = subprocess.run(["bash", os.path.join(SCRIPTS, "xvfb-start.sh")],
+                             check=True, capture_output=True, text=True).stdout.split()
+        self.display, self.xvfb_pid = out[0], int(out[1])
+        self.env = dict(os.environ, DISPLAY=self.display,
+                        WINEPREFIX=os.path.join(ROOT, "build", "wineprefix-gui"))
+        self.env.pop("LC_ALL", None)
+        self.programs = []
+        self.prepare_prefix()
+
+    def prepare_prefix(self):
+        """The GUI prefix, made on first use, with frames drawn by Wine."""
+        prefix = self.env["WINEPREFIX"]
+        subprocess.run(["bash", "-c", '. "$0/wine-env.sh" && wine_prefix_ready', SCRIPTS],
+                       env=self.env, check=True)
+        with open(os.path.join(prefix, "user.reg"), encoding="utf-8", errors="replace") as f:
+            if '"Managed"="N"' in f.read():
+                return
+        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
+                        "/d", "N", "/f"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env)
+
+    def start(self, exe, *args):
+        log = open(os.path.join(self.work, "wine-%d.log" % len(self.programs)), "wb")
+        proc = subprocess.Popen(["bash", os.path.join(SCRIPTS, "wine-run.sh"), exe] + list(args),
+                                env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        self.programs.append(proc)
+        return proc
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool"] + list(args), env=self.env,
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure("xdotool %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def visible(self, caption):
+        """Ids of the mapped windows whose caption is exactly `caption`."""
+        pattern = "^" + re.escape(caption) + "$"
+        out = self.xdotool("search", "--onlyvisible", "--name", pattern, check=False)
+        return [w for w in out.split()]
+
+    def wait_window(self, caption, timeout=WAIT):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.visible(caption)
+            if found:
+                time.sleep(0.3)  # let the window finish painting and take input
+                return found[0]
+            time.sleep(0.2)
+        raise Failure("no window %r within %d s" % (caption, timeout))
+
+    def wait_gone(self, window, caption, timeout=WAIT):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if window not in self.visible(caption):
+                return
+            time.sleep(0.2)
+        raise Failure("window %r stayed open" % caption)
+
+    def keys(self, window, *keys):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "--delay", "50", *keys)
+
+    def type(self, window, text):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("type", "--delay", "20", text)
+
+    def click(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
+        self.xdotool("click", "1")
+
+    def shot(self, path):
+        """The screen, cut to what is drawn on it (no window manager, black around)."""
+        subprocess.run(["import", "-window", "root", "-trim", "+repage", path],
+                       env=self.env, check=True)
+
+    def wait_exit(self, proc, timeout=WAIT):
+        try:
+            return proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within %d s" % timeout)
+
+    def close(self):
+        for proc in self.programs:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        # The prefix is ours alone: end its server and whatever it still runs.
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["bash", os.path.join(SCRIPTS, "xvfb-stop.sh"), str(self.xvfb_pid)])
+
+
+# Fixtures -----------------------------------------------------------------
+
+def make_tree(root):
+    """A few files: text, a binary with every byte value, a German name, a subfolder."""
+    files = {
+        "liesmich.txt": b"Kelvor Self-Extractor\r\nzweite Zeile\r\n",
+        "daten/zahlen.bin": bytes(range(256)) * 40,
+        "daten/Gr\u00fc\u00dfe \u00e4\u00f6\u00fc.txt": "Gr\u00fc\u00dfe".encode("cp1252"),
+        "leer.txt": b"",
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    return files
+
+
+def mksfx(args, out, *options):
+    cmd = [args.mksfx, "-o", out, "--stub", args.stub] + list(options)
+    result = subprocess.run(cmd, capture_output=True, text=True, cwd=args.work)
+    if result.returncode != 0:
+        raise Failure("mksfx failed: %s %s" % (result.stdout, result.stderr))
+
+
+def check_files(out, files, prefix="tree", changed=None):
+    """Every file of the tree under out/prefix, with the bytes expected."""
+    changed = changed or {}
+    problems = []
+    for name, data in files.items():
+        path = os.path.join(out, prefix, name)
+        want = changed.get(name, data)
+        if not os.path.isfile(path):
+            problems.append("missing: %s" % path)
+        elif open(path, "rb").read() != want:
+            problems.append("wrong content: %s" % path)
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def sfx_with_tree(args, name="setup.exe", *options):
+    tree = os.path.join(args.work, "tree")
+    files = make_tree(tree)
+    exe = os.path.join(args.work, name)
+    mksfx(args, exe, *(list(options) + ["-r", "tree"]))
+    return exe, files
+
+
+def big_archive(args, count, size):
+    """An archive of `count` members of `size` bytes each, deflated, that takes a while."""
+    path = os.path.join(args.work, "big.zip")
+    rng = random.Random(1)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+        for i in range(count):
+            # Half random, half text: neither stored nor trivially packed.
+            body = rng.randbytes(size // 2) + b"x" * (size - size // 2)
+            z.writestr("gross/teil%05d.bin" % i, body)
+    return path
+
+
+# Scenarios ----------------------------------------------------------------
+
+def scenario_unzip(args, s):
+    """Type a folder, tick the overwrite box, press Enter: files land, one is overwritten."""
+    exe, files = sfx_with_tree(args, "setup.exe", "--folder", "C:\\nicht-hier")
+    out = os.path.join(args.work, "ziel")
+    os.makedirs(os.path.join(out, "tree"))
+    with open(os.path.join(out, "tree", "liesmich.txt"), "wb") as f:
+        f.write(b"alt")  # overwritten without a question: the box is ticked
+    proc = s.start(exe)
+    dialog = s.wait_window("%s [setup.exe]" % TITLE)
+    s.type(dialog, windows_path(out))  # the folder text is selected: typing replaces it
+    s.keys(dialog, "Tab", "space")     # IDC_OVERWRITE follows the folder in the tab order
+    if args.shots:
+        s.shot(os.path.join(args.shots, "wine-dialog.png"))
+    s.keys(dialog, "Return")           # "&Unzip" is the default button
+    box = s.wait_window(TITLE)         # "N Dateien erfolgreich mit Unzip entpackt"
+    check_files(out, files)
+    s.keys(box, "Return")
+    s.wait_gone(box, TITLE)
+    if not s.visible("%s [setup.exe]" % TITLE):
+        raise Failure("the dialog closed after a successful run")
+    s.keys(dialog, "Escape")           # "Sch&ließen"
+    code = s.wait_exit(proc)
+    if code != 0:
+        raise Failure("exit code %d" % code)
+
+
+def scenario_overwrite_prompt(args, s):
+    """Without the box ticked each existing file is asked about: Yes replaces, No keeps."""
+    exe, files = sfx_with_tree(args)
+    out = os.path.join(args.work, "ziel")
+    os.makedirs(os.path.join(out, "tree", "daten"))
+    with open(os.path.join(out, "tree", "liesmich.txt"), "wb") as f:
+        f.write(b"alt 1")
+    with open(os.path.join(out, "tree", "daten", "zahlen.bin"), "wb") as f:
+        f.write(b"alt 2")
+    proc = s.start(exe)
+    dialog = s.wait_window("%s [setup.exe]" % TITLE)
+    s.type(dialog, windows_path(out))
+    s.keys(dialog, "Return")
+    # The members come in archive order: Yes to the first question, No to the second.
+    for answer in ("y", "n"):
+        box = s.wait_window(TITLE)
+        s.keys(box, answer)
+        s.wait_gone(box, TITLE)
+    done = s.wait_window(TITLE)  # the summary
+    s.keys(done, "Return")
+    s.wait_gone(done, TITLE)
+    s.keys(dialog, "Escape")
+    code = s.wait_exit(proc)
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    old = {"liesmich.txt": b"alt 1", "daten/zahlen.bin": b"alt 2"}
+    asked = [n[len("tree/"):] for n in member_order(exe) if n[len("tree/"):] in old]
+    check_files(out, files, changed={asked[1]: old[asked[1]]})  # the first was replaced
+
+
+def member_order(exe):
+    with zipfile.ZipFile(exe) as z:
+        return [i.filename for i in z.infolist()]
+
+
+def scenario_cancel(args, s):
+    """Click during a long run: No goes on, Yes abandons the run and ends the dialog."""
+    count, size = 150, 1024 * 1024
+    archive = big_archive(args, count, size)
+    exe = os.path.join(args.work, "gross.exe")
+    mksfx(args, exe, archive)
+    out = os.path.join(args.work, "ziel")
+    proc = s.start(exe)
+    dialog = s.wait_window("%s [gross.exe]" % TITLE)
+    s.type(dialog, windows_path(out))
+    s.keys(dialog, "Return")
+    folder = os.path.join(out, "gross")
+
+    def written():
+        return len(os.listdir(folder)) if os.path.isdir(folder) else 0
+
+    deadline = time.time() + WAIT
+    while written() < 20 and time.time() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.7)  # past the meter's decision at 500 ms
+    s.click(dialog, 40, 20)  # on the prompt text: a click in the dialog asks to cancel
+    box = s.wait_window(TITLE)
+    if args.shots:
+        s.shot(os.path.join(args.shots, "wine-cancel.png"))
+    paused = written()
+    s.keys(box, "n")  # No (the default): the run goes on
+    s.wait_gone(box, TITLE)
+    time.sleep(1.0)
+    if written() <= paused:
+        raise Failure("the run did not go on after No")
+    if args.shots:
+        s.shot(os.path.join(args.shots, "wine-meter.png"))
+    s.click(dialog, 40, 20)
+    box = s.wait_window(TITLE)
+    s.keys(box, "y")
+    code = s.wait_exit(proc)  # an abandoned run ends the dialog and the program
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    if written() >= count:
+        raise Failure("every member was written: the run was not cancelled (%d)" % written())
+    if s.visible(TITLE):
+        raise Failure("a box was left open")
+
+
+def scenario_auto(args, s):
+    """/AUTO folder: no input at all; the files land and the program ends by itself."""
+    exe, files = sfx_with_tree(args, "auto.exe")
+    out = os.path.join(args.work, "automatisch")
+    proc = s.start(exe, "/AUTO", windows_path(out))
+    code = s.wait_exit(proc)
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    check_files(out, files)
+    if s.visible(TITLE) or s.visible("%s [auto.exe]" % TITLE):
+        raise Failure("a window stayed open in auto mode")
+
+
+SCENARIOS = {
+    "unzip": scenario_unzip,
+    "overwrite": scenario_overwrite_prompt,
+    "cancel": scenario_cancel,
+    "auto": scenario_auto,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--mksfx", required=True)
+    parser.add_argument("--stub", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--shots", help="folder for screenshots (the README's pictures)")
+    args = parser.parse_args()
+
+    missing = [t for t in ("wine", "Xvfb", "xdotool", "xdpyinfo", "import") if not shutil.which(t)]
+    if missing:
+        print("SKIP: not installed: %s (scripts/setup.sh installs them)" % ", ".join(missing))
+        return SKIP
+    for path in (args.mksfx, args.stub):
+        if not os.path.isfile(path):
+            print("FAIL: %s is missing; build both trees first (scripts/build.sh)" % path)
+            return 1
+
+    args.mksfx, args.stub = os.path.abspath(args.mksfx), os.path.abspath(args.stub)
+    args.work = os.path.abspath(os.path.join(args.work, args.scenario))
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    if args.shots:
+        args.shots = os.path.abspath(args.shots)
+        os.makedirs(args.shots, exist_ok=True)
+    s = Session(args.work)
+    try:
+        SCENARIOS[args.scenario](args, s)
+    except Failure as failure:
+        s.shot(os.path.join(args.work, "failure.png"))
+        print("FAIL: %s (screen in %s)" % (failure, os.path.join(args.work, "failure.png")))
+        return 1
+    finally:
+        s.close()
+    print("OK: %s" % SCENARIOS[args.scenario].__doc__)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
