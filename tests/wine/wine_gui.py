@@ -314,14 +314,16 @@ def scenario_cancel(args, s):
 
 def scenario_auto(args, s):
     """/AUTO folder: no input at all; the files land and the program ends by itself."""
-    exe, files = sfx_with_tree(args, "auto.exe")
-    out = os.path.join(args.work, "automatisch")
+    # Blanks in the program's name (quoted on the command line) and in the
+    # folder, which takes the rest of the command tail.
+    exe, files = sfx_with_tree(args, "auto mit leer.exe")
+    out = os.path.join(args.work, "automatisch entpackt")
     proc = s.start(exe, "/AUTO", windows_path(out))
     code = s.wait_exit(proc)
     if code != 0:
         raise Failure("exit code %d" % code)
     check_files(out, files)
-    if s.visible(TITLE) or s.visible("%s [auto.exe]" % TITLE):
+    if s.visible(TITLE) or s.visible("%s [auto mit leer.exe]" % TITLE):
         raise Failure("a window stayed open in auto mode")
 
 
