@@ -32,8 +32,9 @@ namespace {
 
 constexpr int kWorkBufferSize = 300;        // prompt, caption and result texts
 constexpr int kProgressTextSize = 290;      // the status line's progress text
-constexpr WPARAM kFolderLimit = 260;        // characters the user may type into the folder field
-constexpr int kFolderReadSize = 261;        // GetDlgItemText's limit, terminator included
+constexpr int kFolderCharacters = 260;      // the most the folder field holds and "&Unzip" reads back
+constexpr WPARAM kFolderLimit = kFolderCharacters;      // what the user may type into the field
+constexpr int kFolderReadSize = kFolderCharacters + 1;  // GetDlgItemText's limit, terminator included
 constexpr UINT kWindowsDirectorySize = 251; // leaves room for "\TEMP" behind it
 constexpr int kShortCommandLength = 10;     // longer commands get a line of their own
 constexpr int kResultEnd = 1;               // EndDialog's value; the driver does not look at it
@@ -74,6 +75,9 @@ void ChooseTargetFolder(HWND dialog) {
         GetWindowsDirectory(TargetFolder, kWindowsDirectorySize);
         AppendBounded(TargetFolder, kPathBufferSize, CatalogueText(MsgTempSuffix));
     }
+    // "&Unzip" reads back no more than the field's limit: a longer folder is
+    // cut here, so that the run goes where the field says.
+    TargetFolder[kFolderCharacters] = '\0';
     SetDlgItemText(dialog, IDC_FOLDER, TargetFolder);
 }
 

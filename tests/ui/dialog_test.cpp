@@ -3,6 +3,7 @@
 // decision whether the meter replaces the status line.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -53,7 +54,7 @@ TEST_F(DialogInit, CentresAndFillsTheDialog) {
 
 TEST_F(DialogInit, ChoosesTheFolder) {
     struct Case {
-        const char* preset;  // TargetFolder from start-up, OEM
+        std::string preset;  // TargetFolder from start-up, OEM
         std::vector<std::string> environment;
         std::string shown;  // ANSI; "WIN" stands for the Windows folder
     };
@@ -63,11 +64,13 @@ TEST_F(DialogInit, ChoosesTheFolder) {
         {"", {"temp=D:\\TMP"}, "WIN\\TEMP"},  // the name is case significant
         {"", {"TEMP="}, "WIN\\TEMP"},
         {"", {}, "WIN\\TEMP"},
-        {"", {"TEMP=" + std::string(300, 'x')}, std::string(261, 'x')},  // cut to the buffer
+        // Cut to what the field holds and "&Unzip" reads back, whatever the source.
+        {"", {"TEMP=" + std::string(300, 'x')}, std::string(260, 'x')},
+        {std::string(261, 'p'), {"TEMP=C:\\TMP"}, std::string(260, 'p')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        std::strcpy(TargetFolder, c.preset);
+        std::strcpy(TargetFolder, c.preset.c_str());
         if (c.environment.empty()) host::seam::SetEnvironment({"PATH=/bin"});
         else host::seam::SetEnvironment(c.environment);
         OpenMainDialog();
@@ -124,6 +127,7 @@ struct Seen {
     bool meterShown = false;
     bool statusShown = true;
     std::string status = "?";
+    LRESULT meterPosition = -1, meterRange = -1;
 };
 
 class UnzipCommand : public UiTest {
@@ -139,6 +143,8 @@ class UnzipCommand : public UiTest {
             seen.meterShown = MeterShown && Visible(IDC_METER);
             seen.statusShown = Visible(IDC_STATUS);
             seen.status = Text(IDC_STATUS);
+            seen.meterPosition = SendDlgItemMessage(DialogHandle, IDC_METER, MTR_GETPOS, 0, 0);
+            seen.meterRange = SendDlgItemMessage(DialogHandle, IDC_METER, MTR_GETRANGE, 0, 0);
             FilesExtracted = 3;
             return result;
         };
@@ -151,6 +157,7 @@ TEST_F(UnzipCommand, SuccessfulRunReportsTheCountAndStaysOpen) {
     OpenMainDialog();
     SetDlgItemText(dialog_, IDC_FOLDER, "C:\\\xC4" "RGER");  // typed in ANSI
     SendDlgItemMessage(dialog_, IDC_OVERWRITE, BM_SETCHECK, 1, 0);
+    SendDlgItemMessage(dialog_, IDC_METER, MTR_SETRANGE, 7, 0);  // left over from an earlier run
     Press(IDOK);
 
     ASSERT_EQ(RunCalls, 1);
@@ -158,6 +165,8 @@ TEST_F(UnzipCommand, SuccessfulRunReportsTheCountAndStaysOpen) {
     EXPECT_EQ(seen.overwrite, 1);
     EXPECT_EQ(seen.counters, 0u);
     EXPECT_EQ(seen.status, "");
+    EXPECT_EQ(seen.meterPosition, 0);  // the meter starts the run empty, at range 100
+    EXPECT_EQ(seen.meterRange, 100);
     EXPECT_EQ(Text(IDC_STATUS), kCountText);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, kCountText);
@@ -257,6 +266,29 @@ TEST_F(UnzipCommand, AutoModeWithFailingRunEndsQuietly) {
     EXPECT_EQ(Text(IDC_STATUS), "Unzip-Vorgang abgebrochen");
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(Ended());
+}
+
+TEST_F(UnzipCommand, WithoutMeterTheRunShowsOnTheStatusLine) {
+    const BYTE meterClass[] = {'m', 'e', 't', 'e', 'r'};
+    auto at = std::search(template_.begin(), template_.end(), meterClass, meterClass + 5);
+    ASSERT_NE(at, template_.end());
+    *at = 'x';  // a class nobody registered: the dialog has no meter
+    UINT timerDuringRun = 1;
+    RunBody = [&] {
+        timerDuringRun = MeterTimer;
+        ShowProgressText();
+        seen.status = Text(IDC_STATUS);
+        FilesExtracted = 3;
+        return kRunComplete;
+    };
+    OpenMainDialog();
+    ASSERT_EQ(GetDlgItem(dialog_, IDC_METER), nullptr);
+    Press(IDOK);
+    EXPECT_EQ(timerDuringRun, 0u);  // no meter, no decision to take
+    EXPECT_EQ(seen.status, "Dekomprimiere liesmich.txt");
+    EXPECT_EQ(MeterShown, 0);
+    EXPECT_TRUE(Visible(IDC_STATUS));
+    EXPECT_EQ(Text(IDC_STATUS), kCountText);
 }
 
 TEST_F(UnzipCommand, OtherButtons) {
