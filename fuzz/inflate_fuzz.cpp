@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream(data, data + size);
+    doubles::ResetHeapCounts();  // the heap double's record of sizes would grow run after run
     Decoded fast = Decode(stream, 2048);
     if (fast.result < 0 || fast.result > 2) std::abort();
     if (doubles::LiveBlocks() != 0) std::abort();  // every table released
