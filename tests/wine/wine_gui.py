@@ -11,16 +11,19 @@ Wine runs without a window manager, so every top-level window (the dialog,
 each message box) is an X window of its own that xdotool can find and send
 keys to; the windows' child controls are drawn inside them. The prefix
 lets Wine draw the windows' frames and captions itself (X11 driver
-"Managed"="N"), so that the screenshots show them. The GUI tests
-use a Wine prefix of their own (build/wineprefix-gui): the wineserver they
-end at the close serves nothing else, and a desktop left over from a
-headless test run cannot capture their windows.
+"Managed"="N"), so that the screenshots show them.
+
+The GUI tests use a Wine prefix of their own, one per build tree (--prefix),
+held under a lock for the whole scenario: the wineserver that a scenario ends
+at its close serves nothing else, and a desktop left over from a headless
+test run cannot capture their windows.
 
 Exit code 77 (ctest's skip) when Wine, Xvfb or xdotool are not installed.
 
-Usage: wine_gui.py SCENARIO --mksfx PATH --stub PATH --work DIR [--shots DIR]
+Usage: wine_gui.py SCENARIO --mksfx PATH --stub PATH --work DIR [--prefix DIR] [--shots DIR]
 """
 import argparse
+import fcntl
 import os
 import random
 import re
@@ -50,14 +53,17 @@ def windows_path(path):
 class Session:
     """An Xvfb display, the GUI prefix, and the programs started on them."""
 
-    def __init__(self, work):
+    def __init__(self, work, prefix):
         self.work = work
+        os.makedirs(os.path.dirname(prefix), exist_ok=True)
+        self.lock = open(prefix + ".lock", "w")
+        fcntl.flock(self.lock, fcntl.LOCK_EX)  # one scenario at a time per prefix
         out = subprocess.run(["bash", os.path.join(SCRIPTS, "xvfb-start.sh")],
                              check=True, capture_output=True, text=True).stdout.split()
         self.display, self.xvfb_pid = out[0], int(out[1])
-        self.env = dict(os.environ, DISPLAY=self.display,
-                        WINEPREFIX=os.path.join(ROOT, "build", "wineprefix-gui"))
-        self.env.pop("LC_ALL", None)
+        self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=prefix)
+        # English buttons (the answers below are their mnemonics), UTF-8 names on disk.
+        self.env["LC_ALL"] = "C.UTF-8"
         self.programs = []
         self.prepare_prefix()
 
@@ -143,6 +149,7 @@ class Session:
         # The prefix is ours alone: end its server and whatever it still runs.
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["bash", os.path.join(SCRIPTS, "xvfb-stop.sh"), str(self.xvfb_pid)])
+        self.lock.close()
 
 
 # Fixtures -----------------------------------------------------------------
@@ -292,11 +299,13 @@ def scenario_cancel(args, s):
     box = s.wait_window(TITLE)
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-cancel.png"))
-    paused = written()
+    paused = written()  # the run waits while the question is open
     s.keys(box, "n")  # No (the default): the run goes on
     s.wait_gone(box, TITLE)
-    time.sleep(1.0)
-    if written() <= paused:
+    deadline = time.time() + WAIT
+    while written() < paused + 3 and time.time() < deadline:
+        time.sleep(0.05)
+    if written() < paused + 3:
         raise Failure("the run did not go on after No")
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-meter.png"))
@@ -341,6 +350,8 @@ def main():
     parser.add_argument("--mksfx", required=True)
     parser.add_argument("--stub", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--prefix", default=os.path.join(ROOT, "build", "wineprefix-gui"),
+                        help="the Wine prefix of the GUI tests")
     parser.add_argument("--shots", help="folder for screenshots (the README's pictures)")
     args = parser.parse_args()
 
@@ -360,7 +371,7 @@ def main():
     if args.shots:
         args.shots = os.path.abspath(args.shots)
         os.makedirs(args.shots, exist_ok=True)
-    s = Session(args.work)
+    s = Session(args.work, os.path.abspath(args.prefix))
     try:
         SCENARIOS[args.scenario](args, s)
     except Failure as failure:
