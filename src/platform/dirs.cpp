@@ -10,8 +10,10 @@
 // - The classic find matches ordinary files only (attribute mask 0), so an
 //   existing folder is "not found" there; MakeFolder then meets DOS's access
 //   denied, which it counts as success.
-// - Paths are copied into work buffers before DOS sees them, cut to what the
-//   buffers hold, so that no caller's string is touched or overrun.
+// - Paths are copied into work buffers before DOS sees them, so that no
+//   caller's string is touched. A path that does not fit is refused as DOS
+//   refuses a path beyond its limit ("path not found"), never cut: the cut
+//   name could be another folder or file.
 #include "platform/dirs.h"
 
 #include "host/host.h"
@@ -57,14 +59,16 @@ constexpr int kVolumeBufferSize = 16;
 constexpr char kDriveLetterA = 'A';
 constexpr char kUpperCaseMask = static_cast<char>(0xDF);
 
-// Copies at most `size` - 1 characters and terminates.
-void CopyBounded(char* target, const char* source, int size) {
+// Copies at most `size` - 1 characters and terminates; false when the
+// source was longer.
+bool CopyBounded(char* target, const char* source, int size) {
     int i = 0;
     while (i < size - 1 && source[i] != '\0') {
         target[i] = source[i];
         ++i;
     }
     target[i] = '\0';
+    return source[i] == '\0';
 }
 
 void PutDword(uint8_t* at, uint32_t value) {
@@ -78,9 +82,13 @@ void PutDword(uint8_t* at, uint32_t value) {
 
 int16_t LongOrClassicCall(const char* path, uint8_t classicService) {
     char work[kWorkPathSize];
-    CopyBounded(work, path, kWorkPathSize);
+    const bool pathFits = CopyBounded(work, path, kWorkPathSize);
     ErrorNumber = 0;
     LastDosError = 0;
+    if (!pathFits) {
+        LastDosError = kDosPathNotFound;
+        return MapDosError();
+    }
 
     DosRegisters regs;
     regs.ax = kDosLongPrefix + classicService;
@@ -124,8 +132,12 @@ int16_t SelectDriveAndFolder(const char* path) {
 
 int16_t FindFirstEntry(const char* path, uint8_t* record) {
     char work[kWorkPathSize];
-    CopyBounded(work, path, kWorkPathSize);
+    const bool pathFits = CopyBounded(work, path, kWorkPathSize);
     LastDosError = 0;
+    if (!pathFits) {
+        LastDosError = kDosPathNotFound;
+        return MapDosError();
+    }
 
     DosRegisters regs;
     regs.ax = kDosLongFindFirst;

@@ -11,6 +11,9 @@
 //   and a write of 0 bytes, which DOS takes as "cut the file here".
 // - Read, write, seek and close report any DOS failure as EBADF; only the open
 //   maps the DOS code through MapDosError.
+// - A path longer than the 259 characters that the copy for DOS holds is
+//   refused as DOS refuses it ("path not found"), never cut: the cut name
+//   could be another, existing file.
 #include "platform/file.h"
 
 #include "host/host.h"
@@ -83,6 +86,7 @@ int16_t FileOpen(const char* path, uint16_t flags) {
         ++length;
     }
     oemPath[length] = '\0';
+    const bool pathFits = path[length] == '\0';
     AnsiToOem(oemPath, oemPath);
 
     LastDosError = 0;
@@ -92,6 +96,11 @@ int16_t FileOpen(const char* path, uint16_t flags) {
         ((flags & OpenTruncate) != 0 && access == OpenReadOnly)) {
         ErrorNumber = kErrInvalid;
         return -1;
+    }
+    // A cut copy would name another file; DOS refuses a path beyond its limit.
+    if (!pathFits) {
+        LastDosError = kDosPathNotFound;
+        return MapDosError();
     }
 
     DosRegisters regs;

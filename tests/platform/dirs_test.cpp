@@ -197,6 +197,38 @@ TEST_F(DirectoryFailures, LongNameErrorIsFinalMissingInterfaceFallsBack) {
     EXPECT_EQ((std::vector<WORD>{0x714E}), DosCalls());
 }
 
+TEST_F(DirectoryFailures, PathBeyondTheDosCopyIsRefusedNotCut) {
+    // Each 260-character path below would, cut to the 259 characters that the
+    // copy for DOS holds, name an existing file or folder or make a new one.
+    std::string folder = At("");
+    folder += "\\" + std::string(259 - folder.size() - 3, 'd');
+    ASSERT_EQ(0, MakeFolder(folder.c_str()));
+    const std::string file = folder + "\\f", sub = folder + "\\g", fresh = folder + "\\h";
+    ASSERT_EQ(259u, file.size());
+    int16_t handle = FileOpen(file.c_str(), OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary);
+    ASSERT_GT(handle, 0);
+    FileClose(handle);
+    ASSERT_EQ(0, PathExists(file.c_str()));
+    ASSERT_EQ(0, MakeFolder(sub.c_str()));
+
+    EXPECT_EQ(-1, PathExists((file + "x").c_str()));
+    EXPECT_EQ(2, ErrorNumber);
+    EXPECT_EQ(-1, MakeFolder((sub + "x").c_str()));  // not "there already"
+    EXPECT_EQ(2, ErrorNumber);
+    EXPECT_EQ(-1, MakeFolder((fresh + "x").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(Native(fresh.substr(At("").size() + 1))));
+    EXPECT_EQ(-1, ChangeFolder((sub + "x").c_str()));
+    EXPECT_TRUE(std::filesystem::equivalent(home_, std::filesystem::current_path()));
+
+    // Removed by short relative names: on Windows the full paths are longer
+    // than the C++ library's calls there take.
+    ASSERT_EQ(0, ChangeFolder(folder.c_str()));
+    std::filesystem::remove("f");
+    std::filesystem::remove("g");
+    std::filesystem::current_path(Native(""));
+    std::filesystem::remove(folder.substr(At("").size() + 1));
+}
+
 TEST_F(DirectoryFailures, SetTimeStampsDateAndTime) {
     // Two files a day and a minute apart in DOS time (date and time moved by
     // different amounts, so that exchanged registers show); the long-name find

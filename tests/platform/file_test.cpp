@@ -178,8 +178,7 @@ TEST_F(FileFailures, TransferFailuresAreBadHandle) {
         EXPECT_EQ(-1, result);
         EXPECT_EQ(9, ErrorNumber);
         EXPECT_EQ(c.dosError, LastDosError);
-        if (c.service != 0x3E)
-            FileClose(handle);
+        FileClose(handle);  // after the failed close too: the seam kept the file open
     }
 }
 
@@ -219,6 +218,24 @@ TEST_F(FileFailures, FailedTruncationOnClassicPathIsNotSuccess) {
     EXPECT_EQ(13, ErrorNumber);
     // The half-opened file is closed again, not left behind.
     EXPECT_EQ((std::vector<WORD>{0x716C, 0x3D00, 0x4200, 0x3E00}), DosCalls());
+}
+
+TEST_F(FileFailures, PathBeyondTheDosCopyIsRefusedNotCut) {
+    // 259 characters fit the copy that DOS gets; one more must not open (or
+    // create) the file that the first 259 name.
+    std::string fits = At("");
+    fits += "\\" + std::string(259 - fits.size() - 1, 'n');
+    ASSERT_EQ(259u, fits.size());
+    int16_t handle = FileOpen(fits.c_str(), kExtractFlags);
+    ASSERT_GT(handle, 0);
+    FileClose(handle);
+    std::filesystem::remove(Native(fits.substr(At("").size() + 1)));
+
+    host::seam::Reset();
+    EXPECT_EQ(-1, FileOpen((fits + "x").c_str(), kExtractFlags));
+    EXPECT_EQ(2, ErrorNumber);
+    EXPECT_EQ(host::kDosPathNotFound, LastDosError);
+    EXPECT_TRUE(std::filesystem::is_empty(Native("")));
 }
 
 TEST_F(FileFailures, SetTimeReportsDosErrorAndLeavesErrorState) {
