@@ -66,7 +66,12 @@ TEST_F(DosTest, SeekOriginsAndBadOrigin) {
     DosRegisters bad = Dos(0x4203, nullptr, h, 0, 0);
     EXPECT_TRUE(bad.carry);
     EXPECT_EQ(Dos(0x4201, nullptr, h, 0, 0).ax, 10);  // the bad origin moved nothing
-    EXPECT_TRUE(Dos(0x4200, nullptr, h, 0xFFFF, 0xFFFF).carry);  // before the start
+    EXPECT_TRUE(Dos(0x4201, nullptr, h, 0xFFFF, static_cast<WORD>(-11)).carry);  // before the start
+    // From the start CX:DX is an unsigned position: 4 GiB - 1 lies past the end.
+    DosRegisters far = Dos(0x4200, nullptr, h, 0xFFFF, 0xFFFF);
+    EXPECT_FALSE(far.carry);
+    EXPECT_EQ(far.dx, 0xFFFF);
+    EXPECT_EQ(far.ax, 0xFFFF);
     Dos(0x3E00, nullptr, h);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,36 @@ TEST_F(FileFailures, MapDosErrorTable) {
         LastDosError = c.dosError;
         EXPECT_EQ(c.result, MapDosError()) << c.dosError;
         EXPECT_EQ(c.errorNumber, ErrorNumber) << c.dosError;
+    }
+}
+
+class LargeFile : public ScratchTest {};
+
+TEST_F(LargeFile, SeekFromTheStartReachesPastTwoGiB) {
+    // A sparse file of 3 GiB with an end-record signature near its end, read
+    // through a read-only and a read-write handle: positions from the start
+    // are unsigned, distances from elsewhere signed.
+    constexpr uint32_t kMarkAt = 0xC0000000u;
+    WriteFile("big.bin", "");
+    std::filesystem::resize_file(Native("big.bin"), uint64_t{kMarkAt} + 16);
+    {
+        std::fstream out(Native("big.bin"), std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff{kMarkAt});
+        out.write("PK\x05\x06", 4);
+        ASSERT_TRUE(out.good());
+    }
+    for (uint16_t flags : {kOwnFileFlags, static_cast<uint16_t>(OpenReadWrite | OpenBinary)}) {
+        SCOPED_TRACE(flags);
+        int16_t handle = FileOpen(At("big.bin").c_str(), flags);
+        ASSERT_GT(handle, 0);
+        EXPECT_EQ(kMarkAt, FileSeek(handle, static_cast<int32_t>(kMarkAt), 0));
+        char mark[4] = {};
+        EXPECT_EQ(4, FileRead(handle, mark, 4));
+        EXPECT_EQ(0, std::memcmp(mark, "PK\x05\x06", 4));
+        EXPECT_EQ(kMarkAt, FileSeek(handle, -4, 1));
+        EXPECT_EQ(kMarkAt, FileSeek(handle, -16, 2));
+        EXPECT_EQ(kMarkAt - 8, FileSeek(handle, -8, 1));
+        FileClose(handle);
     }
 }
 

@@ -16,6 +16,8 @@
 // - A write that the disk cannot take in full is not a failure in DOS: it
 //   returns fewer bytes than asked, carry clear; the file layer decides.
 // - Opening a folder succeeds on Linux but not in DOS (access denied).
+// - A seek from the start takes CX:DX as an unsigned position, as DOS does on
+//   FAT32 volumes, so that offsets between 2 and 4 GiB are reached.
 // - Linux has no 8.3 names: the short form of a path is its full form, and
 //   the find records carry the name as it is.
 // - A file opened for reading only is read ahead in large pieces (pread):
@@ -459,7 +461,11 @@ void MoveFilePointer(DosRegisters* r) {  // 42h
     if (fd < 0) return Fail(r, kDosInvalidHandle);
     const BYTE origin = r->ax & 0xFF;
     if (origin > 2) return Fail(r, kDosInvalidFunction);
-    const int32_t offset = static_cast<int32_t>((static_cast<DWORD>(r->cx) << 16) | r->dx);
+    const DWORD distance = (static_cast<DWORD>(r->cx) << 16) | r->dx;
+    // From the start the distance is a position, and positions run to 4 GiB - 1
+    // (a self-extracting file may be that large); from elsewhere it is signed.
+    const off_t offset = origin == 0 ? static_cast<off_t>(distance)
+                                     : static_cast<off_t>(static_cast<int32_t>(distance));
     const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
     off_t position;
     if (ReadAhead* ahead = ReadAheadOf(r->bx)) {

@@ -327,8 +327,11 @@ void Seek(DosRegisters* r) {
     const BYTE origin = r->ax & 0xFF;
     if (origin > 2) return Fail(r, kDosInvalidFunction);
     const LONG distance = static_cast<LONG>((static_cast<DWORD>(r->cx) << 16) | r->dx);
+    // From the start CX:DX is an unsigned position (files reach 4 GiB - 1);
+    // from elsewhere a signed distance. The high half says which.
+    LONG high = origin == 0 || distance >= 0 ? 0 : -1;
     ::SetLastError(NO_ERROR);
-    const DWORD position = ::SetFilePointer(file, distance, nullptr, kMethods[origin]);
+    const DWORD position = ::SetFilePointer(file, distance, &high, kMethods[origin]);
     if (position == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
         return FailWithLastError(r);
     r->ax = static_cast<WORD>(position);
