@@ -10,7 +10,7 @@ for n in $(seq 40 99); do
   pid=$!
   for _ in $(seq 1 100); do
     if ! kill -0 "$pid" 2>/dev/null; then break; fi  # lost the race for :n, try the next
-    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+    if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
       echo ":$n $pid"
       exit 0
     fi

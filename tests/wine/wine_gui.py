@@ -355,7 +355,7 @@ def main():
     parser.add_argument("--shots", help="folder for screenshots (the README's pictures)")
     args = parser.parse_args()
 
-    missing = [t for t in ("wine", "Xvfb", "xdotool", "xdpyinfo", "import") if not shutil.which(t)]
+    missing = [t for t in ("wine", "wineserver", "Xvfb", "xdotool", "import") if not shutil.which(t)]
     if missing:
         print("SKIP: not installed: %s (scripts/setup.sh installs them)" % ", ".join(missing))
         return SKIP
