@@ -319,6 +319,8 @@ def scenario_cancel(args, s):
         raise Failure("every member was written: the run was not cancelled (%d)" % written())
     if s.visible(TITLE):
         raise Failure("a box was left open")
+    for big in (archive, exe, out):  # some 200 MB; kept only when the scenario fails
+        shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
 
 
 def scenario_auto(args, s):
