@@ -326,8 +326,9 @@ def scenario_cancel(args, s):
 def scenario_auto(args, s):
     """/AUTO folder: no input at all; the files land and the program ends by itself."""
     # Blanks in the program's name (quoted on the command line) and in the
-    # folder, which takes the rest of the command tail.
-    exe, files = sfx_with_tree(args, "auto mit leer.exe")
+    # folder, which takes the rest of the command tail; the 3-D controls are
+    # asked for, and Wine has no such library for a 32-bit program.
+    exe, files = sfx_with_tree(args, "auto mit leer.exe", "--3d")
     out = os.path.join(args.work, "automatisch entpackt")
     proc = s.start(exe, "/AUTO", windows_path(out))
     code = s.wait_exit(proc)
