@@ -55,7 +55,7 @@ char* lstrcpy(char* target, const char* source);
 char* lstrcat(char* target, const char* source);
 int lstrcmpi(const char* a, const char* b);  // letters compared without regard to case
 // wsprintf knows %s, %c, %d, %u, %x, %X, %ld, %lu, %lx, %lX, width, '0' and '-'
-// flags, and %%. Like Windows, it writes at most 1024 characters.
+// flags, and %%. Like Windows, it writes at most 1024 bytes, terminator included.
 int wsprintf(char* out, const char* format, ...);
 // The same with an explicit capacity (terminator included); the result is cut
 // to fit and always terminated.
