@@ -5,7 +5,8 @@ For each archive maker (Info-ZIP zip stored and deflated, 7z, bsdtar,
 Python's zipfile) a small tree is archived, turned into a self-extracting
 file with mksfx, run unattended (/AUTO folder, standard input closed), and
 the result is compared with `unzip -d` of the same archive: the same files,
-the same bytes, the same modification times.
+the same bytes, the same modification times. The files made from both stubs
+must pass `unzip -t` and `7z t` without a warning.
 """
 import argparse
 import os
@@ -94,12 +95,28 @@ def main():
     for maker, archive in sorted(archives.items()):
         sfx = os.path.join(args.work, maker + ".sfx")
         run([os.path.join(args.dist, "mksfx"), "-o", sfx, "--stub", os.path.join(args.dist, "kelvorsfx"), archive])
+        problems = []
+        # Both stubs' files must read as ordinary archives, without a warning.
+        readable = [sfx]
+        exe_stub = os.path.join(args.dist, "kelvorsfx.exe")
+        if os.path.exists(exe_stub):
+            exe = os.path.join(args.work, maker + ".exe")
+            run([os.path.join(args.dist, "mksfx"), "-o", exe, "--stub", exe_stub, archive])
+            readable.append(exe)
+        for f in readable:
+            t = subprocess.run(["unzip", "-t", f], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            text = t.stdout.decode("utf-8", "replace")
+            if t.returncode != 0 or "warning" in text.lower() or "No errors detected" not in text:
+                problems.append("unzip -t %s: %s" % (os.path.basename(f), text[-500:]))
+            if shutil.which("7z") and subprocess.run(["7z", "t", f], stdout=subprocess.DEVNULL,
+                                                     stderr=subprocess.DEVNULL).returncode != 0:
+                problems.append("7z t fails on " + os.path.basename(f))
         expected = os.path.join(args.work, maker + "-unzip")
         run(["unzip", "-q", "-o", archive, "-d", expected])
         actual = os.path.join(args.work, maker + "-stub")
         result = subprocess.run([sfx, "/AUTO", actual], stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-        problems = compare(expected, actual, names)
+        problems += compare(expected, actual, names)
         if result.returncode != 0:
             problems.append("exit code %d" % result.returncode)
         if problems:
