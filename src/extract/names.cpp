@@ -14,12 +14,16 @@
 //   as a drive. Elsewhere "X:" is an ordinary (and on DOS invalid) name that
 //   at worst fails to be created.
 // - Dropping leading separators also takes care of "\\server\share" names.
-// - DOS and Windows take a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9)
-//   as the device in any folder and with any extension, so "docs\nul.txt"
-//   would write to no file at all and "lpt1" to the printer port. Such a
-//   component keeps its place but loses the device: the last character of its
-//   base name becomes an underscore ("nul.txt" -> "nu_.txt"). The same on
-//   both hosts, so that an archive extracts alike everywhere.
+// - Windows opens a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) as the
+//   device, in any folder and with any extension: "docs\nul.txt" would
+//   swallow the member's data and the run would report it extracted, "lpt1"
+//   would go to the printer port. So on the Windows host a file name that
+//   names a device keeps its place but loses the device: the last character
+//   of its base name becomes an underscore ("nul.txt" -> "nu_.txt"). Only
+//   the file name needs it: Windows looks for devices in the last component
+//   of a path alone, and in a folder of such a name no file can be made,
+//   which the run reports. The Linux host has no device names, so there
+//   every name is kept as it is.
 #include "extract/names.h"
 
 #include <cstring>
@@ -34,6 +38,13 @@ inline bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 
 constexpr char kUnderscore = '_';
 
+// Whether the host opens device names as devices (see above).
+#if defined(_WIN32)
+constexpr bool kHostHasDeviceNames = true;
+#else
+constexpr bool kHostHasDeviceNames = false;
+#endif
+
 inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The length of the component's base name when it names a DOS device, else 0.
@@ -41,6 +52,8 @@ int DeviceBaseLength(const char* component, int length) {
     int base = 0;
     while (base < length && component[base] != '.')
         ++base;
+    if (base > 0 && component[base - 1] == ':')
+        --base;  // "NUL:" is the device's own spelling
     while (base > 0 && component[base - 1] == ' ')
         --base;  // Windows strips the blanks too
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
@@ -71,6 +84,8 @@ int NeutraliseMemberName(char* name) {
     const char* read = name;
     char* write = name;
     bool first = true;
+    char* fileName = nullptr;  // the last component kept
+    int fileLength = 0;
     while (*read != '\0') {
         while (IsSeparator(*read))
             ++read;
@@ -90,11 +105,15 @@ int NeutraliseMemberName(char* name) {
         if (write != name)
             *write++ = kSeparatorOut;
         std::memmove(write, start, static_cast<size_t>(length));
-        int device = DeviceBaseLength(write, length);
-        if (device > 0)
-            write[device - 1] = kUnderscore;
+        fileName = write;
+        fileLength = length;
         write += length;
     }
     *write = '\0';
+    if (kHostHasDeviceNames && fileName != nullptr) {
+        int device = DeviceBaseLength(fileName, fileLength);
+        if (device > 0)
+            fileName[device - 1] = kUnderscore;
+    }
     return static_cast<int>(write - name);
 }

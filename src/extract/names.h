@@ -5,8 +5,8 @@
 // Drops every component of `name` (in place) that could lead out of the
 // target folder: empty ones (leading and doubled separators), "." and ".."
 // and any other component made of dots and blanks only, and a drive prefix
-// ("C:") at the start; a component that names a DOS device (CON, NUL,
-// LPT1, ...) gets an underscore for the last character of its base name.
-// The kept components are joined with backslashes.
+// ("C:") at the start. On the Windows host a file name that names a device
+// (CON, NUL, LPT1, ...) gets an underscore for the last character of its
+// base name. The kept components are joined with backslashes.
 // Returns the length left; 0 means that nothing is left to write.
 int NeutraliseMemberName(char* name);

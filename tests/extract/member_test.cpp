@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "doubles.h"
@@ -52,6 +53,35 @@ TEST_F(Members, BlocksWrittenAndCountedBySize) {
         EXPECT_EQ(BytesWritten, c.counted);
         EXPECT_EQ(Slurp(Out() / "m.bin"), data);
     }
+}
+
+// A stored member goes block by block: each 2048-byte output block is
+// written before the next input block is read, so a short read in the second
+// block leaves exactly the first block on disk.
+TEST_F(Members, StoredMemberAlternatesReadsAndWrites) {
+    const std::string data = Pattern(5000);
+    ASSERT_EQ(Run(BuildZip({Member{"stored.bin", data}})), kRunComplete);
+    const std::vector<WORD>& calls = host::seam::DosCalls();
+    // The output file's creation: the last open before the first write.
+    const auto firstWrite = std::find(calls.begin(), calls.end(), WORD{0x4000});
+    const auto open = std::find(std::make_reverse_iterator(firstWrite), calls.rend(), WORD{0x716C});
+    ASSERT_NE(open, calls.rend());
+    std::string order;  // reads and writes between the file's creation and its close
+    for (auto call = open.base(); call != calls.end() && *call != WORD{0x3E00}; ++call) {
+        if (*call == WORD{0x3F00}) order += 'R';
+        if (*call == WORD{0x4000}) order += 'W';
+    }
+    EXPECT_EQ(order, "RWRWRW");
+    EXPECT_EQ(Slurp(Out() / "stored.bin"), data);
+
+    host::seam::Reset();
+    doubles::Reset();
+    std::filesystem::remove_all(Out());
+    host::seam::ShortRead(5, 100);  // signature, header, name, first block, then the second
+    EXPECT_EQ(Run(BuildZip({Member{"stored.bin", data}})), kRunFailed);
+    ASSERT_EQ(FatalTexts().size(), 1u);
+    EXPECT_NE(FatalTexts()[0].find("Fehler beim Lesen von"), std::string::npos) << FatalTexts()[0];
+    EXPECT_EQ(Slurp(Out() / "stored.bin"), data.substr(0, 2048));
 }
 
 TEST_F(Members, ExtractedFileCarriesTheRecordsDosDate) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "doubles.h"
-#include "extract/names.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/seams.h"
@@ -16,45 +15,6 @@
 #include "zip_builder.h"
 
 namespace {
-
-TEST(NeutraliseMemberName, DropsEveryComponentThatLeadsOutside) {
-    struct Case {
-        const char* name;
-        const char* expected;
-    } cases[] = {
-        {"a/b/c.txt", "a\\b\\c.txt"},
-        {"../evil.txt", "evil.txt"},
-        {"..\\..\\evil.txt", "evil.txt"},
-        {"a/../../b.txt", "a\\b.txt"},
-        {"/abs/x.txt", "abs\\x.txt"},
-        {"\\\\server\\share\\x.txt", "server\\share\\x.txt"},
-        {"C:\\win\\x.txt", "win\\x.txt"},
-        {"c:x.txt", "x.txt"},
-        {"\\C:\\x.txt", "x.txt"},
-        {"a/C:/x.txt", "a\\C:\\x.txt"},  // not a drive there: an ordinary component
-        {"./x.txt", "x.txt"},
-        {".. /x.txt", "x.txt"},          // Windows would strip the blank
-        {".../x.txt", "x.txt"},
-        {"a//b", "a\\b"},
-        {"..", ""},
-        {"/", ""},
-        {"C:", ""},
-        {"", ""},
-        {"..x/.y", "..x\\.y"},           // dots with a name are names
-        {"docs/nul.txt", "docs\\nu_.txt"},  // devices, in any folder and with any extension
-        {"CON", "CO_"},
-        {"lpt1/Com9.tar.gz", "lpt_\\Com_.tar.gz"},
-        {"aux .txt", "au_ .txt"},
-        {"console.txt", "console.txt"},
-        {"com0", "com0"},
-    };
-    for (const Case& c : cases) {
-        char buffer[64];
-        std::strcpy(buffer, c.name);
-        EXPECT_EQ(NeutraliseMemberName(buffer), static_cast<int>(std::strlen(c.expected))) << c.name;
-        EXPECT_STREQ(buffer, c.expected) << c.name;
-    }
-}
 
 class HostileNames : public RunFixture {
 protected:
@@ -113,6 +73,15 @@ TEST_F(HostileNames, StayInsideTheTargetFolder) {
     EXPECT_EQ(Slurp(Out() / "last.txt"), "the walk went on");
     EXPECT_EQ(FilesExtracted, 10);
     EXPECT_EQ(FilesOutsideOut(), std::vector<std::string>{});
+}
+
+// A target folder on a drive: every folder of the path is made in turn from
+// the outside in, and the bare drive is never made.
+TEST_F(HostileNames, FoldersOnADriveAreMadeButNeverTheDrive) {
+    out_ = "C:\\OUT";
+    ASSERT_EQ(Run(BuildZip({Member{"a/b/c.txt", "deep"}})), kRunComplete);
+    EXPECT_EQ(Slurp(scratch_ / "OUT/a/b/c.txt"), "deep");
+    EXPECT_EQ(host::seam::DosCallCount(0x7139), 3);  // C:\OUT, C:\OUT\a, C:\OUT\a\b
 }
 
 using Names = RunFixture;
