@@ -56,15 +56,21 @@ void Prepare() {
     ExpandCatalogue();
 }
 
-// Anything in the scratch folder but the own file and the target folder was
-// written outside the target folder.
+// The target folder sits a few folders below the scratch folder, so that a
+// name that climbs out of it by one or more levels still lands where the
+// check below looks (and a drive letter lands at the scratch folder itself).
+const char kTargetBelowScratch[] = "a/b/c/out";
+
+// Any file in the scratch folder but the own file and those under the target
+// folder was written outside the target folder.
 void CheckNothingEscaped() {
-    for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
-        std::string name = entry.path().filename().string();
-        if (name != "setup.exe" && name != "out") {
-            std::fprintf(stderr, "written outside the target folder: %s\n", entry.path().c_str());
-            std::abort();
-        }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch)) {
+        std::string relative = std::filesystem::relative(entry.path(), scratch).generic_string();
+        if (entry.is_directory() || relative == "setup.exe" ||
+            relative.rfind(std::string(kTargetBelowScratch) + "/", 0) == 0)
+            continue;
+        std::fprintf(stderr, "written outside the target folder: %s\n", entry.path().c_str());
+        std::abort();
     }
 }
 
@@ -77,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path sfx = scratch / "setup.exe";
-    const std::filesystem::path out = scratch / "out";
+    const std::filesystem::path out = scratch / kTargetBelowScratch;
     std::error_code ignored;
     std::filesystem::remove_all(out, ignored);
     {
