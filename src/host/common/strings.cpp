@@ -40,7 +40,7 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;       // '-'
     bool zero = false;       // '0'
     bool alternate = false;  // '#': 0x before hex
@@ -48,21 +48,21 @@ struct Spec {
     int precision = -1;      // -1 = none
 };
 
-void PutField(Output* o, const Spec& spec, const char* prefix, const char* body, int bodyLength) {
+void PutField(Output* o, const Conversion& conversion, const char* prefix, const char* body, int bodyLength) {
     int prefixLength = static_cast<int>(std::strlen(prefix));
     int digits = bodyLength;
-    int leadingZeros = spec.precision > digits ? spec.precision - digits : 0;
+    int leadingZeros = conversion.precision > digits ? conversion.precision - digits : 0;
     int total = prefixLength + leadingZeros + digits;
-    int pad = spec.width > total ? spec.width - total : 0;
-    if (!spec.left && !spec.zero) o->Repeat(' ', pad);
+    int pad = conversion.width > total ? conversion.width - total : 0;
+    if (!conversion.left && !conversion.zero) o->Repeat(' ', pad);
     for (int i = 0; i < prefixLength; ++i) o->Put(prefix[i]);
-    if (!spec.left && spec.zero) o->Repeat('0', pad);
+    if (!conversion.left && conversion.zero) o->Repeat('0', pad);
     o->Repeat('0', leadingZeros);
     for (int i = 0; i < bodyLength; ++i) o->Put(body[i]);
-    if (spec.left) o->Repeat(' ', pad);
+    if (conversion.left) o->Repeat(' ', pad);
 }
 
-void PutNumber(Output* o, Spec spec, DWORD magnitude, bool negative, unsigned base, bool upper) {
+void PutNumber(Output* o, Conversion conversion, DWORD magnitude, bool negative, unsigned base, bool upper) {
     const char* digitsOf = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[12];
     int count = 0;
@@ -72,11 +72,11 @@ void PutNumber(Output* o, Spec spec, DWORD magnitude, bool negative, unsigned ba
     } while (magnitude != 0);
     char body[12];
     for (int i = 0; i < count; ++i) body[i] = digits[count - 1 - i];
-    if (spec.precision == 0 && count == 1 && body[0] == '0') count = 0;
-    if (spec.precision >= 0) spec.zero = false;
+    if (conversion.precision == 0 && count == 1 && body[0] == '0') count = 0;
+    if (conversion.precision >= 0) conversion.zero = false;
     const char* prefix = negative ? "-" : "";
-    if (base == 16 && spec.alternate) prefix = upper ? "0X" : "0x";
-    PutField(o, spec, prefix, body, count);
+    if (base == 16 && conversion.alternate) prefix = upper ? "0X" : "0x";
+    PutField(o, conversion, prefix, body, count);
 }
 
 int Format(char* out, int capacity, const char* format, va_list args) {
@@ -88,51 +88,51 @@ int Format(char* out, int capacity, const char* format, va_list args) {
             continue;
         }
         const char* start = f++;
-        Spec spec;
+        Conversion conversion;
         for (;; ++f) {
-            if (*f == '-') spec.left = true;
-            else if (*f == '0') spec.zero = true;
-            else if (*f == '#') spec.alternate = true;
+            if (*f == '-') conversion.left = true;
+            else if (*f == '0') conversion.zero = true;
+            else if (*f == '#') conversion.alternate = true;
             else break;
         }
-        while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + (*f++ - '0');
+        while (*f >= '0' && *f <= '9') conversion.width = conversion.width * 10 + (*f++ - '0');
         if (*f == '.') {
-            spec.precision = 0;
+            conversion.precision = 0;
             ++f;
-            while (*f >= '0' && *f <= '9') spec.precision = spec.precision * 10 + (*f++ - '0');
+            while (*f >= '0' && *f <= '9') conversion.precision = conversion.precision * 10 + (*f++ - '0');
         }
-        if (spec.left) spec.zero = false;
+        if (conversion.left) conversion.zero = false;
         if (*f == 'l' || *f == 'h') ++f;  // 'l' is 32 bits like plain ints here; 'h' changes nothing we print
         switch (*f) {
             case 'd':
             case 'i': {
                 const int32_t value = va_arg(args, int32_t);
                 const DWORD magnitude = value < 0 ? 0u - static_cast<DWORD>(value) : static_cast<DWORD>(value);
-                PutNumber(&o, spec, magnitude, value < 0, 10, false);
+                PutNumber(&o, conversion, magnitude, value < 0, 10, false);
                 break;
             }
             case 'u':
-                PutNumber(&o, spec, va_arg(args, uint32_t), false, 10, false);
+                PutNumber(&o, conversion, va_arg(args, uint32_t), false, 10, false);
                 break;
             case 'x':
             case 'X':
-                PutNumber(&o, spec, va_arg(args, uint32_t), false, 16, *f == 'X');
+                PutNumber(&o, conversion, va_arg(args, uint32_t), false, 16, *f == 'X');
                 break;
             case 'c': {
                 const char c = static_cast<char>(va_arg(args, int));
-                spec.precision = -1;
-                spec.zero = false;
-                PutField(&o, spec, "", &c, 1);
+                conversion.precision = -1;
+                conversion.zero = false;
+                PutField(&o, conversion, "", &c, 1);
                 break;
             }
             case 's': {
                 const char* text = va_arg(args, const char*);
                 if (!text) text = "(null)";
                 int length = 0;
-                while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-                spec.precision = -1;
-                spec.zero = false;
-                PutField(&o, spec, "", text, length);
+                while (text[length] && (conversion.precision < 0 || length < conversion.precision)) ++length;
+                conversion.precision = -1;
+                conversion.zero = false;
+                PutField(&o, conversion, "", text, length);
                 break;
             }
             case '%':
