@@ -317,6 +317,75 @@ TEST(Inflate, CopiesStopAtTheWindowsEndAndGoOnFromItsStart) {
     EXPECT_EQ(Counts(d), (std::vector<uint16_t>{32768, uint16_t(expected.size() - 32768)}));
 }
 
+// After the window has wrapped, a distance just short of 32768 takes its
+// source a few bytes ahead of the target in the window: the target then
+// overwrites bytes that the copy reads later. A word-wise copy must still give
+// what a byte-wise one gives.
+TEST(Inflate, CopiesFromJustAheadOfTheTargetGiveTheBytesOfAByteWiseCopy) {
+    std::vector<uint8_t> prefix(32768 + 100);
+    for (size_t i = 0; i < prefix.size(); i++) prefix[i] = uint8_t(i * 7 + i / 256);
+    for (int ahead : {1, 7, 8, 9, 15, 16}) {
+        for (int length : {9, 16, 17, 20, 31, 32, 33, 100, 258}) {
+            SCOPED_TRACE(testing::Message() << ahead << " bytes ahead, length " << length);
+            BitWriter w;
+            StoredBlock(w, false, 32768, uint16_t(~32768u), std::vector<uint8_t>(prefix.begin(), prefix.begin() + 32768));
+            StoredBlock(w, false, 100, uint16_t(~100u), std::vector<uint8_t>(prefix.begin() + 32768, prefix.end()));
+            FixedHeader(w, true);
+            FixedMatch(w, length, 32768 - ahead);
+            FixedEnd(w);
+            Decoded d = DecodeBothWays(Bytes(w));
+            EXPECT_EQ(d.result, 0);
+            EXPECT_EQ(d.output, Apply(prefix, length, 32768 - ahead));
+        }
+    }
+}
+
+// The archive walker reads on from wherever the input stage stands after a
+// stream. A stored block of 0..2047 bytes in front moves the end of a
+// Huffman-coded block through every offset of a 2048-byte input block
+// (exactly at a block's end included), and bytes behind the final block are
+// read only as far as the byte-wise reader's look-ahead would take them.
+TEST(Inflate, InputStandsWhereTheByteWiseReaderLeavesItAtEveryEndOffset) {
+    BitWriter huffman;  // from bit 0 of a byte: a fixed block of literals and matches
+    FixedHeader(huffman, true);
+    std::vector<uint8_t> plain;
+    uint32_t seed = 1;
+    while (huffman.BitLength() < 8 * 2600) {
+        seed = seed * 1103515245u + 12345u;
+        if (plain.size() < 300 || seed % 3 != 0) {
+            uint8_t byte = uint8_t(seed >> 16);
+            FixedLiteral(huffman, byte);
+            plain.push_back(byte);
+        } else {
+            int length = 3 + int(seed >> 20) % 256;
+            int distance = 1 + int(seed >> 8) % int(plain.size() < 32768 ? plain.size() : 32768);
+            FixedMatch(huffman, length, distance);
+            plain = Apply(plain, length, distance);
+        }
+    }
+    FixedEnd(huffman);
+    const std::vector<uint8_t> garbages[] = {{}, {0xA5}, {0xFF, 0x00, 0x13}, std::vector<uint8_t>(40, 0x5A)};
+    for (uint16_t front = 0; front < 2048; front++) {
+        BitWriter w;
+        StoredBlock(w, false, front, uint16_t(~front), std::vector<uint8_t>(front, 0x11));
+        std::vector<uint8_t> stream = Bytes(w);
+        stream.insert(stream.end(), huffman.Bytes().begin(), huffman.Bytes().end());
+        std::vector<uint8_t> expected(front, 0x11);
+        expected.insert(expected.end(), plain.begin(), plain.end());
+        for (const auto& garbage : garbages) {
+            SCOPED_TRACE(testing::Message() << front << " bytes in front, " << garbage.size() << " behind");
+            std::vector<uint8_t> input = stream;
+            input.insert(input.end(), garbage.begin(), garbage.end());
+            Decoded d = DecodeBothWays(input);
+            ASSERT_EQ(d.result, 0);
+            ASSERT_EQ(d.output, expected);
+            // The end-of-block code is 7 bits; its look-ahead takes at most one byte more.
+            ASSERT_LE(d.inputTaken, stream.size() + (garbage.empty() ? 0 : 1));
+            ASSERT_GE(d.inputTaken, stream.size());
+        }
+    }
+}
+
 TEST(Inflate, DistancesBeforeTheStreamReachIntoTheWindowsEarlierContent) {
     std::vector<uint8_t> first(32768);
     for (size_t i = 0; i < first.size(); i++) first[i] = uint8_t(i * 13);
@@ -373,6 +442,22 @@ TEST(Inflate, StreamRunningOnFillerEndsAsDamagedData) {
     Decoded d2 = DecodeBothWays(Bytes(cut));
     EXPECT_EQ(d2.result, 1);
     EXPECT_TRUE(d2.flushes.empty());
+}
+
+// InputByte is never reset: a stream that finds no data at all decodes the
+// last byte of the stream before as its filler. 0x07 reads as a last block
+// of type 3 (result 2); a holder reset to zero would read as a stored block
+// whose LEN and NLEN disagree (result 1).
+TEST(Inflate, FillerOfAStreamWithoutDataIsTheLastByteOfTheStreamBefore) {
+    for (uint16_t blockSize : {1, 2048}) {
+        SCOPED_TRACE(blockSize);
+        BitWriter w;
+        std::vector<uint8_t> data(100, 0x55);
+        data.back() = 0x07;
+        StoredBlock(w, true, 100, uint16_t(~100u), data);
+        ASSERT_EQ(Decode(Bytes(w), blockSize).result, 0);
+        EXPECT_EQ(Decode({}, blockSize).result, 2);
+    }
 }
 
 // A long stream of literals in a fixed block: the first flush comes while

@@ -17,6 +17,7 @@ namespace {
 
 std::vector<uint8_t> input;
 size_t handedOut;  // bytes of `input` given to the decoder's blocks so far
+uint8_t* blockCopy;  // the input block the decoder reads
 uint16_t block = 2048;
 int refills;
 std::vector<uint8_t> output;
@@ -43,7 +44,13 @@ uint16_t RefillInput() {
         return 0;
     }
     uint16_t n = remaining > block ? block : uint16_t(remaining);
-    InputPointer = input.data() + handedOut;
+    // Each block in an allocation of its own, exactly as long as the bytes
+    // read, so that AddressSanitizer reports a read past the block or a
+    // pointer kept into the block before.
+    std::free(blockCopy);
+    blockCopy = static_cast<uint8_t*>(std::malloc(n));
+    std::memcpy(blockCopy, input.data() + handedOut, n);
+    InputPointer = blockCopy;
     handedOut += n;
     InputCount = uint16_t(n - 1);
     return n;
