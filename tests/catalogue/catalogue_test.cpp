@@ -124,6 +124,53 @@ TEST_F(Catalogue, EveryTextReadsAsItsSourceInTheWindowsCodePage) {
         EXPECT_EQ(CatalogueText(entry), CatalogueText(entry - 1) + strlen(CatalogueText(entry - 1)) + 1);
 }
 
+// The texts as the user reads them, byte for byte in the Windows code page,
+// blanks included (before "?" in entries 2 and 7, at the end of entry 16).
+// Entry 18 is fixed only up to the blank line before its description.
+TEST_F(Catalogue, QuotedTextsReadByteForByte) {
+    struct Case {
+        int entry;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MsgSetup, "Setup"},
+        {MsgAutoKeyword, "AUTO"},
+        {MsgCancelQuestion, "Unzip-Vorgang abbrechen ?"},
+        {MsgFileInUse, "Datei %s wird vom System verwendet. Datei wird \xFC" "bersprungen ..."},
+        {MsgRunCancelled, "Unzip-Vorgang abgebrochen"},
+        {MsgCommandFailed, "Fehler beim Ausf\xFChren des Befehls %s"},
+        {MsgChangeFolderFailed, "Fehler beim Wechseln in das \"Unzip-Verzeichnis\""},
+        {MsgOverwriteQuestion, "Datei %s ist bereits vorhanden. \xDC" "berschreiben ?"},
+        {MsgNoFolder, "Kein Verzeichnis angegeben."},
+        {MsgTempSuffix, "\\TEMP"},
+        {MsgNoLongNames, "Diese Datei sollte nur unter Windows 95 oder einem System mit kompatibler Unterst\xFCtzung f\xFCr lange Dateinamen (LDN) verwendet werden.\nUnter der Version von Windows, die gerade l\xE4uft werden LDN wahrscheinlich abgeschnitten. Als Folge k\xF6nnten sp\xE4ter Probleme auftreten.\n\nTrotzdem fortfahren?"},
+        {MsgTempVariable, "TEMP="},
+        {MsgFilesExtracted, "%d Dateien erfolgreich mit Unzip entpackt"},
+        {MsgPrompt, "Klicken Sie auf \"Unzip\", um alle Dateien in %s in das angegebene Verzeichnis zu entpacken."},
+        {MsgArchiverName, "Kelvor"},
+        {MsgExtensionsSection, "Extensions"},
+        {MsgRunAfterLabel, "Nach dem Unzip-Vorgang &ausf\xFChren: "},
+        {MsgArchiverMissing, "Kelvor nicht auf Ihrem System gefunden.\n\n"},
+        {MsgCannotCreateOutput, "Ausgabe-Datei kann nicht erstellt werden: %s"},
+        {MsgUnsupportedMethod, "Nicht unterst\xFCtzte Kompressionsmethode"},
+        {MsgBadCrc, "ZIP besch\xE4" "digt: Datei %s: Fehlerhafte Pr\xFC" "fsumme %08lx (sollte %08lx sein). M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
+        {MsgBadHeader, "Ung\xFCltiger ZIP-Dateikopf. M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
+        {MsgCannotCreateFolder, "Konnte %s nicht erstellen - Unzip-Vorgang wird abgebrochen"},
+        {MsgBadCommandLine, "Fehler bei der Verzeichnisangabe in der Befehlszeile."},
+        {MsgDecompressing, "Dekomprimiere %s"},
+        {MsgWriteError, "Fehler beim Schreiben von %s. M\xF6gliche Ursache: Datentr\xE4ger voll."},
+        {MsgReadError, "Fehler beim Lesen von %s. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder Datei\xFC" "bertragungsfehler."},
+        {MsgSeekError, "E/A-Fehler bei Datei. M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
+        {MsgHelp, "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xE4" "che \"Unzip\". Die Dateien werden in das bei \"Unzip-Verzeichnis\" angegebene Verzeichnis kopiert. Wenn dieses Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xF6nnen diese Datei auch mit einem Standard ZIP-Programm, wie z.B. Kelvor oder PKUNZIP entpacken."},
+        {MsgDamagedZip, "ZIP ist besch\xE4" "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = CatalogueText(c.entry);
+        if (c.entry == MsgArchiverMissing) shown = shown.substr(0, strlen(c.text));
+        EXPECT_EQ(shown, c.text) << "entry " << c.entry;
+    }
+}
+
 TEST_F(Catalogue, UmlautsAreConvertedToTheWindowsCodePage) {
     struct Case {
         int entry;
