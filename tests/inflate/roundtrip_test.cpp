@@ -117,13 +117,22 @@ TEST(RoundTrip, LibdeflateEveryLevel) {
     }
 }
 
-TEST(RoundTrip, IncompressibleAndRunsLargerThanTheWindow) {
+TEST(RoundTrip, IncompressibleRunsAndRepeatsAtTheWindowsSize) {
     std::mt19937 rng(7);
     std::vector<uint8_t> random(150000);
     for (auto& b : random) b = uint8_t(rng());
     std::vector<uint8_t> runs(300000, 'x');
     for (size_t i = 0; i < runs.size(); i += 40000) runs[i] = 'y';
-    for (const auto* data : {&random, &runs}) {
+    // Random bytes repeated at a period just short of the window: libdeflate
+    // matches them at distances of up to 32768, whose source lies a few
+    // bytes ahead of the target once the window has wrapped.
+    std::vector<uint8_t> nearWindow;
+    for (size_t period : {32753, 32760, 32767}) {
+        std::vector<uint8_t> piece(period);
+        for (auto& b : piece) b = uint8_t(rng());
+        for (int i = 0; i < 3; i++) nearWindow.insert(nearWindow.end(), piece.begin(), piece.end());
+    }
+    for (const auto* data : {&random, &runs, &nearWindow}) {
         ExpectDecodes(ZlibDeflate(*data, 6, Z_DEFAULT_STRATEGY), *data);
         ExpectDecodes(LibdeflateCompress(*data, 12), *data);
     }
