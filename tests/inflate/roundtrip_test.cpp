@@ -138,4 +138,33 @@ TEST(RoundTrip, IncompressibleRunsAndRepeatsAtTheWindowsSize) {
     }
 }
 
+// Damaged streams: real streams cut short or with bits flipped. Whatever the
+// decoder makes of them, the one that reads ahead and the one that takes
+// every byte as it is asked for give the same result, the same bytes and
+// flushes, and leave the input at the same place.
+TEST(RoundTrip, DamagedStreamsDecodeAlikeWithAndWithoutReadAhead) {
+    std::mt19937 rng(11);
+    std::vector<uint8_t> data = Sample(90000, 5);
+    const std::vector<uint8_t> streams[] = {ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY), ZlibDeflate(data, 9, Z_FIXED),
+                                            LibdeflateCompress(data, 12)};
+    for (const auto& stream : streams) {
+        for (int round = 0; round < 150; round++) {
+            std::vector<uint8_t> damaged = stream;
+            if (round % 3 == 0) {
+                damaged.resize(rng() % damaged.size());
+            } else {
+                for (int flips = 1 + round % 4; flips > 0; flips--)
+                    damaged[rng() % damaged.size()] ^= uint8_t(1u << (rng() % 8));
+            }
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            Decoded careful = Decode(damaged, 1);
+            Decoded fast = Decode(damaged, 2048);
+            ASSERT_EQ(fast.result, careful.result);
+            ASSERT_EQ(fast.output, careful.output);
+            ASSERT_EQ(fast.flushes, careful.flushes);
+            ASSERT_EQ(fast.inputTaken, careful.inputTaken);
+        }
+    }
+}
+
 }  // namespace
