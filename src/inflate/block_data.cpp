@@ -70,9 +70,11 @@ inline void Copy8(uint8_t* target, const uint8_t* source) {
 // history that later distances may reach. Word moves are safe where source
 // and target lie eight or more bytes apart: every word then reads only bytes
 // that earlier words have finished (source behind the target) or not yet
-// overwritten (source ahead of it, after the window wrapped). A closing word
-// that overlaps the one before does so by less than 8 bytes, so that it too
-// reads no byte the copy has overwritten.
+// overwritten (source ahead of it, after the window wrapped). Closing words
+// that overlap the ones before read only bytes whose final value is there:
+// with the source behind, bytes already copied; with the source ahead, bytes
+// the copy has not reached yet, which for a source less than 16 bytes ahead
+// allows an overlap of less than 8 bytes only.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
@@ -101,15 +103,19 @@ inline void CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
                 Copy8(target + done + 8, source + done + 8);
                 done += 16;
             } while (done + 16 <= n);
-            if (done + 8 <= n) {
-                Copy8(target + done, source + done);
-                done += 8;
+            if (apart < 0 && apart > -16) {
+                // The source 8 to 15 bytes ahead of the target: a closing
+                // word may overlap the one before by less than 8 bytes only,
+                // else it would read bytes this copy has already overwritten.
+                if (done + 8 <= n) {
+                    Copy8(target + done, source + done);
+                    done += 8;
+                }
+                if (done < n) Copy8(target + n - 8, source + n - 8);
+                return;
             }
-            // The last word may overlap the one before, never by 8 bytes or
-            // more: with the source 8 to 15 bytes ahead of the target, a word
-            // reaching further back would read bytes this copy has already
-            // overwritten.
-            if (done < n) Copy8(target + n - 8, source + n - 8);
+            Copy8(target + n - 16, source + n - 16);
+            Copy8(target + n - 8, source + n - 8);
             return;
         }
     } else if (apart == 0) {
