@@ -34,6 +34,7 @@
 #include "extract/stages.h"
 #include "extract/targets.h"
 #include "host/host.h"
+#include "inflate/inflate.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
 #include "startup/catalogue.h"
@@ -148,10 +149,13 @@ uint16_t RunExtraction() {
         if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kFromStart) != offset)
             FatalMessage(CatalogueText(MsgSeekError));
         WalkArchive();
-    } else if (OutputHandle != 0) {
-        // The partial file stays as it is, without its date.
-        FileClose(OutputHandle);
-        OutputHandle = 0;
+    } else {
+        if (OutputHandle != 0) {
+            // The partial file stays as it is, without its date.
+            FileClose(OutputHandle);
+            OutputHandle = 0;
+        }
+        FreeAbandonedTables();  // of a Deflate block the unwind left in the middle
     }
     SetStandardCursor(IDC_ARROW);
     RunBusy = 0;

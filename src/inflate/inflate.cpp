@@ -218,6 +218,8 @@ int16_t DecodeBlock(uint16_t* last) {
 
 }  // namespace
 
+void FreeAbandonedTables() { ReleaseLiveTables(); }
+
 int16_t InflateStream() {
     ReleaseLiveTables();  // left behind by a stream that an unwind abandoned
     BitBuffer = 0;

@@ -6,3 +6,9 @@
 // 0 = the last block ended and its bytes were handed on; 1 = damaged data;
 // 2 = a block of type 3 or an over-subscribed code set.
 int16_t InflateStream();
+
+// Releases the tables of a block that an unwind out of FlushWindow left in
+// the middle (a failed write, a cancel). The next stream does it too; the
+// extraction run calls it when it ends by an unwind, so that no tables stay
+// behind after a cancelled run.
+void FreeAbandonedTables();

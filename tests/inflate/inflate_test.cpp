@@ -484,6 +484,23 @@ TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
     EXPECT_EQ(doubles::LiveBlocks(), 0);
 }
 
+// What the extraction run does when it ends by an unwind: nothing waits for
+// a next stream.
+TEST(Inflate, AbandonedTablesAreReleasedOnRequest) {
+    std::vector<uint8_t> stream = LongFixedStream();
+    doubles::Feed(stream);
+    doubles::UnwindOnFlush(1);
+    if (setjmp(doubles::UnwindPoint()) == 0) {
+        InflateStream();
+        ADD_FAILURE() << "FlushWindow did not unwind";
+    }
+    ASSERT_EQ(doubles::LiveBlocks(), 106);
+    FreeAbandonedTables();
+    EXPECT_EQ(doubles::LiveBlocks(), 0);
+    FreeAbandonedTables();  // nothing left: nothing is freed twice
+    EXPECT_EQ(doubles::LiveBlocks(), 0);
+}
+
 TEST(Inflate, BlocksBuildTheirTablesInTheSpecifiedSizes) {
     auto cellsOf = [](const std::vector<uint8_t>& stream) {
         doubles::ResetHeapCounts();
