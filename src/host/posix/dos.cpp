@@ -195,13 +195,12 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
     return fd;
 }
 
-void ReturnHandle(DosRegisters* r, int fd) {
+void ReturnHandle(DosRegisters* r, int fd, bool readOnly) {
     const WORD handle = NewHandle(fd);
     if (handle == 0) return Fail(r, kDosTooManyOpenFiles);
     ReadAhead& ahead = readAhead[handle - kFirstHandle];
     ahead = ReadAhead{};
-    const int mode = fcntl(fd, F_GETFL);
-    if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
+    if (readOnly) {
         ahead.data = static_cast<BYTE*>(std::malloc(kReadAheadSize));  // none: plain reads
         ahead.position = lseek(fd, 0, SEEK_CUR);
         if (ahead.position < 0) ahead.position = 0;
@@ -379,7 +378,7 @@ void CreateFile(DosRegisters* r) {  // 3Ch
     WORD error = 0;
     const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, &error);
     if (fd < 0) return Fail(r, error);
-    ReturnHandle(r, fd);
+    ReturnHandle(r, fd, false);
 }
 
 void OpenFile(DosRegisters* r) {  // 3Dh
@@ -390,7 +389,7 @@ void OpenFile(DosRegisters* r) {  // 3Dh
     WORD error = 0;
     const int fd = OpenDescriptor(path, AccessFlags(access), &error);
     if (fd < 0) return Fail(r, error);
-    ReturnHandle(r, fd);
+    ReturnHandle(r, fd, access == 0);
 }
 
 void CloseFile(DosRegisters* r) {  // 3Eh
@@ -582,14 +581,14 @@ void ExtendedOpen(DosRegisters* r) {  // 716Ch
             const int fd = OpenDescriptor(path, flags | (ifExists == kActionTruncate ? O_TRUNC : 0), &error);
             if (fd >= 0) {
                 r->cx = ifExists == kActionTruncate ? kTakenReplaced : kTakenOpened;
-                return ReturnHandle(r, fd);
+                return ReturnHandle(r, fd, access == 0);
             }
             if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);
         }
         const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &error);
         if (fd >= 0) {
             r->cx = kTakenCreated;
-            return ReturnHandle(r, fd);
+            return ReturnHandle(r, fd, access == 0);
         }
         if (error != kDosFileExists || ifExists == 0) return Fail(r, error);
     }
