@@ -339,7 +339,36 @@ def scenario_auto(args, s):
         raise Failure("a window stayed open in auto mode")
 
 
+def scenario_makers(args, s):
+    """Archives of Info-ZIP zip (stored, deflated), 7z, bsdtar and Python's
+    zipfile, extracted unattended by the Windows stub: the same files, bytes
+    and times as the standard unzip gives."""
+    sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+    import e2e  # the Linux end-to-end test's fixtures and comparison
+    tree = os.path.join(args.work, "makers-tree")
+    shutil.rmtree(tree, ignore_errors=True)
+    os.makedirs(tree)
+    archives, names = e2e.makers(tree, args.work)
+    problems = []
+    for maker, archive in sorted(archives.items()):
+        exe = os.path.join(args.work, maker + ".exe")
+        mksfx(args, exe, archive)
+        expected = os.path.join(args.work, maker + "-unzip")
+        actual = os.path.join(args.work, maker + "-stub")
+        for folder in (expected, actual):
+            shutil.rmtree(folder, ignore_errors=True)
+        subprocess.run(["unzip", "-q", "-o", archive, "-d", expected], check=True)
+        code = s.wait_exit(s.start(exe, "/AUTO", windows_path(actual)))
+        found = e2e.compare(expected, actual, names)
+        if code != 0:
+            found.append("exit code %d" % code)
+        problems += ["%s: %s" % (maker, p) for p in found]
+    if problems:
+        raise Failure("; ".join(problems))
+
+
 SCENARIOS = {
+    "makers": scenario_makers,
     "unzip": scenario_unzip,
     "overwrite": scenario_overwrite_prompt,
     "cancel": scenario_cancel,
