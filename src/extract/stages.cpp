@@ -19,9 +19,8 @@
 // - To-memory mode (the catalogue at start-up) keeps the output pointer
 //   running on through the caller's memory: a "flush" only resets the count.
 // - The decoder keeps asking for bytes past the end of the data (the last
-//   byte comes again as filler). A sound stream needs two at most; a damaged
-//   one may decode filler for ever, so past kFillerLimit the member is ended
-//   as damaged instead of growing its file without end.
+//   byte comes again as filler); it bounds that itself and ends a stream
+//   that runs on filler as damaged, so the input stage just answers "end".
 #include "extract/stages.h"
 
 #include <cstring>
@@ -54,13 +53,9 @@ constexpr uint32_t kMeterStep = 65536;             // output between two meter u
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kOutputFileFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
-constexpr uint16_t kFillerLimit = 64;              // end-of-data requests before a stream counts as runaway
 constexpr int kCancelCode = 2;                     // unwind code of a confirmed cancel
 constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;  // 0x0124
 constexpr LPARAM kTransitionBit = static_cast<LPARAM>(0x80000000u);  // WM_CHAR: bit 31 of lParam
-
-// End-of-data requests of the current stream (see the note above).
-uint16_t FillerRequests;
 
 inline uint16_t Little16(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -134,7 +129,6 @@ void ExtractMember() {
     OutputPointer = OutputBuffer;
     CrcRegister = kCrcPreset;
     RemainingCompressed = Little32(LocalHeader + kLocalCompressedSize);
-    FillerRequests = 0;
 
     CreateOutputFile();
 
@@ -184,11 +178,6 @@ void CreateOutputFile() {
 uint16_t RefillInput() {
     if (RemainingCompressed == 0) {
         InputCount = 0;
-        if (!OutputToMemory && ++FillerRequests > kFillerLimit) {
-            // The decoder is running on filler: the stream never ends. Report
-            // it as the damaged member it is, with what it gave so far.
-            ReportBadCrc(CrcRegister ^ kCrcPreset, Little32(LocalHeader + kLocalCrc));
-        }
         return 0;
     }
     uint16_t count = RemainingCompressed > kBlockSize ? kBlockSize : static_cast<uint16_t>(RemainingCompressed);
