@@ -470,7 +470,9 @@ std::vector<uint8_t> LongFixedStream() {
     return Bytes(w);
 }
 
-TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
+// A long fixed block whose first window flush unwinds, leaving the block's
+// two code sets (106 blocks) allocated.
+void AbandonFixedBlock() {
     std::vector<uint8_t> stream = LongFixedStream();
     doubles::Feed(stream);
     doubles::UnwindOnFlush(1);
@@ -478,6 +480,10 @@ TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
         InflateStream();
         ADD_FAILURE() << "FlushWindow did not unwind";
     }
+}
+
+TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
+    AbandonFixedBlock();
     EXPECT_EQ(doubles::LiveBlocks(), 106);  // the fixed block's two code sets
     Decoded d = Decode({0x03, 0x00});
     EXPECT_EQ(d.result, 0);
@@ -487,13 +493,7 @@ TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
 // What the extraction run does when it ends by an unwind: nothing waits for
 // a next stream.
 TEST(Inflate, AbandonedTablesAreReleasedOnRequest) {
-    std::vector<uint8_t> stream = LongFixedStream();
-    doubles::Feed(stream);
-    doubles::UnwindOnFlush(1);
-    if (setjmp(doubles::UnwindPoint()) == 0) {
-        InflateStream();
-        ADD_FAILURE() << "FlushWindow did not unwind";
-    }
+    AbandonFixedBlock();
     ASSERT_EQ(doubles::LiveBlocks(), 106);
     FreeAbandonedTables();
     EXPECT_EQ(doubles::LiveBlocks(), 0);

@@ -38,6 +38,7 @@
 #include <ctime>
 
 #include "host/common/codepages.h"
+#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
 #include "host/dos.h"
 #include "host/posix/posix_host.h"
@@ -105,16 +106,6 @@ void Fail(DosRegisters* r, WORD error) {
 }
 
 void SetAl(DosRegisters* r, BYTE value) { r->ax = static_cast<WORD>((r->ax & 0xFF00) | value); }
-
-void Put16(BYTE* p, WORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-
-void Put32(BYTE* p, DWORD v) {
-    Put16(p, static_cast<WORD>(v));
-    Put16(p + 2, static_cast<WORD>(v >> 16));
-}
 
 // --- errors -------------------------------------------------------------
 

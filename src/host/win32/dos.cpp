@@ -21,6 +21,7 @@
 // - 5701h takes the DOS date and time as local time.
 #include <cstring>
 
+#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
 
@@ -156,16 +157,6 @@ void PutOemName(BYTE* at, const char* ansi, int size) {
     int i = 0;
     for (; i < size - 1 && oem[i] != '\0'; ++i) at[i] = static_cast<BYTE>(oem[i]);
     for (; i < size; ++i) at[i] = 0;
-}
-
-void PutWord(BYTE* at, WORD value) {
-    at[0] = static_cast<BYTE>(value);
-    at[1] = static_cast<BYTE>(value >> 8);
-}
-
-void PutDword(BYTE* at, DWORD value) {
-    PutWord(at, static_cast<WORD>(value));
-    PutWord(at + 2, static_cast<WORD>(value >> 16));
 }
 
 HANDLE FileOf(WORD dosHandle) {
@@ -428,9 +419,9 @@ void FindFirst(DosRegisters* r) {
     WORD date, time;
     DosTimeOf(found.ftLastWriteTime, &date, &time);
     dta[kDtaAttribute] = static_cast<BYTE>(found.dwFileAttributes & 0x3F);
-    PutWord(dta + kDtaTime, time);
-    PutWord(dta + kDtaDate, date);
-    PutDword(dta + kDtaSize32, found.nFileSizeLow);
+    Put16(dta + kDtaTime, time);
+    Put16(dta + kDtaDate, date);
+    Put32(dta + kDtaSize32, found.nFileSizeLow);
     PutOemName(dta + kDtaName, ShortName(found), kDosNameSize);
     Succeed(r);
 }
@@ -439,12 +430,12 @@ void PutFileTime(BYTE* at, const FILETIME& time, bool dosTimes) {
     if (dosTimes) {
         WORD date, dosTime;
         DosTimeOf(time, &date, &dosTime);
-        PutWord(at, dosTime);
-        PutWord(at + 2, date);
-        PutDword(at + 4, 0);
+        Put16(at, dosTime);
+        Put16(at + 2, date);
+        Put32(at + 4, 0);
     } else {
-        PutDword(at, time.dwLowDateTime);
-        PutDword(at + 4, time.dwHighDateTime);
+        Put32(at, time.dwLowDateTime);
+        Put32(at + 4, time.dwHighDateTime);
     }
 }
 
@@ -465,12 +456,12 @@ void LongFindFirst(DosRegisters* r) {
     BYTE* record = static_cast<BYTE*>(r->es_di);
     std::memset(record, 0, kFindDataSize);
     const bool dosTimes = r->si == kFindDosTimes;
-    PutDword(record + kFindDataAttributes, found.dwFileAttributes);
+    Put32(record + kFindDataAttributes, found.dwFileAttributes);
     PutFileTime(record + 4, found.ftCreationTime, dosTimes);
     PutFileTime(record + 12, found.ftLastAccessTime, dosTimes);
     PutFileTime(record + 20, found.ftLastWriteTime, dosTimes);
-    PutDword(record + kFindDataSizeHigh, found.nFileSizeHigh);
-    PutDword(record + kFindDataSizeLow, found.nFileSizeLow);
+    Put32(record + kFindDataSizeHigh, found.nFileSizeHigh);
+    Put32(record + kFindDataSizeLow, found.nFileSizeLow);
     PutOemName(record + kFindDataLongName, found.cFileName, MAX_PATH);
     PutOemName(record + kFindDataShortName, found.cAlternateFileName, 14);
     r->ax = static_cast<WORD>(slot + 1);
