@@ -112,6 +112,8 @@ constexpr int kMaxSearches = 4;
 
 HANDLE openFiles[kMaxFiles];      // DOS handle kFirstHandle + i; 0 = free
 HANDLE openSearches[kMaxSearches];  // 714Eh search handle i + 1; 0 = free
+// An open search that was answered without a system search (see ExactFind).
+HANDLE const kAnsweredSearch = INVALID_HANDLE_VALUE;
 BYTE defaultDta[kDefaultDtaSize];
 void* currentDta = defaultDta;
 
@@ -376,13 +378,8 @@ bool AttributesAllowed(DWORD attributes, BYTE allowed, BYTE required) {
 
 // FindFirstFileA up to the first entry that the masks let through; the
 // search stays open for the caller, who closes it.
-HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE required,
+HANDLE FindMatching(DosRegisters* r, const char* pattern, BYTE allowed, BYTE required,
                     WIN32_FIND_DATAA* found) {
-    char pattern[kPathSize];
-    if (!ToAnsiPath(oemPattern, pattern)) {
-        Fail(r, kDosPathNotFound);
-        return INVALID_HANDLE_VALUE;
-    }
     HANDLE search = ::FindFirstFileA(pattern, found);
     if (search == INVALID_HANDLE_VALUE) {
         FailWithLastError(r);
@@ -410,8 +407,10 @@ void DosTimeOf(const FILETIME& universal, WORD* date, WORD* time) {
 }
 
 void FindFirst(DosRegisters* r) {
+    char pattern[kPathSize];
+    if (!ToAnsiPath(r->ds_dx, pattern)) return Fail(r, kDosPathNotFound);
     WIN32_FIND_DATAA found;
-    HANDLE search = FindMatching(r, r->ds_dx, static_cast<BYTE>(r->cx), 0, &found);
+    HANDLE search = FindMatching(r, pattern, static_cast<BYTE>(r->cx), 0, &found);
     if (search == INVALID_HANDLE_VALUE) return;
     ::FindClose(search);  // 4Fh (find next) is not offered
 
@@ -439,16 +438,100 @@ void PutFileTime(BYTE* at, const FILETIME& time, bool dosTimes) {
     }
 }
 
+// Exact-name finds. The program asks for every folder on a member's path
+// and for the member itself whether it exists, by a find of the exact name.
+// A directory search costs Wine four server requests (open, descriptor,
+// directory cache, close); one attribute query of the name costs none and
+// gives the same answer in these cases:
+// - the name is missing (file or path not found): the search fails alike;
+// - the entry is there, the masks let it through, and an earlier search of
+//   the same name found it: the attributes, times and size come from the
+//   query, as they stand now, and the long and short names from that search
+//   (an entry keeps its names while it exists under the name asked for).
+// Everything else (wildcards, a name never searched, an entry that the
+// masks hold back, any other error) goes to the directory search, whose
+// names are then kept for the next find of that name.
+constexpr int kKnownNames = 64;  // one member's folders and a few more
+struct KnownName {
+    char pattern[kPathSize];  // ANSI, as asked; empty = free
+    char longName[MAX_PATH];
+    char shortName[14];
+};
+KnownName knownNames[kKnownNames];
+int nextKnownName;  // the slot a new name takes, round the table
+
+bool IsExactName(const char* pattern) { return std::strpbrk(pattern, "*?") == nullptr; }
+
+KnownName* KnownNameOf(const char* pattern) {
+    for (KnownName& known : knownNames)
+        if (known.pattern[0] != '\0' && std::strcmp(known.pattern, pattern) == 0) return &known;
+    return nullptr;
+}
+
+void RememberNames(const char* pattern, const WIN32_FIND_DATAA& found) {
+    if (!IsExactName(pattern)) return;
+    KnownName* known = KnownNameOf(pattern);
+    if (!known) {
+        known = &knownNames[nextKnownName];
+        nextKnownName = (nextKnownName + 1) % kKnownNames;
+        std::strcpy(known->pattern, pattern);
+    }
+    std::strcpy(known->longName, found.cFileName);
+    std::strcpy(known->shortName, found.cAlternateFileName);
+}
+
+enum class ExactAnswer { kFound, kMissing, kSearch };
+
+// One attribute query in place of a directory search, where it answers
+// the same (above); kMissing has failed the registers already.
+ExactAnswer ExactFind(DosRegisters* r, const char* pattern, BYTE allowed, BYTE required,
+                      WIN32_FIND_DATAA* found) {
+    if (!IsExactName(pattern)) return ExactAnswer::kSearch;
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    if (!::GetFileAttributesExA(pattern, GetFileExInfoStandard, &now)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return ExactAnswer::kSearch;
+        Fail(r, DosError(error));
+        return ExactAnswer::kMissing;
+    }
+    const KnownName* known = KnownNameOf(pattern);
+    if (!known || !AttributesAllowed(now.dwFileAttributes, allowed, required))
+        return ExactAnswer::kSearch;
+    *found = WIN32_FIND_DATAA();
+    found->dwFileAttributes = now.dwFileAttributes;
+    found->ftCreationTime = now.ftCreationTime;
+    found->ftLastAccessTime = now.ftLastAccessTime;
+    found->ftLastWriteTime = now.ftLastWriteTime;
+    found->nFileSizeHigh = now.nFileSizeHigh;
+    found->nFileSizeLow = now.nFileSizeLow;
+    std::strcpy(found->cFileName, known->longName);
+    std::strcpy(found->cAlternateFileName, known->shortName);
+    return ExactAnswer::kFound;
+}
+
 void LongFindFirst(DosRegisters* r) {
     int slot = 0;
     while (slot < kMaxSearches && openSearches[slot]) ++slot;
     if (slot == kMaxSearches) return Fail(r, kDosTooManyOpenFiles);
 
+    char pattern[kPathSize];
+    if (!ToAnsiPath(r->ds_dx, pattern)) return Fail(r, kDosPathNotFound);
+    const BYTE allowed = static_cast<BYTE>(r->cx), required = static_cast<BYTE>(r->cx >> 8);
     WIN32_FIND_DATAA found;
-    HANDLE search = FindMatching(r, r->ds_dx, static_cast<BYTE>(r->cx),
-                                 static_cast<BYTE>(r->cx >> 8), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    openSearches[slot] = search;
+    switch (ExactFind(r, pattern, allowed, required, &found)) {
+    case ExactAnswer::kMissing:
+        return;
+    case ExactAnswer::kFound:
+        openSearches[slot] = kAnsweredSearch;
+        break;
+    case ExactAnswer::kSearch: {
+        HANDLE search = FindMatching(r, pattern, allowed, required, &found);
+        if (search == INVALID_HANDLE_VALUE) return;
+        RememberNames(pattern, found);
+        openSearches[slot] = search;
+        break;
+    }
+    }
 
     // The find-data record: attributes, three file times, size high and
     // low, 8 reserved bytes, the long name and the short name (empty when
@@ -471,23 +554,50 @@ void LongFindFirst(DosRegisters* r) {
 void LongFindClose(DosRegisters* r) {
     const WORD slot = r->bx - 1;
     if (r->bx == 0 || slot >= kMaxSearches || !openSearches[slot]) return Fail(r, kDosInvalidHandle);
-    ::FindClose(openSearches[slot]);
+    if (openSearches[slot] != kAnsweredSearch) ::FindClose(openSearches[slot]);
     openSearches[slot] = nullptr;
     Succeed(r);
+}
+
+// The volume information of a root, asked of the system once per root and
+// kept for the run: the program asks about C:\ before every member, and
+// under Wine each query is a round trip through the device manager. What a
+// volume's file system is and what it supports does not change while the
+// program runs; a failed query is not kept, so that a drive that comes
+// later (a disk put in) is seen.
+struct VolumeAnswer {
+    char root[kPathSize];  // ANSI, as asked; empty = free
+    char fileSystem[kPathSize];
+    ::DWORD longestName;
+    ::DWORD flags;
+};
+constexpr int kKeptVolumes = 4;
+VolumeAnswer keptVolumes[kKeptVolumes];
+int nextVolumeSlot;  // the slot a new root takes, round the table
+
+const VolumeAnswer* VolumeInformation(const char* root) {
+    for (const VolumeAnswer& kept : keptVolumes)
+        if (kept.root[0] != '\0' && std::strcmp(kept.root, root) == 0) return &kept;
+    VolumeAnswer answer = {};
+    if (!::GetVolumeInformationA(root, nullptr, 0, nullptr, &answer.longestName, &answer.flags,
+                                 answer.fileSystem, sizeof answer.fileSystem))
+        return nullptr;
+    std::strcpy(answer.root, root);
+    VolumeAnswer& slot = keptVolumes[nextVolumeSlot];
+    nextVolumeSlot = (nextVolumeSlot + 1) % kKeptVolumes;
+    slot = answer;
+    return &slot;
 }
 
 void LongVolumeInfo(DosRegisters* r) {
     char root[kPathSize];
     if (!ToAnsiPath(r->ds_dx, root)) return Fail(r, kDosPathNotFound);
-    char fileSystem[kPathSize] = {};
-    ::DWORD longestName = 0, flags = 0;
-    if (!::GetVolumeInformationA(root, nullptr, 0, nullptr, &longestName, &flags, fileSystem,
-                                 sizeof fileSystem))
-        return FailWithLastError(r);
-    if (r->es_di && r->cx > 0) PutOemName(static_cast<BYTE*>(r->es_di), fileSystem, r->cx);
+    const VolumeAnswer* volume = VolumeInformation(root);
+    if (!volume) return FailWithLastError(r);
+    if (r->es_di && r->cx > 0) PutOemName(static_cast<BYTE*>(r->es_di), volume->fileSystem, r->cx);
     // The long-name functions here work on every volume the system mounts.
-    r->bx = static_cast<WORD>((flags & kVolumeFlagsKept) | kVolumeLongNames);
-    r->cx = static_cast<WORD>(longestName);
+    r->bx = static_cast<WORD>((volume->flags & kVolumeFlagsKept) | kVolumeLongNames);
+    r->cx = static_cast<WORD>(volume->longestName);
     r->dx = kLongestPath;
     Succeed(r);
 }
