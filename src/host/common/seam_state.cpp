@@ -6,6 +6,7 @@
 
 #include "host/common/seam_control.h"
 #include "host/common/seam_state.h"
+#include "host/dos_vocabulary.h"
 
 namespace host {
 namespace seam_internal {
@@ -66,9 +67,9 @@ bool AllocationShouldFail() {
 }
 
 WORD DosServiceKey(WORD ax) {
-    const WORD ah = ax >> 8;
-    if (ah == 0x57 || ah == 0x71) return ax;
-    return static_cast<WORD>(ah << 8);
+    const BYTE ah = ax >> 8;
+    if (ah == kDosFileDateTime || ah == kDosLongNameServices) return ax;
+    return DosAx(ah);
 }
 
 bool DosCallShouldFail(WORD ax, WORD* error) {

@@ -9,6 +9,7 @@
 
 #include "host/common/seam_control.h"
 #include "host/common/seam_state.h"
+#include "host/dos_vocabulary.h"
 #include "host/seams.h"
 
 namespace host {
@@ -75,11 +76,11 @@ void FailDosCall(DWORD service, int nth, WORD dosError) {
 }
 
 void ShortRead(int nth, WORD bytes) {
-    if (nth > 0) seam_internal::Arm(&control.shortReads, 0x3F, nth, bytes);
+    if (nth > 0) seam_internal::Arm(&control.shortReads, kDosRead, nth, bytes);
 }
 
 void ShortWrite(int nth, WORD bytes) {
-    if (nth > 0) seam_internal::Arm(&control.shortWrites, 0x40, nth, bytes);
+    if (nth > 0) seam_internal::Arm(&control.shortWrites, kDosWrite, nth, bytes);
 }
 
 void SetLongNames(bool present) { control.longNamesAbsent = !present; }
