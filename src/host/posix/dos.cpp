@@ -11,6 +11,8 @@
 // Subtle:
 // - DOS handles are small numbers of our own (5 upwards, as DOS hands them
 //   out after its five standard handles), never 0, mapped to descriptors.
+//   An open makes sure of a free handle before it touches the file: a full
+//   table must not leave a file created or emptied behind a failed open.
 // - DOS tells "file not found" (2) from "path not found" (3): after ENOENT
 //   we look whether the folder above exists.
 // - A write that the disk cannot take in full is not a failure in DOS: it
@@ -115,8 +117,13 @@ posix::ReadAhead* ReadAheadOf(WORD handle) {
     return ahead->data ? ahead : nullptr;
 }
 
-// Opens with `flags`; refuses folders as DOS does. -1 with *error set.
+// Opens with `flags` when a DOS handle is free for the result; refuses
+// folders as DOS does. -1 with *error set.
 int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
+    if (!dos::HasRoom(files)) {
+        *error = kDosTooManyOpenFiles;
+        return -1;
+    }
     int fd;
     do {
         fd = open(linuxPath, flags | O_CLOEXEC, 0666);
