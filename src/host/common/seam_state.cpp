@@ -47,12 +47,6 @@ void ResetControl() {
     for (int i = 0; i < resetHookCount; ++i) resetHooks[i]();
 }
 
-bool Arm(Countdowns* countdowns, DWORD service, int nth, WORD value) {
-    if (countdowns->count == kMaxCountdowns) return false;
-    countdowns->items[countdowns->count++] = Countdown{service, nth, value};
-    return true;
-}
-
 // A service up to 0xFF names AH; a larger one the whole AX, or the logged
 // key, so that 0x3D00 also names every open.
 bool ServiceMatches(DWORD service, WORD ax) {
