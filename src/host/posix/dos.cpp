@@ -49,11 +49,8 @@ using dos::Fail;
 using dos::Succeed;
 using posix::kLinuxPathSize;
 
-constexpr int kDosPathLimit = kDosMaxPath;  // 7160h: the longest result with its terminator
-
-// Answers of 71A0h: longest name and path.
+// Answers of 71A0h: the longest name (and the longest path, kDosMaxPath).
 constexpr WORD kVolumeMaxName = 255;      // NAME_MAX on Linux
-constexpr WORD kVolumeMaxPath = kDosMaxPath;
 constexpr const char kFileSystemName[] = "LINUX";
 
 constexpr int kMaxFiles = 64;
@@ -519,7 +516,7 @@ void LongVolumeInfo(DosRegisters* r) {  // 71A0h
     }
     r->bx = kFsLfnApis;
     r->cx = kVolumeMaxName;
-    r->dx = kVolumeMaxPath;
+    r->dx = kDosMaxPath;
     Succeed(r);
 }
 
@@ -544,7 +541,7 @@ void LongFullPath(DosRegisters* r) {  // 7160h
         const bool atRoot = std::strcmp(cwdOem, "/") == 0;
         length = std::snprintf(full, sizeof full, "%s%s%s", atRoot ? "" : cwdOem, *rest || atRoot ? "/" : "", rest);
     }
-    if (length < 0 || length >= kDosPathLimit) return Fail(r, kDosPathNotFound);
+    if (length < 0 || length >= kDosMaxPath) return Fail(r, kDosPathNotFound);  // with its terminator
     if (form != kPathFormFull) {  // the short and the long form name an existing entry
         char path[kLinuxPathSize];
         struct stat info;
