@@ -302,7 +302,7 @@ static bool AttributesAllowed(DWORD attributes, BYTE allowed, BYTE required) {
 // FindFirstFileA up to the first entry that the masks let through; the
 // search stays open for the caller, who closes it.
 static HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE required,
-                    WIN32_FIND_DATAA* found) {
+                           WIN32_FIND_DATAA* found) {
     char pattern[kPathSize];
     if (!ToAnsiPath(oemPattern, pattern)) {
         Fail(r, kDosPathNotFound);
