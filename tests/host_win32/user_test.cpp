@@ -222,4 +222,46 @@ TEST_F(UserTest, PeekMessageSeesWhatWasPostedAtOnceAndDrainsTheQueue) {
     EXPECT_EQ(message.message, host::WM_USER + 8);
 }
 
+// The host keeps the display context and the last font made instead of
+// making them anew; each creation must still hand out what a new one is.
+TEST_F(UserTest, KeptDisplayContextAndFontAreHandedOutAsNew) {
+    constexpr host::COLORREF kRed = 0x000000FF, kBlue = 0x00FF0000;
+    host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const host::COLORREF initial = host::SetTextColor(dc, kRed);
+    host::HDC second = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_NE(second, dc) << "one context is never handed out twice at a time";
+    EXPECT_TRUE(host::DeleteDC(second));
+    EXPECT_TRUE(host::DeleteDC(dc));
+    EXPECT_FALSE(host::DeleteDC(dc)) << "deleted already";
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(host::SetTextColor(dc, kBlue), initial) << "the colour set before is gone";
+    EXPECT_GT(host::GetDeviceCaps(dc, host::LOGPIXELSY), 0);
+
+    host::LOGFONT logFont = {};
+    logFont.lfHeight = -30;
+    std::strcpy(logFont.lfFaceName, "Helv");
+    for (int round = 0; round < 2; ++round) {  // the second round gets the kept font
+        SCOPED_TRACE(round);
+        host::HFONT font = host::CreateFontIndirect(&logFont);
+        ASSERT_NE(font, nullptr);
+        host::HFONT other = host::CreateFontIndirect(&logFont);
+        EXPECT_NE(other, font) << "one font is never handed out twice at a time";
+        host::HGDIOBJ previous = host::SelectObject(dc, font);
+        EXPECT_GE(host::GetTextExtent(dc, "X", 1) >> 16, 30u) << "drawn in the font asked for";
+        host::SelectObject(dc, previous);
+        EXPECT_TRUE(host::DeleteObject(other));
+        EXPECT_TRUE(host::DeleteObject(font));
+        EXPECT_FALSE(host::DeleteObject(font)) << "deleted already";
+    }
+    logFont.lfHeight = -12;  // another font: made anew, of its own size
+    host::HFONT small = host::CreateFontIndirect(&logFont);
+    host::HGDIOBJ previous = host::SelectObject(dc, small);
+    EXPECT_LT(host::GetTextExtent(dc, "X", 1) >> 16, 30u);
+    host::SelectObject(dc, previous);
+    EXPECT_TRUE(host::DeleteObject(small));
+    EXPECT_TRUE(host::DeleteDC(dc));
+}
+
 }  // namespace
