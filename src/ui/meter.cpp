@@ -62,12 +62,6 @@ bool SamePicture(const MeterPicture& a, const MeterPicture& b) {
            a.fontHeight == b.fontHeight && SameText(a.text, b.text);
 }
 
-void SetMeterWord(HWND window, int offset, WPARAM value) {
-    SetWindowWord(window, offset, static_cast<WORD>(value));
-    InvalidateRect(window, nullptr, FALSE);
-    UpdateWindow(window);
-}
-
 // The meter font for the display as it is now; its height goes to *height
 // when asked for.
 HFONT CreateMeterFont(int* height) {
@@ -82,6 +76,39 @@ HFONT CreateMeterFont(int* height) {
     DeleteDC(display);
     if (height) *height = logFont.lfHeight;
     return meterFont;
+}
+
+// The picture that a paint would draw now.
+MeterPicture PictureNow(HWND window) {
+    MeterPicture picture = {};
+    picture.window = window;
+    picture.range = static_cast<unsigned>(SendMessage(window, MTR_GETRANGE, 0, 0));
+    picture.position = static_cast<unsigned>(SendMessage(window, MTR_GETPOS, 0, 0));
+    if (picture.range == 0) {
+        picture.range = 1;
+        picture.position = 0;
+    }
+    FormatProgressText(picture.text, kMeterTextSize);
+    GetClientRect(window, &picture.client);
+    picture.highlight = GetSysColor(COLOR_HIGHLIGHT);
+    picture.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    // The font it would draw in (the host keeps it, so that making it again
+    // costs little).
+    if (HFONT probe = CreateMeterFont(&picture.fontHeight))
+        DeleteObject(probe);
+    else
+        picture.fontHeight = 0;
+    return picture;
+}
+
+// A set that leaves the picture as the screen shows it has nothing to
+// repaint; a part of the meter that is waiting for a paint meanwhile gets
+// it from the run's next pump, as any paint not forced by a set does.
+void SetMeterWord(HWND window, int offset, WPARAM value) {
+    SetWindowWord(window, offset, static_cast<WORD>(value));
+    if (SamePicture(PictureNow(window), lastPicture)) return;
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
 }
 
 // The text origin: centred horizontally, a quarter of the free height down.
@@ -103,30 +130,12 @@ COLORREF ExchangeColours(HDC dc, COLORREF background) {
 }
 
 void PaintMeter(HWND window) {
-    unsigned range = static_cast<unsigned>(SendMessage(window, MTR_GETRANGE, 0, 0));
-    unsigned position = static_cast<unsigned>(SendMessage(window, MTR_GETPOS, 0, 0));
-    if (range == 0) {
-        range = 1;
-        position = 0;
-    }
-    MeterPicture picture = {};
-    picture.window = window;
-    picture.range = range;
-    picture.position = position;
-    char* text = picture.text;
-    FormatProgressText(text, kMeterTextSize);
+    const MeterPicture picture = PictureNow(window);
+    const unsigned range = picture.range, position = picture.position;
+    const char* text = picture.text;
 
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    GetClientRect(window, &picture.client);
-    picture.highlight = GetSysColor(COLOR_HIGHLIGHT);
-    picture.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    // The font that the paint would draw in (the host keeps it, so that
-    // making it again costs little).
-    if (HFONT probe = CreateMeterFont(&picture.fontHeight))
-        DeleteObject(probe);
-    else
-        picture.fontHeight = 0;
     if (!paint.fErase && SamePicture(picture, lastPicture)) {
         EndPaint(window, &paint);
         return;
