@@ -92,7 +92,7 @@ cleanup() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true  # gone before another measurement starts its own
   bash scripts/xvfb-stop.sh "$xvfb"
-  rm -rf "$data/out"
+  [ -z "${out:-}" ] || rm -rf "$out"
 }
 trap cleanup EXIT
 wine_prefix_ready
@@ -107,8 +107,17 @@ fi
 wineserver -p  # kept for the whole measurement, ended by cleanup
 
 winpath() { echo "Z:$1" | tr / '\\'; }  # a Linux path as Wine's drive Z: shows it
-out=$data/out
-target=$(winpath "$out")
+# The target lies on the prefix's drive C:, two folders below its root as a
+# person's target would (C:\kelvor\ziel): the stub asks for every folder of
+# a member's path whether it exists, so the depth of the target is part of
+# the work, and a folder deep inside this tree (Z:\...) would weigh on the
+# stub alone. TARGET=a Windows path measures another one.
+out=$WINEPREFIX/drive_c/kelvor/ziel
+target=${TARGET:-'C:\kelvor\ziel'}
+if [ -n "${TARGET:-}" ]; then
+  out=$(WINEDEBUG=-all winepath -u "$TARGET" 2>/dev/null)
+  [ -n "$out" ] || { echo "TARGET $TARGET has no Linux path" >&2; exit 1; }
+fi
 
 # One timed run in a fresh, empty target: prints seconds, fails on a
 # non-zero exit code or when the files laid down differ from the manifest.
@@ -116,6 +125,7 @@ timed() {
   local manifest=$1
   shift
   rm -rf "$out"
+  mkdir -p "$(dirname "$out")"  # the target's parent is there, the target is made
   local start end
   start=$(date +%s.%N)
   wine "$@" >/dev/null 2>&1 0<&- || { echo "failed: $*" >&2; return 1; }
