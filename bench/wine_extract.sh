@@ -8,11 +8,14 @@
 #
 # The archives (made once in build/bench/wine):
 #   small   3,000 files of 1 KB in 30 folders, deflated
-#   large   one file of 300 MB of zeros, deflated: the run lasts long
-#           enough for the dialog to show its meter
+#   large   one file of 300 MB of zeros, deflated: the dialog shows its meter
+#           when the first 500 ms of the run write less than a third of it,
+#           which a fast run no longer does every time
+#   huge    one file of 1 GB of zeros, deflated: the meter shows in any case
 #   corpus  the mixed corpus of bench/make_corpus.sh
 #
-#   bench/wine_extract.sh [RUNS] [ARCHIVE...]   (default 5 runs, all three)
+#   bench/wine_extract.sh [RUNS] [ARCHIVE...]   (default 5 runs; small, large,
+#                                                huge and corpus)
 #
 # STUB=IMAGE measures another build of the Windows stub (an older one, say)
 # against the same bare program.
@@ -22,7 +25,7 @@ root=$(pwd)
 runs=${1:-5}
 shift || true
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(small large corpus)
+[ ${#cases[@]} -gt 0 ] || cases=(small large huge corpus)
 
 stub=${STUB:-$root/dist/kelvorsfx.exe}
 bare=$root/build/win32/bench/wine_bare/wine_bare.exe
@@ -49,14 +52,16 @@ def small(path):
             text = b" ".join(rng.choice(words) for _ in range(200))[:1024]
             z.writestr("ordner%02d/datei%04d.txt" % (i % 30, i), text)
 
-def large(path):
-    chunk = bytes(1 << 20)
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        with z.open("nullen.bin", "w") as member:
-            for _ in range(300):
-                member.write(chunk)
+def zeros(megabytes):
+    def make(path):
+        chunk = bytes(1 << 20)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            with z.open("nullen.bin", "w", force_zip64=False) as member:
+                for _ in range(megabytes):
+                    member.write(chunk)
+    return make
 
-for name, make in (("small", small), ("large", large)):
+for name, make in (("small", small), ("large", zeros(300)), ("huge", zeros(1000))):
     path = os.path.join(data, name + ".zip")
     if not os.path.exists(path):
         make(path + ".part")
@@ -66,7 +71,7 @@ PY
 [ -f "$data/corpus.zip" ] || bench/make_corpus.sh build/bench/wine/corpus.zip >/dev/null
 
 for name in "${cases[@]}"; do
-  [ -f "$data/$name.zip" ] || { echo "unknown archive $name (small, large, corpus)" >&2; exit 1; }
+  [ -f "$data/$name.zip" ] || { echo "unknown archive $name (small, large, huge, corpus)" >&2; exit 1; }
   "$mksfx" -o "$data/$name.exe" --stub "$stub" "$data/$name.zip" >/dev/null
   # "D folder" for each folder the first time a member needs it, "F size name"
   # for each file member, in archive order.
