@@ -58,6 +58,8 @@ struct Seen {
     host::LPARAM initLParam = -1;
     std::string caption, buttonText, editText;
     host::LRESULT probeRoundTrip = 0;
+    host::HWND dialog = nullptr, probe = nullptr, probeAgain = nullptr;
+    host::LRESULT probeThroughDialog = 0;
     bool popupIsDialog = false;
     host::UINT timerId = 0;
     std::vector<host::WPARAM> commands;
@@ -97,6 +99,10 @@ host::BOOL ProbeDialogProc(host::HWND dialog, host::UINT message, host::WPARAM w
         host::HWND probe = host::GetDlgItem(dialog, kProbeId);
         host::SendMessage(probe, kProbeSet, 77, 0);
         seen.probeRoundTrip = host::SendMessage(probe, kProbeGet, 0, 0);
+        seen.dialog = dialog;
+        seen.probe = probe;
+        seen.probeAgain = host::GetDlgItem(dialog, kProbeId);  // the kept control
+        seen.probeThroughDialog = host::SendDlgItemMessage(dialog, kProbeId, kProbeGet, 0, 0);
         seen.popupIsDialog = host::GetLastActivePopup(dialog) == dialog;
 
         host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -160,6 +166,12 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
     EXPECT_EQ(seen.editText, "C:\\Ziel");
     EXPECT_EQ(seen.probeCreated, 1) << "the class named in another case was found";
     EXPECT_EQ(seen.probeRoundTrip, 77) << "window extra bytes through our window procedure";
+    EXPECT_NE(seen.probe, nullptr);
+    EXPECT_EQ(seen.probeAgain, seen.probe) << "asked again: the same control";
+    EXPECT_EQ(seen.probeThroughDialog, 77);
+    // The dialog has ended: its controls are gone, and so is the kept one.
+    EXPECT_EQ(host::GetDlgItem(seen.dialog, kProbeId), nullptr);
+    EXPECT_EQ(host::SendDlgItemMessage(seen.dialog, kProbeId, kProbeGet, 0, 0), 0);
     EXPECT_TRUE(seen.popupIsDialog);
     EXPECT_EQ(seen.setTimerResult, 69u);
     EXPECT_EQ(seen.timerTicks, 1);
