@@ -22,8 +22,8 @@
 // crosses the window's end.
 #include <cstring>
 
+#include "common/globals.h"
 #include "inflate/decoder_state.h"
-#include "startup/driver.h"
 
 namespace {
 

@@ -13,8 +13,10 @@
 // as long as the longer codes still to come would fill the extra room.
 #include "inflate/tables.h"
 
+#include "common/driver_calls.h"
 #include "host/host.h"
-#include "startup/driver.h"
+
+using namespace host;
 
 namespace {
 

@@ -10,9 +10,12 @@
 //   folder "MATIC".
 // - The platform never delivers more than 127 characters, yet the folder is
 //   cut to what TargetFolder holds, whatever the tail's length.
+#include "common/globals.h"
 #include "host/host.h"
 #include "startup/catalogue.h"
 #include "startup/driver.h"
+
+using namespace host;
 
 namespace {
 

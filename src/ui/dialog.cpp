@@ -14,17 +14,20 @@
 // long file name cuts the text instead of running past its buffer.
 #include "ui/dialog.h"
 
-#include "extract/stages.h"
+#include "common/catalogue_entries.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
+#include "common/stub_record.h"
+#include "extract/progress_calls.h"
 #include "extract/targets.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "platform/dirs.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
 #include "ui/controls.h"
 #include "ui/launch.h"
 
-uint16_t MeterShown;
+using namespace host;
+
 uint16_t MeterTimer;
 char RunAfterLabel[100];
 

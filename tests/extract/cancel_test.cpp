@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "doubles.h"
+#include "common/globals.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/posix/user_test.h"
 #include "host/seams.h"
 #include "run_fixture.h"
@@ -17,6 +19,8 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "zip_builder.h"
+
+using namespace host;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "doubles.h"
+#include "common/globals.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/seams.h"

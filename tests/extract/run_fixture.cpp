@@ -9,7 +9,8 @@
 #include <iterator>
 
 #include "doubles.h"
-#include "extract/crc32.h"
+#include "common/crc32.h"
+#include "common/globals.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/seams.h"

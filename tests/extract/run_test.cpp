@@ -7,10 +7,14 @@
 #include <filesystem>
 
 #include "doubles.h"
+#include "common/globals.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
+
+using namespace host;
 
 namespace {
 

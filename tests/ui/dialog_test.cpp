@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/posix/popup.h"
 #include "host/posix/user_test.h"
 #include "startup/driver.h"
@@ -16,6 +18,8 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 

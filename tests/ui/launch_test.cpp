@@ -6,9 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "common/globals.h"
+#include "host/host.h"
 #include "startup/driver.h"
 #include "ui/launch.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 

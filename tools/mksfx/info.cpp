@@ -8,7 +8,7 @@
 #include "codepage.h"
 #include "file_io.h"
 #include "layout.h"
-#include "startup/stub.h"
+#include "common/stub_record.h"
 #include "stub_walk.h"
 
 namespace {

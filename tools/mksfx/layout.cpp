@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "codepage.h"
-#include "startup/stub.h"
+#include "common/stub_record.h"
 
 namespace {
 

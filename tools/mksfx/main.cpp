@@ -19,7 +19,7 @@
 #include "file_io.h"
 #include "info.h"
 #include "layout.h"
-#include "startup/stub.h"
+#include "common/stub_record.h"
 #include "stub_walk.h"
 #include "tree_archive.h"
 #include "zip_reader.h"

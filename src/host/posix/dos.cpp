@@ -38,9 +38,10 @@
 #include <ctime>
 
 #include "host/common/codepages.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
 #include "host/dos.h"
+#include "host/little_endian.h"
+#include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -597,8 +598,6 @@ void VolumeInformation(DosRegisters* r) {  // 71A0h
     r->dx = kVolumeMaxPath;
     Succeed(r);
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 void FullPathName(DosRegisters* r) {  // 7160h
     const BYTE form = r->cx & 0xFF;  // 0 full, 1 short, 2 long: all one on Linux

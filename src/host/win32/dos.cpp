@@ -21,8 +21,8 @@
 // - 5701h takes the DOS date and time as local time.
 #include <cstring>
 
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/little_endian.h"
 #include "host/win32/win32.h"
 
 namespace host {
