@@ -46,7 +46,7 @@ Found Follow(const DecodeEntry* root, int rootBits, uint32_t pattern) {
     while (e->op > OpLiteral && e->op != OpInvalid) {
         used += e->bits;
         pattern >>= e->bits;
-        int sub = e->op - OpLiteral;
+        int sub = int(LinkBits(e->op));
         e = &e->link[pattern & ((1u << sub) - 1)];
     }
     return {e->op, e->value, used + e->bits};
