@@ -68,11 +68,21 @@ foreach(part ${KELVOR_LAYERS})
   set(below kelvor_${part})
 endforeach()
 
+# Every library, top first, for the programs that link the whole stack.
+set(KELVOR_ALL_LIBS kelvor_host)
+foreach(part ${KELVOR_LAYERS})
+  list(PREPEND KELVOR_ALL_LIBS kelvor_${part})
+endforeach()
+string(REPLACE ";" "," KELVOR_ALL_LIBS "${KELVOR_ALL_LIBS}")
+
 if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
   # The entry point calls ProgramDriver: the one call up the layers.
   add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
   target_compile_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
-  target_link_libraries(kelvorsfx PRIVATE kelvor_startup)
+  # Linked as one group that the linker rescans: a call up the layers (the
+  # stage's meter moves, the decoder's stage calls) may be the only use of an
+  # object in a library that came earlier on the command line.
+  target_link_libraries(kelvorsfx PRIVATE "$<LINK_GROUP:RESCAN,${KELVOR_ALL_LIBS}>")
   set_target_properties(kelvorsfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DIST_DIR})
   if(KELVOR_HOST STREQUAL win32)
     target_link_options(kelvorsfx PRIVATE -static -s -mwindows -Wl,--gc-sections)

@@ -3,17 +3,14 @@
 // and position live in the window's extra bytes; text and font are made
 // afresh at every paint.
 //
-// Relies on FormatProgressText for the text; provides the extraction's calls
-// that move the dialog's meter (MoveMeter, RepaintMeter). Subtle: the two
-// halves are drawn as two clipped, opaque text outputs of the same centred
-// text, each with its own rectangle, so together they cover the client area
-// without an erase, and where the text crosses the split its colours invert. The set
+// Relies on FormatProgressText for the text. Subtle: the two halves are
+// drawn as two clipped, opaque text outputs of the same centred text, each
+// with its own rectangle, so together they cover the client area without an
+// erase, and where the text crosses the split its colours invert. The set
 // messages paint at once (UpdateWindow), because during a run the message
 // loop is the run's own pump.
 #include "ui/meter.h"
 
-#include "common/globals.h"
-#include "extract/progress_calls.h"
 #include "host/host.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -157,13 +154,4 @@ HFONT SelectMeterFont(HDC dc, HFONT font, uint16_t select) {
     DeleteDC(display);
     if (!meterFont) return nullptr;
     return static_cast<HFONT>(SelectObject(dc, meterFont));
-}
-
-// The meter of the main dialog as the extraction run moves it.
-void MoveMeter(uint16_t position) {
-    SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, position, 0);
-}
-
-void RepaintMeter() {
-    InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE);
 }

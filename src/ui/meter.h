@@ -1,5 +1,6 @@
 // The Meter control: a progress bar with the progress text on it. The calls
-// the extraction makes to move it are declared in extract/progress_calls.h.
+// the extraction makes to move it are declared in extract/progress_calls.h
+// and provided by meter_moves.cpp.
 #pragma once
 #include <cstdint>
 

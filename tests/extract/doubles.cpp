@@ -6,10 +6,8 @@
 #include "common/driver_calls.h"
 #include "common/globals.h"
 #include "common/recovery.h"
-#include "extract/progress_calls.h"
 #include "extract/targets.h"
 #include "host/host.h"
-#include "ui/controls.h"
 
 using namespace host;
 
@@ -84,14 +82,4 @@ void ShowProgressText() {
     char text[290];
     wnsprintf(text, sizeof text, CatalogueText(MsgDecompressing), LastPathComponent(AnsiName));
     doubles::Calls().progress.push_back(doubles::Utf8(text));
-}
-
-// The meter's calls as the dialog answers them: the messages go to the meter
-// control of DialogHandle, where a test's window can watch them.
-void MoveMeter(uint16_t position) {
-    SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, position, 0);
-}
-
-void RepaintMeter() {
-    InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE);
 }

@@ -1,7 +1,8 @@
 // Doubles of the calls that an extraction run makes up the layers:
-// FatalMessage and the cursor, the catalogue's texts, the dialog's progress
-// text and the meter. They record what the run asked of them; the globals
-// are the shared layer's own.
+// FatalMessage and the cursor, the catalogue's texts and the dialog's
+// progress text. They record what the run asked of them. The globals are the
+// shared layer's own, and the meter's moves are the dialog's real ones
+// (ui/meter_moves.cpp), so that a test's meter window sees them.
 #pragma once
 #include <string>
 #include <vector>
