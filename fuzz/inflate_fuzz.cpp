@@ -10,8 +10,6 @@
 
 #include "decode_helpers.h"
 
-using namespace host;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream(data, data + size);
     doubles::ResetHeapCounts();  // the heap double's record of sizes would grow run after run
