@@ -1,6 +1,6 @@
 // What the extraction run asks of the user interface, which provides it
-// (ui/dialog.cpp and ui/meter.cpp): the status line's progress text and the
-// meter's position while a member is written.
+// (ui/dialog.cpp and ui/meter_moves.cpp): the status line's progress text
+// and the meter's position while a member is written.
 #pragma once
 #include <cstdint>
 
