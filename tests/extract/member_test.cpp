@@ -15,7 +15,6 @@
 #include "host/seams.h"
 #include "run_fixture.h"
 #include "startup/stub.h"
-#include "ui/dialog.h"
 #include "zip_builder.h"
 
 using namespace host;

@@ -9,7 +9,6 @@
 
 #include "doubles.h"
 #include "common/globals.h"
-#include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/seams.h"
 #include "run_fixture.h"

@@ -12,7 +12,6 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "startup/driver.h"
 #include "zip_builder.h"
 
 using namespace host;

@@ -11,13 +11,10 @@
 #include "doubles.h"
 #include "common/crc32.h"
 #include "common/globals.h"
-#include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/seams.h"
 #include "platform/file.h"
-#include "startup/driver.h"
 #include "startup/stub.h"
-#include "ui/dialog.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "doubles.h"
 #include "common/globals.h"
-#include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/host.h"
 #include "host/seams.h"

@@ -7,8 +7,6 @@
 
 #include "common/globals.h"
 #include "extract/targets.h"
-#include "extract/walker.h"
-#include "startup/driver.h"
 
 namespace {
 

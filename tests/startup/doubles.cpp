@@ -6,7 +6,6 @@
 #include "common/globals.h"
 #include "host/host.h"
 #include "startup/catalogue.h"
-#include "startup/driver.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"
 

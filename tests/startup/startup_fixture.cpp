@@ -10,7 +10,6 @@
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
-#include "startup/stub.h"
 
 using namespace host;
 

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "common/globals.h"
-#include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/host.h"
 #include "host/posix/user_test.h"
-#include "startup/driver.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"

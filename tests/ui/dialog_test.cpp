@@ -8,12 +8,10 @@
 #include <string>
 
 #include "common/globals.h"
-#include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/host.h"
 #include "host/posix/popup.h"
 #include "host/posix/user_test.h"
-#include "startup/driver.h"
 #include "startup/stub.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"

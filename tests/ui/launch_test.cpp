@@ -8,7 +8,6 @@
 
 #include "common/globals.h"
 #include "host/host.h"
-#include "startup/driver.h"
 #include "ui/launch.h"
 #include "ui_fixture.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/globals.h"
-#include "extract/walker.h"
 #include "host/host.h"
 #include "host/posix/gdi_record.h"
 #include "host/posix/user_test.h"

@@ -9,12 +9,9 @@
 #include <cstring>
 
 #include "common/globals.h"
-#include "extract/stages.h"
-#include "extract/walker.h"
 #include "host/host.h"
 #include "host/posix/gdi_record.h"
 #include "host/posix/user_test.h"
-#include "startup/driver.h"
 #include "startup/stub.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"
