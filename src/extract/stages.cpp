@@ -44,7 +44,7 @@ uint16_t OutputCount;
 uint16_t OutputToMemory;
 uint32_t BytesWritten;
 uint32_t LastMeterUpdate;
-uint16_t FilesExtracted;
+uint32_t FilesExtracted;
 
 namespace {
 

@@ -15,7 +15,7 @@ extern uint16_t OutputCount;
 extern uint16_t OutputToMemory;
 extern uint32_t BytesWritten;
 extern uint32_t LastMeterUpdate;
-extern uint16_t FilesExtracted;
+extern uint32_t FilesExtracted;  // 32 bits: an archive may hold more than 65,535 members
 
 void ExtractMember();
 void CreateOutputFile();

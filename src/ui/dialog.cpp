@@ -162,7 +162,7 @@ void FinishMeter(HWND dialog) {
 
 void ReportSuccess(HWND dialog) {
     char work[kWorkBufferSize];
-    wnsprintf(work, sizeof work, CatalogueText(MsgFilesExtracted), static_cast<int>(FilesExtracted));
+    wnsprintf(work, sizeof work, CatalogueText(MsgFilesExtracted), static_cast<int32_t>(FilesExtracted));
     SetDlgItemText(dialog, IDC_STATUS, work);
     if (!AutoFlag) MessageBox(dialog, work, kProgramTitle, MB_OK);
     if (!SendDlgItemMessage(dialog, IDC_RUNAFTER, BM_GETCHECK, 0, 0)) return;

@@ -182,6 +182,18 @@ TEST_F(UnzipCommand, SuccessfulRunReportsTheCountAndStaysOpen) {
     EXPECT_TRUE(host::seam::StartedPrograms().empty());
 }
 
+TEST_F(UnzipCommand, CountPastSixteenBitsIsShownWhole) {
+    RunBody = [] {
+        FilesExtracted = 100000;
+        return kRunComplete;
+    };
+    OpenMainDialog();
+    Press(IDOK);
+    EXPECT_EQ(Text(IDC_STATUS), "100000 Dateien erfolgreich mit Unzip entpackt");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "100000 Dateien erfolgreich mit Unzip entpackt");
+}
+
 TEST_F(UnzipCommand, AbandonedRunEndsTheDialog) {
     for (uint16_t code : {kRunCancelled, kRunFailed}) {
         result = code;

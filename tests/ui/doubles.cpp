@@ -24,7 +24,7 @@ const char kProgramTitle[] = "Kelvor Self-Extractor";
 volatile StubRecordLayout StubRecord;
 uint32_t BytesWritten;
 uint32_t LastMeterUpdate;
-uint16_t FilesExtracted;
+uint32_t FilesExtracted;
 uint8_t RunBusy;
 char AnsiName[kPathBufferSize];
 
