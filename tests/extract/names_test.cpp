@@ -103,6 +103,28 @@ TEST_F(Names, FixUpWithoutLongNames) {
     }
 }
 
+// Characters of OEM 850 that the Windows character set lacks (dotless i,
+// box drawing) do not survive the way of the file name through ANSI: each
+// becomes an underscore, in the folders and in the file alike, with long
+// names and without.
+TEST_F(Names, CharactersLostThroughAnsiLandUnderOneName) {
+    for (bool longNames : {true, false}) {
+        SCOPED_TRACE(longNames ? "long names" : "short names");
+        host::seam::Reset();
+        doubles::Reset();
+        host::seam::SetLongNames(longNames);
+        std::filesystem::remove_all(Out());
+        FilesExtracted = 0;
+        ASSERT_EQ(Run(BuildZip({Member{"d\xD5r/x.txt", "in a folder"}, Member{"Tabelle\xC4" "1.txt", "table"}})),
+                  kRunComplete);
+        EXPECT_TRUE(FatalTexts().empty());
+        EXPECT_EQ(Slurp(Out() / "d_r/x.txt"), "in a folder");
+        EXPECT_EQ(Slurp(Out() / "Tabelle_1.txt"), "table");
+        EXPECT_EQ(ListFiles(Out()).size(), 2u);
+        EXPECT_EQ(FilesExtracted, 2u);
+    }
+}
+
 TEST_F(Names, RealArchiveWithoutLongNames) {
     host::seam::SetLongNames(false);
     ASSERT_EQ(RunFixtureArchive("zip-deflated.zip"), kRunComplete);
