@@ -93,7 +93,7 @@ void CopyStoredData() {
     // The formatter takes %lx as a 32-bit DWORD on every host.
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName, static_cast<DWORD>(computed),
               static_cast<DWORD>(stored));
-    FatalMessage(MessageBuffer);
+    ReportDamagedArchive(MessageBuffer);
 }
 
 // The messages that are a person's click or key press.

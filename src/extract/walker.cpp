@@ -47,6 +47,8 @@ uint8_t LocalHeader[kLocalHeaderSize];
 char MemberName[kPathBufferSize];
 char AnsiName[kPathBufferSize];
 uint8_t RunBusy;
+uint32_t MembersFound;
+uint8_t ArchiveDamaged;
 
 namespace {
 
@@ -161,9 +163,11 @@ uint16_t RunExtraction() {
     }
     SetStandardCursor(IDC_WAIT);
     if (result == kRunComplete) {
+        MembersFound = 0;
+        ArchiveDamaged = 0;
         uint32_t offset = StubRecord.ArchiveOffset;
         if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kFromStart) != offset)
-            FatalMessage(CatalogueText(MsgSeekError));
+            ReportDamagedArchive(CatalogueText(MsgSeekError));
         WalkArchive();
     } else {
         if (OutputHandle != 0) {
@@ -193,7 +197,7 @@ void WalkArchive() {
             ReadEndRecord();
             return;
         } else {
-            FatalMessage(CatalogueText(MsgBadHeader));
+            ReportDamagedArchive(CatalogueText(MsgBadHeader));
         }
     }
 }
@@ -213,6 +217,7 @@ void ReadLocalRecord() {
         if (last == kSlash || last == kBackslash)
             return;
     }
+    ++MembersFound;
 
     KeepNameThroughAnsi();
     if (!HasLongNameSupport())
@@ -254,5 +259,10 @@ void ReadMemberName(uint16_t length, char* buffer) {
 
 void ReportReadError() {
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgReadError), OwnPath);
-    FatalMessage(MessageBuffer);
+    ReportDamagedArchive(MessageBuffer);
+}
+
+void ReportDamagedArchive(const char* text) {
+    ArchiveDamaged = 1;
+    FatalMessage(text);
 }

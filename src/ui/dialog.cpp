@@ -160,6 +160,14 @@ void FinishMeter(HWND dialog) {
     MeterTimer = 0;
 }
 
+// What an automatic run ends the program with (the driver uses it only then).
+uint16_t ExitCodeOfRun(uint16_t result) {
+    if (result != kRunComplete)
+        return ArchiveDamaged ? kExitDamaged : kExitRunFailed;
+    // No to an overwrite question, OK to the in-use prompt, an unusable name.
+    return FilesExtracted == MembersFound ? kExitAllExtracted : kExitMembersSkipped;
+}
+
 void ReportSuccess(HWND dialog) {
     char work[kWorkBufferSize];
     wnsprintf(work, sizeof work, CatalogueText(MsgFilesExtracted), static_cast<int32_t>(FilesExtracted));
@@ -193,6 +201,7 @@ BOOL OnUnzip(HWND dialog) {
         LastMeterUpdate = 0;
         FilesExtracted = 0;
         const uint16_t result = RunExtraction();
+        AutoExitCode = ExitCodeOfRun(result);
         FinishMeter(dialog);
         SetDlgItemText(dialog, IDC_STATUS, "");
         if (result != kRunComplete) {

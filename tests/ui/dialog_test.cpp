@@ -194,6 +194,41 @@ TEST_F(UnzipCommand, CountPastSixteenBitsIsShownWhole) {
     EXPECT_EQ(Boxes()[0].text, "100000 Dateien erfolgreich mit Unzip entpackt");
 }
 
+// In automatic mode the exit code says whether every member was extracted.
+TEST_F(UnzipCommand, AutomaticRunLeavesItsOutcomeForTheExitCode) {
+    struct Case {
+        const char* what;
+        uint16_t result;
+        uint8_t damaged;
+        uint32_t extracted, found;
+        uint16_t code;
+    } cases[] = {
+        {"every member", kRunComplete, 0, 3, 3, kExitAllExtracted},
+        {"a member skipped", kRunComplete, 0, 2, 3, kExitMembersSkipped},
+        {"damaged archive", kRunFailed, 1, 1, 2, kExitDamaged},
+        {"failed on the target", kRunFailed, 0, 1, 2, kExitRunFailed},
+        {"cancelled", kRunCancelled, 0, 0, 1, kExitRunFailed},
+    };
+    AutoFlag = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoExitCode = 99;
+        RunBody = [&c] {
+            ArchiveDamaged = c.damaged;
+            FilesExtracted = c.extracted;
+            MembersFound = c.found;
+            return c.result;
+        };
+        OpenMainDialog();
+        Pump();
+        EXPECT_EQ(RunCalls, 1);
+        EXPECT_EQ(AutoExitCode, c.code);
+        host::posix::DestroyWindowForTest(dialog_);
+        dialog_ = nullptr;
+        RunCalls = 0;
+    }
+}
+
 TEST_F(UnzipCommand, AbandonedRunEndsTheDialog) {
     for (uint16_t code : {kRunCancelled, kRunFailed}) {
         result = code;

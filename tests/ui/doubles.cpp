@@ -26,6 +26,9 @@ uint32_t BytesWritten;
 uint32_t LastMeterUpdate;
 uint32_t FilesExtracted;
 uint8_t RunBusy;
+uint32_t MembersFound;
+uint8_t ArchiveDamaged;
+uint16_t AutoExitCode;
 char AnsiName[kPathBufferSize];
 
 std::function<uint16_t()> RunBody;
