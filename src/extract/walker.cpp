@@ -165,6 +165,7 @@ uint16_t RunExtraction() {
     if (result == kRunComplete) {
         MembersFound = 0;
         ArchiveDamaged = 0;
+        CloseRequested = 0;
         uint32_t offset = StubRecord.ArchiveOffset;
         if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kFromStart) != offset)
             ReportDamagedArchive(CatalogueText(MsgSeekError));

@@ -221,6 +221,12 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
         case IDOK:
             return OnUnzip(dialog);
         case IDCANCEL:
+            // Clicks and keys never get here during a run (the cancel poll
+            // takes them); a close request does, and is the poll's to ask about.
+            if (RunBusy) {
+                CloseRequested = 1;
+                return TRUE;
+            }
             EndDialog(dialog, kResultEnd);
             return TRUE;
         case IDC_HELPBUTTON:

@@ -229,6 +229,35 @@ TEST_F(UnzipCommand, AutomaticRunLeavesItsOutcomeForTheExitCode) {
     }
 }
 
+// Alt+F4 or Close in the system menu during a run reach the dialog as
+// WM_CLOSE and then IDCANCEL: the dialog does not end under the run, it
+// leaves the request to the run's cancel question. After the run, Close
+// closes as before.
+TEST_F(UnzipCommand, CloseDuringARunIsLeftToTheCancelQuestion) {
+    bool endedDuringRun = true;
+    uint16_t requested = 0;
+    RunBody = [&] {
+        CloseRequested = 0;
+        PostMessage(DialogHandle, WM_CLOSE, 0, 0);
+        DispatchPending();
+        endedDuringRun = Ended();
+        requested = CloseRequested;
+        CloseRequested = 0;  // the poll would take it and ask; No goes on
+        FilesExtracted = 3;
+        return kRunComplete;
+    };
+    OpenMainDialog();
+    Press(IDOK);
+    EXPECT_FALSE(endedDuringRun);
+    EXPECT_EQ(requested, 1);
+    EXPECT_FALSE(Ended());
+    EXPECT_EQ(Text(IDC_STATUS), kCountText);
+    PostMessage(dialog_, WM_CLOSE, 0, 0);
+    DispatchPending();
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(CloseRequested, 0);
+}
+
 TEST_F(UnzipCommand, AbandonedRunEndsTheDialog) {
     for (uint16_t code : {kRunCancelled, kRunFailed}) {
         result = code;

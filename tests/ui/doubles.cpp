@@ -25,6 +25,7 @@ volatile StubRecordLayout StubRecord;
 uint32_t BytesWritten;
 uint32_t LastMeterUpdate;
 uint32_t FilesExtracted;
+uint16_t CloseRequested;
 uint8_t RunBusy;
 uint32_t MembersFound;
 uint8_t ArchiveDamaged;
