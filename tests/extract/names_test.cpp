@@ -3,6 +3,7 @@
 // for systems without long names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -82,6 +83,37 @@ TEST_F(HostileNames, FoldersOnADriveAreMadeButNeverTheDrive) {
     ASSERT_EQ(Run(BuildZip({Member{"a/b/c.txt", "deep"}})), kRunComplete);
     EXPECT_EQ(Slurp(scratch_ / "OUT/a/b/c.txt"), "deep");
     EXPECT_EQ(host::seam::DosCallCount(0x7139), 3);  // C:\OUT, C:\OUT\a, C:\OUT\a\b
+}
+
+// Every prefix of the target path is looked at from the outside in: the
+// drive (never made), then each folder, made where it is missing. A folder
+// that cannot be made ends the run with its own name, and nothing deeper is
+// tried.
+TEST_F(HostileNames, FoldersAreMadeFromTheDriveInwards) {
+    out_ = "C:\\OUT";
+    ASSERT_EQ(Run(BuildZip({Member{"a/b/c.txt", "deep"}})), kRunComplete);
+    // From the member's long-name probe to the creation of its file: a find
+    // for C: alone, then a find and a make for each folder, then the find of
+    // the overwrite test.
+    const std::vector<WORD>& calls = host::seam::DosCalls();
+    auto from = std::find(calls.begin(), calls.end(), 0x71A0);
+    auto to = std::find(from, calls.end(), 0x716C);
+    EXPECT_EQ(std::vector<WORD>(from, to),
+              (std::vector<WORD>{0x71A0, 0x714E, 0x714E, 0x7139, 0x714E, 0x7139, 0x714E, 0x7139, 0x714E}));
+
+    const char* const folders[] = {"C:\\OUT", "C:\\OUT\\a", "C:\\OUT\\a\\b"};
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(folders[nth - 1]);
+        std::filesystem::remove_all(scratch_ / "OUT");
+        host::seam::Reset();
+        doubles::Reset();
+        host::seam::FailDosCall(0x7139, nth, host::kDosPathNotFound);
+        EXPECT_EQ(Run(BuildZip({Member{"a/b/c.txt", "deep"}})), kRunFailed);
+        ASSERT_EQ(FatalTexts().size(), 1u);
+        EXPECT_EQ(FatalTexts()[0], std::string("Konnte ") + folders[nth - 1] +
+                                       " nicht erstellen - Unzip-Vorgang wird abgebrochen");
+        EXPECT_EQ(host::seam::DosCallCount(0x7139), nth);
+    }
 }
 
 using Names = RunFixture;

@@ -97,4 +97,22 @@ TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
     EXPECT_TRUE(Slurp(program) == before);
 }
 
+// The in-use prompt comes before any folder of the target is looked at or
+// made: cancelled there, the run has made no directory call at all.
+TEST_F(Prompts, InUsePromptComesBeforeAnyFolder) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    std::filesystem::path program(self);
+    out_ = program.parent_path().parent_path();  // the member's name has a folder
+    const std::string member = program.parent_path().filename().string() + "/" + program.filename().string();
+    host::seam::PushMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(Run(BuildZip({Member{member, "not a program"}})), kRunCancelled);
+    ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
+    EXPECT_EQ(host::seam::MessageBoxes()[0].style, static_cast<UINT>(MB_OKCANCEL));
+    for (WORD service : {0x714E, 0x7139, 0x4E00, 0x3900})
+        EXPECT_EQ(host::seam::DosCallCount(service), 0) << std::hex << service;
+}
+
 }  // namespace

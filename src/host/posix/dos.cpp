@@ -592,7 +592,7 @@ void VolumeInformation(DosRegisters* r) {  // 71A0h
         std::strncpy(name, kFileSystemName, r->cx);
         name[r->cx - 1] = '\0';
     }
-    r->bx = kVolumeLongNames;
+    r->bx = seam_internal::VolumeWithoutLongNames() ? 0 : kVolumeLongNames;
     r->cx = kVolumeMaxName;
     r->dx = kVolumeMaxPath;
     Succeed(r);
