@@ -1,7 +1,6 @@
 // The overwrite policy and the in-use test: which prompts come, in what
 // form, and what each answer does to the file and the run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,11 +63,7 @@ TEST_F(Prompts, OverwriteFlagOverwritesWithoutAsking) {
 // A member whose target is the running program: reported, and skipped on OK;
 // Cancel ends the run. The program's own file is never touched.
 TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    std::filesystem::path program(self);
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");  // this test program
     out_ = program.parent_path();
     const std::string before = Slurp(program);
     const std::string marker = "kv_in_use_after.txt";
@@ -100,11 +95,7 @@ TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
 // The in-use prompt comes before any folder of the target is looked at or
 // made: cancelled there, the run has made no directory call at all.
 TEST_F(Prompts, InUsePromptComesBeforeAnyFolder) {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    std::filesystem::path program(self);
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");  // this test program
     out_ = program.parent_path().parent_path();  // the member's name has a folder
     const std::string member = program.parent_path().filename().string() + "/" + program.filename().string();
     host::seam::PushMessageBoxAnswer(IDCANCEL);

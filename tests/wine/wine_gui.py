@@ -275,98 +275,83 @@ def member_order(exe):
         return [i.filename for i in z.infolist()]
 
 
+class LongRun:
+    """A run of 150 members of 1 MB each under way in the dialog, from the
+    moment `members` of them are on disk; big enough to act on while it runs."""
+    count, size = 150, 1024 * 1024
+
+    def __init__(self, args, s, members):
+        self.archive = big_archive(args, self.count, self.size)
+        self.exe = os.path.join(args.work, "gross.exe")
+        mksfx(args, self.exe, self.archive)
+        self.out = os.path.join(args.work, "ziel")
+        self.folder = os.path.join(self.out, "gross")
+        self.proc = s.start(self.exe)
+        self.dialog = s.wait_window("%s [gross.exe]" % TITLE)
+        s.type(self.dialog, windows_path(self.out))
+        s.keys(self.dialog, "Return")
+        self.wait_for(members)
+
+    def written(self):
+        return len(os.listdir(self.folder)) if os.path.isdir(self.folder) else 0
+
+    def wait_for(self, members):
+        deadline = time.time() + WAIT
+        while self.written() < members and time.time() < deadline:
+            time.sleep(0.05)
+        return self.written() >= members
+
+    def abandoned(self, s):
+        """After Yes: the program ends with 0, with members left unwritten and no box open."""
+        code = s.wait_exit(self.proc)  # an abandoned run ends the dialog and the program
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        if self.written() >= self.count:
+            raise Failure("every member was written: the run was not cancelled (%d)" % self.written())
+        if s.visible(TITLE):
+            raise Failure("a box was left open")
+        for big in (self.archive, self.exe, self.out):  # some 200 MB; kept only when the scenario fails
+            shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
+
+
 def scenario_cancel(args, s):
     """Click during a long run: No goes on, Yes abandons the run and ends the dialog."""
-    count, size = 150, 1024 * 1024
-    archive = big_archive(args, count, size)
-    exe = os.path.join(args.work, "gross.exe")
-    mksfx(args, exe, archive)
-    out = os.path.join(args.work, "ziel")
-    proc = s.start(exe)
-    dialog = s.wait_window("%s [gross.exe]" % TITLE)
-    s.type(dialog, windows_path(out))
-    s.keys(dialog, "Return")
-    folder = os.path.join(out, "gross")
-
-    def written():
-        return len(os.listdir(folder)) if os.path.isdir(folder) else 0
-
-    deadline = time.time() + WAIT
-    while written() < 20 and time.time() < deadline:
-        time.sleep(0.05)
+    run = LongRun(args, s, 20)
     time.sleep(0.7)  # past the meter's decision at 500 ms
-    s.click(dialog, 40, 20)  # on the prompt text: a click in the dialog asks to cancel
+    s.click(run.dialog, 40, 20)  # on the prompt text: a click in the dialog asks to cancel
     box = s.wait_window(TITLE)
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-cancel.png"))
-    paused = written()  # the run waits while the question is open
+    paused = run.written()  # the run waits while the question is open
     s.keys(box, "n")  # No (the default): the run goes on
     s.wait_gone(box, TITLE)
-    deadline = time.time() + WAIT
-    while written() < paused + 3 and time.time() < deadline:
-        time.sleep(0.05)
-    if written() < paused + 3:
+    if not run.wait_for(paused + 3):
         raise Failure("the run did not go on after No")
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-meter.png"))
-    s.click(dialog, 40, 20)
+    s.click(run.dialog, 40, 20)
     box = s.wait_window(TITLE)
     s.keys(box, "y")
-    code = s.wait_exit(proc)  # an abandoned run ends the dialog and the program
-    if code != 0:
-        raise Failure("exit code %d" % code)
-    if written() >= count:
-        raise Failure("every member was written: the run was not cancelled (%d)" % written())
-    if s.visible(TITLE):
-        raise Failure("a box was left open")
-    for big in (archive, exe, out):  # some 200 MB; kept only when the scenario fails
-        shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
+    run.abandoned(s)
 
 
 def scenario_close(args, s):
     """Alt+F4 during a long run: the cancel question comes, No goes on, Yes
     abandons the run; no summary box, the program ends."""
-    count, size = 150, 1024 * 1024
-    archive = big_archive(args, count, size)
-    exe = os.path.join(args.work, "gross.exe")
-    mksfx(args, exe, archive)
-    out = os.path.join(args.work, "ziel")
-    proc = s.start(exe)
-    dialog = s.wait_window("%s [gross.exe]" % TITLE)
-    s.type(dialog, windows_path(out))
-    s.keys(dialog, "Return")
-    folder = os.path.join(out, "gross")
-
-    def written():
-        return len(os.listdir(folder)) if os.path.isdir(folder) else 0
-
-    deadline = time.time() + WAIT
-    while written() < 10 and time.time() < deadline:
-        time.sleep(0.05)
-    s.keys(dialog, "alt+F4")
+    run = LongRun(args, s, 10)
+    s.keys(run.dialog, "alt+F4")
     box = s.wait_window(TITLE, timeout=15)
     if not s.visible("%s [gross.exe]" % TITLE):
         raise Failure("the dialog closed under the run")
-    paused = written()
+    paused = run.written()
     s.keys(box, "n")
     s.wait_gone(box, TITLE)
-    deadline = time.time() + WAIT
-    while written() < paused + 3 and time.time() < deadline:
-        time.sleep(0.05)
-    if written() < paused + 3:
+    if not run.wait_for(paused + 3):
         raise Failure("the run did not go on after No")
-    s.keys(dialog, "alt+F4")
+    s.keys(run.dialog, "alt+F4")
     box = s.wait_window(TITLE, timeout=15)
     s.keys(box, "y")
-    code = s.wait_exit(proc)
-    if code != 0:
-        raise Failure("exit code %d" % code)
-    if written() >= count:
-        raise Failure("every member was written: the run was not abandoned (%d)" % written())
-    if s.visible(TITLE):
-        raise Failure("a box was left open")
-    for big in (archive, exe, out):  # some 200 MB; kept only when the scenario fails
-        shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
+    run.abandoned(s)
 
 
 def scenario_exitcodes(args, s):
