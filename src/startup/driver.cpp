@@ -6,9 +6,10 @@
 //
 // Subtle points:
 // - The recovery point is armed in ProgramDriver's own frame, before
-//   InitializeStub; every unwind that reaches it ends the program at once
-//   with exit code 0, without the end steps. Nothing in this frame that is
-//   read after an unwind may live in a register, so nothing is.
+//   InitializeStub; every unwind that reaches it ends the program at once,
+//   without the end steps. After an unwind this frame reads only the command
+//   tail, which nothing changes between the arming and the unwind, so no
+//   local of it needs to be volatile.
 // - The exit code is 0 as long as a person sits in front of the program. In
 //   automatic mode it tells whether every member was extracted: any way out
 //   that no run has vouched for counts as a failure, and an unwind during
