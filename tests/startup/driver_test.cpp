@@ -102,9 +102,6 @@ TEST_F(Driver, DamagedStubReportsWithoutOwnerAndEndsAtOnce) {
     } cases[] = {{"", 0}, {"/auto", kExitDamaged}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
-        host::seam::Reset();
-        doubles::ResetCalls();
-        AutoFlag = 0;
         RecordForOwnImage();
         StubRecord.StubCrc ^= 0x00010000;
         StopAtLongNameQuestion(0);
@@ -118,8 +115,8 @@ TEST_F(Driver, DamagedStubReportsWithoutOwnerAndEndsAtOnce) {
         EXPECT_EQ(MB_ICONERROR, box.style);
         // Nothing after the self-check ran.
         EXPECT_TRUE(doubles::Calls().events.empty());
-        if (ArchiveHandle != 0) FileClose(ArchiveHandle);
-        ArchiveHandle = 0;
+        TearDown();  // what the unwind left behind, and a fresh start for the next case
+        SetUp();
     }
 }
 
