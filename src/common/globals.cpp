@@ -16,11 +16,14 @@ uint8_t AutoFlag;
 uint8_t OverwriteFlag;
 host::HWND DialogHandle;
 host::CATCHBUF RecoveryPoint;
+uint16_t AutoExitCode;
 
 uint8_t LocalHeader[kLocalHeaderSize];
 char MemberName[kPathBufferSize];
 char AnsiName[kPathBufferSize];
 uint8_t RunBusy;
+uint32_t MembersFound;
+uint8_t ArchiveDamaged;
 
 uint8_t* InputPointer;
 uint16_t InputCount;
@@ -30,6 +33,7 @@ uint16_t OutputCount;
 uint16_t OutputToMemory;
 uint32_t BytesWritten;
 uint32_t LastMeterUpdate;
-uint16_t FilesExtracted;
+uint32_t FilesExtracted;
+uint16_t CloseRequested;
 
 uint16_t MeterShown;

@@ -36,16 +36,24 @@ extern uint8_t AutoFlag;
 extern uint8_t OverwriteFlag;
 extern host::HWND DialogHandle;
 extern host::CATCHBUF RecoveryPoint;  // the one slot every unwind returns to (common/recovery.h)
+// What the program ends with in automatic mode (common/exit_codes.h):
+// kExitRunFailed until a run tells otherwise (the dialog sets it after each run).
+extern uint16_t AutoExitCode;
 
 // Owned by the extraction run (extract/walker.cpp): the member being worked on.
 extern uint8_t LocalHeader[kLocalHeaderSize];
 extern char MemberName[kPathBufferSize];  // OEM
 extern char AnsiName[kPathBufferSize];    // the same name in the Windows character set
 extern uint8_t RunBusy;
+// Per run: the file members walked (directory entries are none), and whether
+// the run ended on a fault of the archive's bytes (a short read, a bad
+// signature, a failed seek, a CRC mismatch) rather than of the target.
+extern uint32_t MembersFound;
+extern uint8_t ArchiveDamaged;
 
 // Owned by the member pipeline (extract/stages.cpp): the stage pointers and
-// counts, which the decoder and the catalogue's expansion use as well, and
-// the run's counters.
+// counts, which the decoder and the catalogue's expansion use as well, the
+// run's counters and the dialog's close request.
 extern uint8_t* InputPointer;
 extern uint16_t InputCount;
 extern uint32_t RemainingCompressed;
@@ -54,7 +62,10 @@ extern uint16_t OutputCount;
 extern uint16_t OutputToMemory;
 extern uint32_t BytesWritten;
 extern uint32_t LastMeterUpdate;
-extern uint16_t FilesExtracted;
+extern uint32_t FilesExtracted;  // 32 bits: an archive may hold more than 65,535 members
+// Set when the dialog is asked to close while a run is busy (Alt+F4, Close
+// in the system menu); the cancel poll turns it into the cancel question.
+extern uint16_t CloseRequested;
 
 // Owned by the main dialog (ui/dialog.cpp): the meter replaces the status line.
 extern uint16_t MeterShown;

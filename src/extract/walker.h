@@ -18,6 +18,8 @@ void SkipCentralRecord();
 void ReadEndRecord();
 void ReadMemberName(uint16_t length, char* buffer);
 [[noreturn]] void ReportReadError();
+// FatalMessage for a fault of the archive itself; marks ArchiveDamaged.
+[[noreturn]] void ReportDamagedArchive(const char* text);
 
 // Fields of LocalHeader (offsets behind the signature).
 constexpr int kLocalFlags = 2;

@@ -11,3 +11,6 @@ constexpr int kCatalogueBlockSize = 3578;
 constexpr int kDialogTemplateSize = 356;
 
 void ExpandCatalogue();
+// Whether the catalogue has been expanded whole: not yet when start-up
+// unwinds before or during the expansion.
+bool CatalogueReady();
