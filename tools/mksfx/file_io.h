@@ -1,9 +1,13 @@
 // Files as the builder uses them: inputs mapped read-only, the output
 // written to a temporary file beside its final name and renamed into place
-// only when it is complete and verified.
+// only when it is complete and verified, and the walk over folders. Paths
+// are UTF-8 on every system; file_io_posix.cpp and file_io_win32.cpp give
+// them to the system.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "bytes.h"
 
@@ -41,8 +45,27 @@ public:
 
 private:
     std::string path_, temporary_;
-    int fd_ = -1;
+    intptr_t handle_ = -1;  // a descriptor, or a Windows handle
     Bytes buffer_;
     uint64_t position_ = 0;
     bool committed_ = false;
 };
+
+// What a path names, following symbolic links.
+struct PathInfo {
+    enum Kind { Missing, File, Folder, Other } kind = Missing;
+    uint64_t size = 0;
+    time_t modified = 0;  // seconds since 1970, UTC
+    // Tells folders apart: the same pair is the same folder (device and inode).
+    uint64_t volume = 0, index = 0;
+};
+PathInfo StatPath(const std::string& path);
+
+// The names in a folder, without "." and ".."; fails when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& path);
+
+// The absolute path with links resolved; fails when the path does not exist.
+std::string FullPath(const std::string& path);
+
+// The characters that end a path component here ("/", and "\" on Windows).
+extern const char kPathSeparators[];

@@ -1,5 +1,4 @@
-// POSIX file access for the builder (a Linux tool; the stub's own code never
-// comes here).
+// POSIX file access for the builder (the stub's own code never comes here).
 //
 // Subtle: the temporary file lies in the output's own folder, so that the
 // final rename stays on one file system and replaces an existing output in
@@ -7,12 +6,14 @@
 // mapping until the end.
 #include "file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,8 @@ constexpr size_t kWriteBufferSize = 1 << 20;  // output is collected into writes
 constexpr mode_t kExecutableMode = 0777;      // before the umask, as a linker makes its output
 
 std::string Reason() { return std::strerror(errno); }
+
+int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
@@ -54,16 +57,16 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     std::string pattern = path + ".mksfx-XXXXXX";
     Bytes name(pattern.begin(), pattern.end());
     name.push_back(0);
-    fd_ = mkstemp(reinterpret_cast<char*>(name.data()));
-    if (fd_ < 0)
+    handle_ = mkstemp(reinterpret_cast<char*>(name.data()));
+    if (handle_ < 0)
         Fail("cannot create " + path + ": " + Reason());
     temporary_.assign(reinterpret_cast<char*>(name.data()));
     buffer_.reserve(kWriteBufferSize);
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0)
-        close(fd_);
+    if (Descriptor(handle_) >= 0)
+        close(Descriptor(handle_));
     if (!committed_)
         unlink(temporary_.c_str());
 }
@@ -71,7 +74,7 @@ OutputFile::~OutputFile() {
 void OutputFile::Flush() {
     size_t done = 0;
     while (done < buffer_.size()) {
-        ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+        ssize_t n = write(Descriptor(handle_), buffer_.data() + done, buffer_.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -98,7 +101,7 @@ void OutputFile::WriteAt(uint64_t offset, const Bytes& bytes) {
     Flush();
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        ssize_t n = pwrite(Descriptor(handle_), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -111,14 +114,52 @@ void OutputFile::Commit() {
     Flush();
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd_, kExecutableMode & ~mask) != 0)
+    if (fchmod(Descriptor(handle_), kExecutableMode & ~mask) != 0)
         Fail("cannot make " + path_ + " executable: " + Reason());
-    if (close(fd_) != 0) {
-        fd_ = -1;
+    if (close(Descriptor(handle_)) != 0) {
+        handle_ = -1;
         Fail("cannot write " + path_ + ": " + Reason());
     }
-    fd_ = -1;
+    handle_ = -1;
     if (rename(temporary_.c_str(), path_.c_str()) != 0)
         Fail("cannot create " + path_ + ": " + Reason());
     committed_ = true;
+}
+
+const char kPathSeparators[] = "/";
+
+PathInfo StatPath(const std::string& path) {
+    PathInfo info;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return info;
+    info.kind = S_ISREG(st.st_mode) ? PathInfo::File : S_ISDIR(st.st_mode) ? PathInfo::Folder : PathInfo::Other;
+    info.size = static_cast<uint64_t>(st.st_size);
+    info.modified = st.st_mtime;
+    info.volume = static_cast<uint64_t>(st.st_dev);
+    info.index = static_cast<uint64_t>(st.st_ino);
+    return info;
+}
+
+std::vector<std::string> ListFolder(const std::string& path) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        Fail("cannot read the folder " + path);
+    std::vector<std::string> names;
+    while (struct dirent* d = readdir(dir)) {
+        std::string n = d->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    closedir(dir);
+    return names;
+}
+
+std::string FullPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real)
+        Fail("cannot read " + path);
+    std::string result = real;
+    free(real);
+    return result;
 }
