@@ -121,6 +121,61 @@ def write_tree(root):
 
 # ------------------------------------------------- independent reader
 
+def signed_fields(image):
+    """(offset, size) of the CheckSum and the certificate-table entry of a PE
+    image: the bytes that Authenticode signing rewrites."""
+    if image[:2] != b"MZ" or len(image) < 0x40:
+        return []
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0" or len(image) < pe + 26:
+        return []
+    optional_size = struct.unpack_from("<H", image, pe + 20)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    if magic not in (0x10B, 0x20B) or len(image) < optional + optional_size or optional_size < 68:
+        return []
+    count_at = 92 if magic == 0x10B else 108
+    fields = [(optional + 64, 4)]
+    if optional_size >= count_at + 4 and struct.unpack_from("<I", image, optional + count_at)[0] > 4 \
+            and optional_size >= count_at + 4 + 5 * 8:
+        fields.append((optional + count_at + 4 + 4 * 8, 8))
+    return fields
+
+
+def pe_stub_image(magic=0x10B):
+    """A stub image with the headers of a Windows program and zero CheckSum
+    and certificate entry, as the linker leaves them."""
+    image = bytearray(0x300) + stub_image()
+    image[:2] = b"MZ"
+    optional_size = 224 if magic == 0x10B else 240
+    struct.pack_into("<I", image, 0x3C, 0x180)
+    image[0x180:0x184] = b"PE\0\0"
+    struct.pack_into("<H", image, 0x180 + 20, optional_size)
+    optional = 0x180 + 24
+    image[optional:optional + optional_size] = bytes(range(optional_size))
+    struct.pack_into("<H", image, optional, magic)
+    count_at = 92 if magic == 0x10B else 108
+    struct.pack_into("<I", image, optional + count_at, 16)
+    struct.pack_into("<I", image, optional + 64, 0)
+    struct.pack_into("<II", image, optional + count_at + 4 + 32, 0, 0)
+    assert image.find(SIGNATURE) > optional + optional_size
+    return bytes(image)
+
+
+def sign_like_authenticode(path, certificate=b"\x30\x82" + bytes(600)):
+    """What a signing tool does to a file: pad it to 8 bytes, append the
+    certificate table, point the entry at it and write a CheckSum."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    data += bytes(-len(data) % 8)
+    table = len(data)
+    data += struct.pack("<IHH", 8 + len(certificate), 0x200, 2) + certificate
+    (checksum, _), (entry, _) = signed_fields(data)
+    struct.pack_into("<I", data, checksum, 0x1A2B3C)
+    struct.pack_into("<II", data, entry, table, len(data) - table)
+    with open(path, "wb") as f:
+        f.write(data)
+
 class Sfx:
     """A self-extracting file read without mksfx's help."""
     def __init__(self, path):
@@ -137,6 +192,8 @@ class Sfx:
     def computed_crc(self):
         prefix = bytearray(self.data[:self.archive])
         prefix[self.record_at + 8:self.record_at + 12] = b"\0\0\0\0"
+        for at, size in signed_fields(prefix):
+            prefix[at:at + size] = bytes(size)
         return zlib.crc32(bytes(prefix))
 
     def strings(self):
@@ -556,6 +613,99 @@ class RecordAndSettings(Case):
         r = mksfx("--info", sfx)
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"does NOT verify", r.stdout)
+
+
+class SignedFiles(Case):
+    """A signed Windows file: the signature's two header fields are left out
+    of the self-check, every other byte before the archive is still in it."""
+    def setUp(self):
+        super().setUp()
+        with zipfile.ZipFile(self.path("a.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("one.txt", b"1" * 1234)
+
+    def info(self, sfx):
+        r = mksfx("--info", sfx)
+        return r.returncode, r.stdout.decode("utf-8", "replace")
+
+    def test_signed_header_fields_are_left_out_of_the_self_check(self):
+        for magic in (0x10B, 0x20B):
+            with self.subTest(magic=hex(magic)):
+                self.write("stub.img", pe_stub_image(magic))
+                sfx = self.build(self.path("a.zip"), out="pe%x.sfx" % magic)
+                code, text = self.info(sfx)
+                self.assertEqual(code, 0, text)
+                self.assertIn("Signature          none\n", text)
+                sign_like_authenticode(sfx)
+                s = Sfx(sfx)
+                self.assertEqual(s.crc, s.computed_crc())
+                code, text = self.info(sfx)
+                self.assertEqual(code, 0, text)
+                self.assertIn("verifies", text)
+                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+\)")
+
+    def test_damage_to_a_signed_file_is_still_found(self):
+        self.write("stub.img", pe_stub_image())
+        sfx = self.build(self.path("a.zip"))
+        sign_like_authenticode(sfx)
+        with open(sfx, "rb") as f:
+            signed = f.read()
+        checksum, entry = signed_fields(signed)
+        places = {"DOS header": 2, "e_lfanew": 0x3C, "byte before CheckSum": checksum[0] - 1,
+                  "byte after CheckSum": checksum[0] + 4, "byte after the entry": entry[0] + 8,
+                  "image tail": signed.find(b"image tail")}
+        for what, at in places.items():
+            with self.subTest(what=what):
+                damaged = bytearray(signed)
+                damaged[at] ^= 0x01
+                self.write("damaged.sfx", bytes(damaged))
+                code, text = self.info(self.path("damaged.sfx"))
+                self.assertEqual(code, 1, text)
+                self.assertIn("does NOT verify", text)
+
+    def test_file_signed_by_osslsigncode_passes_and_zip_tools_read_it(self):
+        stub = os.path.join(DIST or "", "kelvorsfx.exe")
+        if not DIST or not os.path.exists(stub):
+            self.skipTest("dist/kelvorsfx.exe is not built")
+        for tool in ("osslsigncode", "openssl"):
+            if not shutil.which(tool):
+                self.skipTest("%s is not installed (scripts/setup.sh installs it)" % tool)
+        key, cert = make_certificate(self.dir)
+        r = mksfx("-o", self.path("plain.exe"), "--stub", stub, self.path("a.zip"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        signed = sign_with_osslsigncode(self.path("plain.exe"), self.path("signed.exe"), key, cert)
+        r = run(["osslsigncode", "verify", "-CAfile", cert, signed])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        code, text = self.info(signed)
+        self.assertEqual(code, 0, text)
+        self.assertIn("verifies", text)
+        self.assertIn("Signature          signed", text)
+        s = Sfx(signed)
+        self.assertEqual(s.crc, s.computed_crc())
+        # unzip reads the file as before; 7z sees a signed Windows program
+        # whose appended archive it tests as item [0].
+        r = run(["unzip", "-t", signed])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotIn(b"warning", (r.stdout + r.stderr).lower())
+        r = run(["7z", "t", signed])
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertIn(b"Everything is Ok", r.stdout)
+        self.assertEqual(Sfx(signed).walk(), [(b"one.txt", b"1" * 1234)])
+
+
+def make_certificate(folder):
+    """A self-signed code-signing certificate of our own, made for the test."""
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    r = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+             "-days", "2", "-subj", "/CN=Kelvor Test Publisher", "-addext", "extendedKeyUsage=codeSigning"])
+    assert r.returncode == 0, r.stderr
+    return key, cert
+
+
+def sign_with_osslsigncode(source, target, key, cert):
+    r = run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Kelvor test", "-in", source,
+             "-out", target])
+    assert r.returncode == 0, r.stdout + r.stderr
+    return target
 
 
 class FromFolders(Case):
