@@ -16,6 +16,7 @@ Run: mksfx_test.py --mksfx PATH [--dist DIR] [unittest options]
 """
 import argparse
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -757,6 +758,59 @@ class FromFolders(Case):
         self.assertIn(8, self.methods(outputs[("-1", "a")]))
         self.assertLessEqual(len(outputs[("-12", "a")]), len(outputs[("-1", "a")]))
 
+    def test_any_number_of_threads_gives_the_bytes_of_one(self):
+        # Members of very different sizes finish out of order on many threads.
+        root = self.path("many")
+        rng = random.Random(7)
+        for i in range(80):
+            size = rng.choice([0, 1, 100, 5000, 70000, 300000])
+            body = bytes(rng.getrandbits(8) for _ in range(min(size, 2000))) + b"text %d " % i * (size // 8)
+            folder = os.path.join(root, "d%d" % (i % 7))
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "f%02d.bin" % i), "wb") as f:
+                f.write(body[:size])
+            os.utime(os.path.join(folder, "f%02d.bin" % i), (1700000000 + i, 1700000000 + i))
+        os.makedirs(os.path.join(root, "empty"))
+        outputs = {}
+        for jobs in ("1", "2", "7", "32", None):
+            out = self.path("jobs-%s.sfx" % jobs)
+            r = mksfx("-o", out, "--stub", self.stub, *(["--jobs", jobs] if jobs else []), "-r", root)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertNotIn(b"compressed", r.stderr, "a progress line on a pipe")
+            with open(out, "rb") as f:
+                outputs[jobs] = f.read()
+        for jobs, data in outputs.items():
+            self.assertEqual(data, outputs["1"], "--jobs %s" % jobs)
+        self.assert_tools_accept(self.path("jobs-7.sfx"))
+
+    def test_progress_line_only_on_a_terminal(self):
+        # A build that takes some seconds at the highest level on one thread.
+        rng = random.Random(3)
+        words = [("".join(rng.choice("abcdefghij") for _ in range(rng.randint(2, 9)))).encode() for _ in range(4000)]
+        os.makedirs(self.path("long"))
+        for i in range(6):
+            with open(self.path("long/part%d.txt" % i), "wb") as f:
+                f.write(b" ".join(rng.choice(words) for _ in range(700000)))
+        args = [MKSFX, "-o", self.path("long.sfx"), "--stub", self.stub, "-12", "--jobs", "1", "-r", self.path("long")]
+        import pty
+        main, side = pty.openpty()
+        proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=side)
+        os.close(side)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(main, 4096)
+            except OSError:  # the program closed its end
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(main)
+        self.assertEqual(proc.wait(), 0, seen)
+        self.assertRegex(seen, rb"\rmksfx: [0-5] of 6 members compressed, \d+ %")
+        self.assertTrue(seen.endswith(b"\r"), "the line is wiped at the end: %r" % seen[-80:])
+        self.assert_tools_accept(self.path("long.sfx"))
+
     def methods(self, data):
         path = self.write("m.sfx", data)
         with zipfile.ZipFile(path) as z:
@@ -793,6 +847,36 @@ class Usage(Case):
                        "-r", "-12", "--info"):
             self.assertIn(option.encode(), r.stdout)
 
+    def test_man_page_describes_the_options_of_help(self):
+        """Each option with its argument, in --help and as a tagged paragraph
+        of docs/mksfx.1, both ways round."""
+        import re
+        text = mksfx("--help").stdout.decode()
+        in_help = set()
+        for line in text.splitlines():
+            m = re.match(r"^  (-\S.*?)(?: {2,}|$)", line)
+            if m:
+                in_help.add(m.group(1))
+        man = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "mksfx.1")
+        with open(man, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        in_man = set()
+        for tag, line in zip(lines, lines[1:]):
+            if tag == ".TP":
+                words = line.split(None, 1)[1].replace('"', "").replace("\\-", "-")
+                in_man.add(re.sub(r" ,", ",", re.sub(r"\s+", " ", words)).strip())
+        for parsed in ("-o OUT", "-0 .. -12", "-h, --help", "--jobs N"):
+            self.assertIn(parsed, in_help)
+        self.assertEqual(in_man, in_help)
+
+    def test_version_is_the_projects(self):
+        import re
+        cmake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+        with open(cmake) as f:
+            version = re.search(r"project\(kelvorsfx VERSION (\S+)", f.read()).group(1)
+        r = mksfx("--version")
+        self.assertEqual((r.returncode, r.stdout.decode()), (0, "mksfx %s\n" % version))
+
     def test_bad_command_lines(self):
         with zipfile.ZipFile(self.path("a.zip"), "w") as z:
             z.writestr("a", b"a")
@@ -802,6 +886,8 @@ class Usage(Case):
             [a, "--fill", "many"],
             [a, "--fill", "9999999999"],     # refused before gigabytes are allocated
             [a, "-9"],                       # a level without -r
+            [a, "--jobs", "2"],              # threads without -r
+            ["--jobs", "0", "-r", a],
             ["--no-settings", "--banner", "x", a],
             [a, a],
             [],
