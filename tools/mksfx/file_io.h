@@ -26,6 +26,8 @@ private:
     uint64_t size_ = 0;
 };
 
+constexpr size_t kWriteBufferSize = 1 << 20;  // output is collected into writes of this size
+
 // The output under construction. Unless Commit is called, the destructor
 // removes the temporary file, so a failure leaves nothing behind.
 class OutputFile {

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr size_t kWriteBufferSize = 1 << 20;  // output is collected into writes of this size
 constexpr mode_t kExecutableMode = 0777;      // before the umask, as a linker makes its output
 
 std::string Reason() { return std::strerror(errno); }
@@ -82,19 +81,6 @@ void OutputFile::Flush() {
         done += static_cast<size_t>(n);
     }
     buffer_.clear();
-}
-
-void OutputFile::Write(const uint8_t* bytes, uint64_t count) {
-    while (count > 0) {
-        uint64_t room = kWriteBufferSize - buffer_.size();
-        uint64_t piece = count < room ? count : room;
-        buffer_.insert(buffer_.end(), bytes, bytes + piece);
-        bytes += piece;
-        count -= piece;
-        position_ += piece;
-        if (buffer_.size() == kWriteBufferSize)
-            Flush();
-    }
 }
 
 void OutputFile::WriteAt(uint64_t offset, const Bytes& bytes) {

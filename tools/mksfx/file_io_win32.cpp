@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr size_t kWriteBufferSize = 1 << 20;  // output is collected into writes of this size
 constexpr int kTemporaryTries = 100;          // names tried for the temporary file
 constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
 constexpr uint64_t kFileTimeTicksPerSecond = 10000000;  // FILETIME counts 100 ns
@@ -118,19 +117,6 @@ OutputFile::~OutputFile() {
 void OutputFile::Flush() {
     WriteAll(Handle(handle_), buffer_.data(), buffer_.size(), path_);
     buffer_.clear();
-}
-
-void OutputFile::Write(const uint8_t* bytes, uint64_t count) {
-    while (count > 0) {
-        uint64_t room = kWriteBufferSize - buffer_.size();
-        uint64_t piece = count < room ? count : room;
-        buffer_.insert(buffer_.end(), bytes, bytes + piece);
-        bytes += piece;
-        count -= piece;
-        position_ += piece;
-        if (buffer_.size() == kWriteBufferSize)
-            Flush();
-    }
 }
 
 void OutputFile::WriteAt(uint64_t offset, const Bytes& bytes) {
