@@ -20,7 +20,6 @@
 #include "tree_archive.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -48,6 +47,10 @@ constexpr uint16_t kDosLastDate = (127 << 9) | (12 << 5) | 31;  // 2107-12-31
 constexpr uint16_t kDosLastTime = (23 << 11) | (59 << 5) | 29;  // 23:59:58
 constexpr uint64_t kSizeLimit = zip::kMarker32;                 // a member's size must fit 32 bits
 constexpr auto kProgressTick = std::chrono::milliseconds(100);  // how often a waiting writer looks up
+// Members a thread may pack ahead of the one being written, per thread: work
+// enough to keep every thread busy while a long member holds up the writer,
+// without holding the mappings and buffers of the whole tree.
+constexpr size_t kAheadPerThread = 4;
 
 struct Entry {
     std::string name;  // OEM 850, "/" separators, a folder ends in "/"
@@ -174,13 +177,19 @@ public:
     PackQueue(const std::vector<Entry>& entries, int level, unsigned jobs)
         : entries_(entries), packed_(entries.size()) {
         size_t threads = jobs > 1 ? std::min<size_t>(jobs, entries.size()) : 0;
+        ahead_ = threads * kAheadPerThread;
         for (size_t t = 0; t < std::max<size_t>(threads, 1); ++t)
             deflaters_.push_back(level == kStoreLevel ? nullptr : std::make_unique<Deflater>(level));
         for (size_t t = 0; t < threads; ++t)
             threads_.emplace_back([this, t] { Work(deflaters_[t].get()); });
     }
     ~PackQueue() {
-        next_ = entries_.size();  // the threads take nothing more
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            next_ = entries_.size();  // the threads take nothing more
+            written_ = entries_.size();
+        }
+        room_.notify_all();
         for (std::thread& t : threads_)
             t.join();
     }
@@ -202,8 +211,14 @@ public:
             Fail(p.error);
         return p;
     }
-    // Member i is written: its memory and mapping go.
-    void Release(size_t i) { packed_[i] = Packed(); }
+    // Member i is written: its memory and mapping go, and the threads may
+    // go one member further.
+    void Release(size_t i) {
+        packed_[i] = Packed();
+        std::lock_guard<std::mutex> lock(mutex_);
+        written_ = i + 1;
+        room_.notify_all();
+    }
 
 private:
     void Run(size_t i, Deflater* deflater) {
@@ -221,16 +236,27 @@ private:
         ready_.notify_all();
     }
     void Work(Deflater* deflater) {
-        for (size_t i; (i = next_++) < entries_.size();)
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [this] { return next_ >= entries_.size() || next_ < written_ + ahead_; });
+                if (next_ >= entries_.size())
+                    return;
+                i = next_++;
+            }
             Run(i, deflater);
+        }
     }
 
     const std::vector<Entry>& entries_;
     std::vector<Packed> packed_;
     std::vector<std::unique_ptr<Deflater>> deflaters_;
-    std::atomic<size_t> next_{0};
+    size_t next_ = 0;     // the next member a thread takes
+    size_t written_ = 0;  // members written so far
+    size_t ahead_ = 0;
     std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable ready_, room_;
     std::vector<std::thread> threads_;
 };
 
