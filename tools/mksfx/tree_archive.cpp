@@ -47,10 +47,13 @@ constexpr uint16_t kDosLastDate = (127 << 9) | (12 << 5) | 31;  // 2107-12-31
 constexpr uint16_t kDosLastTime = (23 << 11) | (59 << 5) | 29;  // 23:59:58
 constexpr uint64_t kSizeLimit = zip::kMarker32;                 // a member's size must fit 32 bits
 constexpr auto kProgressTick = std::chrono::milliseconds(100);  // how often a waiting writer looks up
-// Members a thread may pack ahead of the one being written, per thread: work
-// enough to keep every thread busy while a long member holds up the writer,
-// without holding the mappings and buffers of the whole tree.
-constexpr size_t kAheadPerThread = 4;
+// How far the threads may pack ahead of the member being written, in bytes
+// of input: far enough that a long member holding up the writer leaves the
+// other threads work (a count of members was not: in a tree of sources the
+// threads stood waiting behind every large file), near enough that a large
+// tree's mappings and buffers are not all held at once. The member right
+// after the written ones is always taken, whatever its size.
+constexpr uint64_t kAheadBytes = 128ull << 20;
 
 struct Entry {
     std::string name;  // OEM 850, "/" separators, a folder ends in "/"
@@ -177,7 +180,6 @@ public:
     PackQueue(const std::vector<Entry>& entries, int level, unsigned jobs)
         : entries_(entries), packed_(entries.size()) {
         size_t threads = jobs > 1 ? std::min<size_t>(jobs, entries.size()) : 0;
-        ahead_ = threads * kAheadPerThread;
         for (size_t t = 0; t < std::max<size_t>(threads, 1); ++t)
             deflaters_.push_back(level == kStoreLevel ? nullptr : std::make_unique<Deflater>(level));
         for (size_t t = 0; t < threads; ++t)
@@ -217,6 +219,8 @@ public:
         packed_[i] = Packed();
         std::lock_guard<std::mutex> lock(mutex_);
         written_ = i + 1;
+        if (!threads_.empty())
+            aheadBytes_ -= entries_[i].size;
         room_.notify_all();
     }
 
@@ -240,10 +244,14 @@ private:
             size_t i;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                room_.wait(lock, [this] { return next_ >= entries_.size() || next_ < written_ + ahead_; });
+                room_.wait(lock, [this] {
+                    return next_ >= entries_.size() || next_ == written_ ||
+                           aheadBytes_ + entries_[next_].size <= kAheadBytes;
+                });
                 if (next_ >= entries_.size())
                     return;
                 i = next_++;
+                aheadBytes_ += entries_[i].size;
             }
             Run(i, deflater);
         }
@@ -254,7 +262,7 @@ private:
     std::vector<std::unique_ptr<Deflater>> deflaters_;
     size_t next_ = 0;     // the next member a thread takes
     size_t written_ = 0;  // members written so far
-    size_t ahead_ = 0;
+    uint64_t aheadBytes_ = 0;  // input bytes of the members taken and not yet written
     std::mutex mutex_;
     std::condition_variable ready_, room_;
     std::vector<std::thread> threads_;
