@@ -1,6 +1,23 @@
-// The part of the output file that is the same on every system: writes are
-// collected into a buffer and handed to the system in large pieces.
+// What is the same on every system: a file's identity from what StatPath
+// found, the refusal of an output that is an input, and the output's
+// buffer, which hands writes to the system in large pieces.
 #include "file_io.h"
+
+FileIdentity IdentityOf(const PathInfo& info) {
+    FileIdentity id;
+    id.exists = info.kind != PathInfo::Missing;
+    id.device = info.volume;
+    id.inode = info.index;
+    return id;
+}
+
+FileIdentity IdentityOf(const std::string& path) { return IdentityOf(StatPath(path)); }
+
+void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath, const FileIdentity& input,
+                             const std::string& inputPath) {
+    if (output == input)
+        Fail(outputPath + " is the same file as the input " + inputPath + ", which writing it would destroy");
+}
 
 void OutputFile::Write(const uint8_t* bytes, uint64_t count) {
     while (count > 0) {

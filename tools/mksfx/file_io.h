@@ -11,6 +11,35 @@
 
 #include "bytes.h"
 
+// What a path names, following symbolic links.
+struct PathInfo {
+    enum Kind { Missing, File, Folder, Other } kind = Missing;
+    uint64_t size = 0;
+    time_t modified = 0;  // seconds since 1970, UTC
+    // Tells files and folders apart: the same pair is the same file (device
+    // and inode; on Windows volume serial number and file index).
+    uint64_t volume = 0, index = 0;
+};
+PathInfo StatPath(const std::string& path);
+
+// The file a path names, links followed: its device and inode. `exists` is
+// false when nothing is there.
+struct FileIdentity {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity& o) const {
+        return exists && o.exists && device == o.device && inode == o.inode;
+    }
+};
+FileIdentity IdentityOf(const std::string& path);
+FileIdentity IdentityOf(const PathInfo& info);  // of a path already looked at
+
+// Refuses (Fail) when `output` names the file `input` names: the output
+// replaces its file, and the input would be lost.
+void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath, const FileIdentity& input,
+                             const std::string& inputPath);
+
 // A whole file mapped read-only; an empty file maps to no bytes.
 class MappedFile {
 public:
@@ -52,16 +81,6 @@ private:
     uint64_t position_ = 0;
     bool committed_ = false;
 };
-
-// What a path names, following symbolic links.
-struct PathInfo {
-    enum Kind { Missing, File, Folder, Other } kind = Missing;
-    uint64_t size = 0;
-    time_t modified = 0;  // seconds since 1970, UTC
-    // Tells folders apart: the same pair is the same folder (device and inode).
-    uint64_t volume = 0, index = 0;
-};
-PathInfo StatPath(const std::string& path);
 
 // The names in a folder, without "." and ".."; fails when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);

@@ -7,9 +7,10 @@
 //   replaces an existing output in one step (MoveFileEx).
 // - A 32-bit program maps at most some hundreds of megabytes at once; a
 //   larger input fails with the system's reason rather than half-read.
-// - A folder's identity is its volume serial number and file index, read
-//   through a handle that follows links and junctions, so that a junction
-//   leading back into its own tree is seen.
+// - A file's or folder's identity is its volume serial number and file
+//   index, read through a handle that follows links and junctions, so that
+//   a junction leading back into its own tree is seen, and an output that
+//   is one of the inputs under another name.
 #include <windows.h>
 
 #include <cstdio>
@@ -150,23 +151,21 @@ PathInfo StatPath(const std::string& path) {
     std::wstring wide = Wide(path);
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
         return info;
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        info.kind = data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE ? PathInfo::Other : PathInfo::File;
-        info.size = Combine(data.nFileSizeHigh, data.nFileSizeLow);
-        info.modified = UnixTime(data.ftLastWriteTime);
-        return info;
-    }
-    info.kind = PathInfo::Folder;
+    bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.kind = folder ? PathInfo::Folder : data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE ? PathInfo::Other : PathInfo::File;
+    info.size = folder ? 0 : Combine(data.nFileSizeHigh, data.nFileSizeLow);
     info.modified = UnixTime(data.ftLastWriteTime);
-    HANDLE folder = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    // No access asked for: only the identity is read, so that a file open
+    // elsewhere still answers.
+    HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION id;
-    if (folder != INVALID_HANDLE_VALUE && GetFileInformationByHandle(folder, &id)) {
+    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &id)) {
         info.volume = id.dwVolumeSerialNumber;
         info.index = Combine(id.nFileIndexHigh, id.nFileIndexLow);
     }
-    if (folder != INVALID_HANDLE_VALUE)
-        CloseHandle(folder);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
     return info;
 }
 

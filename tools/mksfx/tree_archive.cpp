@@ -66,6 +66,8 @@ struct Entry {
 struct Collector {
     bool force;
     std::vector<std::string>& notes;
+    std::string outputPath;
+    FileIdentity output;
     std::vector<Entry> entries;
     std::set<std::pair<uint64_t, uint64_t>> openFolders;
 };
@@ -115,6 +117,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit)
             Fail(path + " is 4 GiB or larger, which needs Zip64");
+        RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
         c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size});
         return;
     }
@@ -272,7 +275,7 @@ private:
 
 Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions& options,
                        std::vector<std::string>& notes) {
-    Collector c{options.force, notes, {}, {}};
+    Collector c{options.force, notes, options.outputPath, IdentityOf(options.outputPath), {}, {}};
     for (const std::string& p : paths)
         Collect(c, p, BaseName(p));
     std::set<std::string> seen;
