@@ -568,6 +568,11 @@ def scenario_mksfx_exe(args, s):
                        check=True, capture_output=True)
         if open(windows_made, "rb").read() != open(linux_made, "rb").read():
             raise Failure("mksfx.exe and mksfx wrote different bytes (%s)" % name)
+    # An output that is its own input under another spelling is refused, the input kept.
+    before = open(archive, "rb").read()
+    code, text = run_exe("-o", windows_path(archive).upper(), os.path.basename(archive))
+    if code != 1 or "is the same file as the input" not in text or open(archive, "rb").read() != before:
+        raise Failure("mksfx.exe wrote over its own input (%d): %s" % (code, text))
 
 
 SCENARIOS = {
