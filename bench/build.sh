@@ -31,7 +31,7 @@ for ((r = 0; r < runs; r++)); do
     start=$(date +%s.%N)
     (cd "$parent" && ${commands[$m]} >/dev/null)
     end=$(date +%s.%N)
-    times[$m]+="$(echo "$end - $start" | bc) "
+    times[$m]+="$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}') "
     sizes[$m]=$(stat -c %s "$work/out" 2>/dev/null || stat -c %s "$work/out.zip")
     archive=0
     [ -f "$work/out" ] && case $m in mksfx*) archive=$("$mksfx" --info "$work/out" | sed -n 's/^  ArchiveOffset *//p') ;; esac
@@ -43,6 +43,6 @@ base=$(echo "${times[mksfx]}" | median)
 printf '%-16s %10s %8s %12s %14s\n' maker "median s" ratio "file bytes" "archive bytes"
 for m in "${makers[@]}"; do
   t=$(echo "${times[$m]}" | median)
-  printf '%-16s %10.3f %8.2f %12d %14d\n' "$m" "$t" "$(echo "$t / $base" | bc -l)" "${sizes[$m]}" "${archives[$m]}"
+  printf '%-16s %10.3f %8.2f %12d %14d\n' "$m" "$t" "$(awk -v t="$t" -v b="$base" 'BEGIN {print t / b}')" "${sizes[$m]}" "${archives[$m]}"
 done
 echo "($(nproc) processors, $runs runs, $(find "$source_dir" -type f | wc -l) files, $(du -sb "$source_dir" | cut -f1) bytes)"
