@@ -19,8 +19,11 @@
 // right pixels before it starts.
 #include "ui/meter.h"
 
+#include "host/host.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+
+using namespace host;
 
 namespace {
 

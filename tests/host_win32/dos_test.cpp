@@ -17,6 +17,8 @@
 #include "host/host.h"
 #include "host/seams.h"
 
+using namespace host;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -307,7 +309,9 @@ TEST_F(DosTest, ExactNameFindsAnswerAsTheDirectorySearch) {
         return Call(0x714E).Cx(0x0037).Si(0).DsDx(name).EsDi(record).Run();
     };
     auto closeSearch = [](const host::DosRegisters& r) {
-        if (!r.carry) EXPECT_FALSE(Call(0x71A1).Bx(r.ax).Run().carry);
+        if (!r.carry) {
+            EXPECT_FALSE(Call(0x71A1).Bx(r.ax).Run().carry);
+        }
     };
     auto sizeLow = [](const BYTE* record) {
         const BYTE* at = record + host::kFindDataSizeLow;
@@ -329,9 +333,10 @@ TEST_F(DosTest, ExactNameFindsAnswerAsTheDirectorySearch) {
                      reinterpret_cast<char*>(first + host::kFindDataLongName));
         EXPECT_STREQ(reinterpret_cast<char*>(again + host::kFindDataShortName),
                      reinterpret_cast<char*>(first + host::kFindDataShortName));
-        if (std::strchr(name, ' '))  // not an 8.3 name: its short alias is kept too
+        if (std::strchr(name, ' ')) {  // not an 8.3 name: its short alias is kept too
             EXPECT_NE(std::strchr(reinterpret_cast<char*>(again + host::kFindDataShortName), '~'),
                       nullptr);
+        }
     }
 
     // What changes between finds is seen: the size now, the entry gone.

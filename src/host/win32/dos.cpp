@@ -23,8 +23,8 @@
 #include <cstring>
 
 #include "host/common/dos_services.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/little_endian.h"
 #include "host/win32/win32.h"
 
 namespace host {
@@ -520,7 +520,8 @@ void LongVolumeInfo(DosRegisters* r) {
     if (!volume) return FailWithLastError(r);
     if (r->es_di && r->cx > 0) PutOemName(static_cast<BYTE*>(r->es_di), volume->fileSystem, r->cx);
     // The long-name functions here work on every volume the system mounts.
-    r->bx = static_cast<WORD>((volume->flags & kVolumeFlagsKept) | kFsLfnApis);
+    r->bx = static_cast<WORD>(volume->flags & kVolumeFlagsKept);
+    if (!seam_internal::VolumeWithoutLongNames()) r->bx |= kFsLfnApis;
     r->cx = static_cast<WORD>(volume->longestName);
     r->dx = kDosMaxPath;
     Succeed(r);
