@@ -18,7 +18,7 @@
 #                                                huge and corpus)
 #
 # STUB=IMAGE measures another build of the Windows stub (an older one, say)
-# against the same bare program.
+# against the same bare program; MKSFX=PATH is the builder that matches it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,7 +29,7 @@ cases=("$@")
 
 stub=${STUB:-$root/dist/kelvorsfx.exe}
 bare=$root/build/win32/bench/wine_bare/wine_bare.exe
-mksfx=$root/dist/mksfx
+mksfx=${MKSFX:-$root/dist/mksfx}
 for tool in "$stub" "$bare" "$mksfx"; do
   [ -f "$tool" ] || { echo "missing $tool: build first (scripts/build.sh)" >&2; exit 1; }
 done
