@@ -31,6 +31,7 @@ constexpr WORD kDosAccessDenied = 5;
 constexpr WORD kDosInvalidHandle = 6;
 constexpr WORD kDosInvalidDrive = 15;
 constexpr WORD kDosNoMoreFiles = 18;
+constexpr WORD kDosDiskFull = 39;          // a write found no room (DOS 4 and later)
 constexpr WORD kDosFileExists = 80;
 constexpr WORD kDosNoLongNames = 0x7100;  // the long-name interface is missing
 

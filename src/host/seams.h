@@ -24,6 +24,10 @@ void FailDosCall(DWORD service, int nth, WORD dosError);
 // The n-th read (3Fh) or write (40h) from now moves at most `bytes` bytes.
 void ShortRead(int nth, WORD bytes);
 void ShortWrite(int nth, WORD bytes);
+// From now on the disk takes `bytes` more bytes of file data and is full
+// after them: the write that puts them on disk (which may come later than
+// the DOS call, from the write-behind buffer) writes only what fits.
+void LimitDiskSpace(DWORD bytes);
 // Without the long-name interface every 71xxh service answers 7100h.
 void SetLongNames(bool present);
 // Counts the DOS calls made since the last Reset (every service, or one).

@@ -95,6 +95,13 @@ WORD LimitWrite(WORD count) {
     return limit >= 0 && limit < count ? static_cast<WORD>(limit) : count;
 }
 
+DWORD DiskRoomFor(DWORD count) {
+    if (!control.diskLimited) return count;
+    const DWORD room = count < control.diskSpace ? count : control.diskSpace;
+    control.diskSpace -= room;
+    return room;
+}
+
 bool LongNamesAbsent() { return control.longNamesAbsent; }
 DWORD VersionOverride() { return control.version; }
 const char* EnvironmentOverride() { return control.environment; }

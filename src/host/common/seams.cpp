@@ -82,6 +82,11 @@ void ShortWrite(int nth, WORD bytes) {
     if (nth > 0) seam_internal::Arm(&control.shortWrites, 0x40, nth, bytes);
 }
 
+void LimitDiskSpace(DWORD bytes) {
+    control.diskLimited = true;
+    control.diskSpace = bytes;
+}
+
 void SetLongNames(bool present) { control.longNamesAbsent = !present; }
 
 int DosCallCount(DWORD service) {

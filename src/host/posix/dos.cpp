@@ -24,7 +24,13 @@
 //   the program reads its own file in 2048-byte blocks, and one system call
 //   per block would cost more than the decoding. The handle keeps its own
 //   position, so that reads and seeks answer exactly as unbuffered ones.
-//   Writes are never held back: a failure must reach the write that met it.
+// - Writes to a file opened for writing are held in the shared write-behind
+//   buffer (write_behind.h) and reach the disk in large pieces. Every other
+//   call on the handle, a read or seek on another handle of the same file
+//   (same device and inode) and every open or find by name come after the
+//   held bytes are written; a held write that failed fails the handle's
+//   next call. Bytes that reach a file drop the read-ahead of every other
+//   handle on it, so no handle reads what the file no longer holds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -40,6 +46,7 @@
 #include "host/common/codepages.h"
 #include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/common/write_behind.h"
 #include "host/dos.h"
 #include "host/posix/posix_host.h"
 
@@ -86,6 +93,15 @@ BYTE defaultDta[kDefaultDtaSize];
 BYTE* currentDta = defaultDta;
 
 int descriptors[kMaxHandles] = {};        // descriptor + 1; 0 = free
+static_assert(kMaxHandles <= write_behind::kMaxFiles, "every handle slot can hold writes");
+
+// Which file a handle has open: two handles of one file share both.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+FileIdentity identities[kMaxHandles];
+FileIdentity openedIdentity;              // of the descriptor OpenDescriptor opened last
 
 // Read-ahead of a handle opened for reading only.
 constexpr size_t kReadAheadSize = 64 * 1024;
@@ -178,11 +194,15 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
         return -1;
     }
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
+        info.st_dev = 0;
+        info.st_ino = 0;
+    } else if (S_ISDIR(info.st_mode)) {
         close(fd);
         *error = kDosAccessDenied;
         return -1;
     }
+    openedIdentity = FileIdentity{info.st_dev, info.st_ino};
     return fd;
 }
 
@@ -191,6 +211,8 @@ void ReturnHandle(DosRegisters* r, int fd, bool readOnly) {
     if (handle == 0) return Fail(r, kDosTooManyOpenFiles);
     ReadAhead& ahead = readAhead[handle - kFirstHandle];
     ahead = ReadAhead{};
+    identities[handle - kFirstHandle] = openedIdentity;
+    write_behind::Opened(handle - kFirstHandle, !readOnly);
     if (readOnly) {
         ahead.data = static_cast<BYTE*>(std::malloc(kReadAheadSize));  // none: plain reads
         ahead.position = lseek(fd, 0, SEEK_CUR);
@@ -230,6 +252,41 @@ bool ReadAheadInto(int fd, ReadAhead* ahead, BYTE* buffer, WORD count, WORD* don
         ahead->position += static_cast<off_t>(take);
     }
     return true;
+}
+
+// --- held writes --------------------------------------------------------
+
+bool SameFile(int slot, int other) {
+    return identities[slot].device == identities[other].device &&
+           identities[slot].inode == identities[other].inode;
+}
+
+// Bytes reached the file open in `slot`: what other handles read ahead of
+// it may be stale now.
+void DropReadAheadOfOthers(int slot) {
+    for (int i = 0; i < kMaxHandles; ++i)
+        if (i != slot && descriptors[i] != 0 && readAhead[i].data && SameFile(i, slot)) readAhead[i].length = 0;
+}
+
+// Before a call on the handle in BX other than a write: its held bytes (and
+// those of another handle of its file) go to disk. False, with the call
+// failed, when a held write of this handle failed.
+bool SettleHandle(DosRegisters* r) {
+    WORD error = 0;
+    if (write_behind::Settle(r->bx - kFirstHandle, &error)) return true;
+    Fail(r, error);
+    return false;
+}
+
+// Opens and finds look at files by name; they must see every held byte.
+bool LooksAtFilesByName(const DosRegisters* r) {
+    switch (r->ax >> 8) {
+        case 0x3C:
+        case 0x3D:
+        case 0x4E: return true;
+        case 0x71: return (r->ax & 0xFF) == 0x4E || (r->ax & 0xFF) == 0x6C;
+        default: return false;
+    }
 }
 
 int AccessFlags(WORD access) { return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR; }
@@ -386,17 +443,21 @@ void OpenFile(DosRegisters* r) {  // 3Dh
 void CloseFile(DosRegisters* r) {  // 3Eh
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    WORD heldError = 0;
+    const bool settled = write_behind::Settle(r->bx - kFirstHandle, &heldError);
     descriptors[r->bx - kFirstHandle] = 0;
     ReadAhead& ahead = readAhead[r->bx - kFirstHandle];
     std::free(ahead.data);
     ahead = ReadAhead{};
     close(fd);  // the handle is gone whatever close says (EINTR included)
+    if (!settled) return Fail(r, heldError);  // closed, but its last bytes did not all reach the disk
     Succeed(r);
 }
 
 void ReadFile(DosRegisters* r) {  // 3Fh
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    if (!SettleHandle(r)) return;
     const WORD count = seam_internal::LimitRead(r->cx);
     BYTE* buffer = static_cast<BYTE*>(r->ds_dx);
     WORD done = 0;
@@ -422,27 +483,21 @@ void ReadFile(DosRegisters* r) {  // 3Fh
 void WriteFile(DosRegisters* r) {  // 40h
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    const int slot = r->bx - kFirstHandle;
     const WORD count = seam_internal::LimitWrite(r->cx);
     if (r->cx == 0) {  // a write of nothing cuts the file at the current position
+        if (!SettleHandle(r)) return;
         const off_t here = lseek(fd, 0, SEEK_CUR);
         if (here < 0 || ftruncate(fd, here) != 0)
             return Fail(r, errno == EBADF || errno == EINVAL ? kDosAccessDenied : kDosWriteFault);
+        DropReadAheadOfOthers(slot);
         r->ax = 0;
         return Succeed(r);
     }
-    const BYTE* buffer = static_cast<const BYTE*>(r->ds_dx);
-    WORD done = 0;
-    while (done < count) {
-        const ssize_t n = write(fd, buffer + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // A full disk is no failure to DOS: it reports the bytes it took.
-            if (done > 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
-            return Fail(r, errno == EBADF ? kDosAccessDenied : kDosWriteFault);
-        }
-        done = static_cast<WORD>(done + n);
-    }
-    r->ax = done;
+    WORD taken = 0, error = 0;
+    if (!write_behind::Write(slot, static_cast<const BYTE*>(r->ds_dx), count, &taken, &error))
+        return Fail(r, error);
+    r->ax = taken;
     Succeed(r);
 }
 
@@ -451,6 +506,7 @@ void MoveFilePointer(DosRegisters* r) {  // 42h
     if (fd < 0) return Fail(r, kDosInvalidHandle);
     const BYTE origin = r->ax & 0xFF;
     if (origin > 2) return Fail(r, kDosInvalidFunction);
+    if (!SettleHandle(r)) return;
     const DWORD distance = (static_cast<DWORD>(r->cx) << 16) | r->dx;
     // From the start the distance is a position, and positions run to 4 GiB - 1
     // (a self-extracting file may be that large); from elsewhere it is signed.
@@ -496,6 +552,7 @@ void FindFirstClassic(DosRegisters* r) {  // 4Eh
 void SetFileTime(DosRegisters* r) {  // 5701h
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    if (!SettleHandle(r)) return;  // the held bytes first: a later write would move the time
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one time: the last write
@@ -637,6 +694,7 @@ void Dispatch(DosRegisters* r) {
     if (seam_internal::DosCallShouldFail(r->ax, &error)) return Fail(r, error);
     const BYTE service = r->ax >> 8;
     if (service == 0x71 && seam_internal::LongNamesAbsent()) return Fail(r, kDosNoLongNames);
+    if (LooksAtFilesByName(r)) write_behind::WriteOutAll();
     switch (service) {
         case 0x0E: return SelectDisk(r);
         case 0x1A: currentDta = r->ds_dx ? static_cast<BYTE*>(r->ds_dx) : defaultDta; return Succeed(r);
@@ -669,6 +727,33 @@ void Dispatch(DosRegisters* r) {
 }
 
 }  // namespace
+
+// What the write-behind buffer needs of this host: the file's own write
+// (a full disk ends it short, without an error, as DOS reports it) and
+// whether two handles share a file.
+bool write_behind::PlatformWrite(int slot, const BYTE* data, DWORD count, DWORD* written, WORD* error) {
+    const int fd = descriptors[slot] - 1;
+    DWORD done = 0;
+    bool refused = false;
+    while (done < count) {
+        const ssize_t n = write(fd, data + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) {
+                *error = errno == EBADF ? kDosAccessDenied : kDosWriteFault;
+                refused = true;
+            }
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (done > 0) DropReadAheadOfOthers(slot);
+    *written = done;
+    return !refused;
+}
+
+bool write_behind::MaySameFile(int slot, int other) { return SameFile(slot, other); }
 
 void DOS3Call(DosRegisters* registers) { Dispatch(registers); }
 void Int21h(DosRegisters* registers) { Dispatch(registers); }
