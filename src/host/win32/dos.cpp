@@ -19,11 +19,20 @@
 // - The classic find (4Eh) matches hidden, system and folder entries only
 //   when the attribute mask asks for them, so mask 0 finds ordinary files.
 // - 5701h takes the DOS date and time as local time.
+// - Writes to a file opened for writing are held in the shared write-behind
+//   buffer (write_behind.h): under Wine every WriteFile is a trip through
+//   the system, and the program writes 2048 bytes at a time. Every other
+//   call on the handle, a read or seek on another handle of the same file
+//   (same file index) and every open or find by name come after the held
+//   bytes are written; a held write that failed fails the handle's next call.
 #include <cstring>
 
 #include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/common/write_behind.h"
 #include "host/win32/win32.h"
+
+#include <winternl.h>  // after <windows.h>, which win32.h brings in
 
 namespace host {
 
@@ -111,6 +120,13 @@ constexpr int kMaxFiles = 32;
 constexpr int kMaxSearches = 4;
 
 HANDLE openFiles[kMaxFiles];      // DOS handle kFirstHandle + i; 0 = free
+static_assert(kMaxFiles <= write_behind::kMaxFiles, "every handle slot can hold writes");
+// The index of each open file on its volume, asked for when first needed.
+struct FileIndex {
+    bool known;
+    LONGLONG value;
+};
+FileIndex fileIndexes[kMaxFiles];
 HANDLE openSearches[kMaxSearches];  // 714Eh search handle i + 1; 0 = free
 BYTE defaultDta[kDefaultDtaSize];
 void* currentDta = defaultDta;
@@ -226,6 +242,9 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
         return false;
     }
     r->ax = AddFile(file);
+    const int slot = r->ax - kFirstHandle;
+    fileIndexes[slot].known = false;
+    write_behind::Opened(slot, (access & GENERIC_WRITE) != 0);
     Succeed(r);
     return true;
 }
@@ -273,17 +292,63 @@ void LongOpen(DosRegisters* r) {
     }
 }
 
+// --- held writes --------------------------------------------------------
+
+// Before a call on the handle in BX other than a write: its held bytes (and
+// those of another handle of its file) go to disk. False, with the call
+// failed, when a held write of this handle failed.
+bool SettleHandle(DosRegisters* r) {
+    WORD error = 0;
+    if (write_behind::Settle(r->bx - kFirstHandle, &error)) return true;
+    Fail(r, error);
+    return false;
+}
+
+// Opens and finds look at files by name; they must see every held byte.
+bool LooksAtFilesByName(const DosRegisters* r) {
+    switch (r->ax >> 8) {
+    case kCreate:
+    case kOpen:
+    case kFindFirst: return true;
+    case kLongNamePrefix: return (r->ax & 0xFF) == kLongFindFirst || (r->ax & 0xFF) == kLongOpen;
+    default: return false;
+    }
+}
+
+// The file's index on its volume. FileInternalInformation is answered from
+// the open file itself; the volume's serial number, which would make the
+// index unique, costs a volume query (under Wine a round of requests), and
+// an index shared across volumes only writes held bytes out early.
+bool IndexOf(int slot, LONGLONG* index) {
+    FileIndex& known = fileIndexes[slot];
+    if (!known.known) {
+        IO_STATUS_BLOCK status;
+        FILE_INTERNAL_INFORMATION information;
+        if (::NtQueryInformationFile(openFiles[slot], &status, &information, sizeof information,
+                                     FileInternalInformation) != 0)
+            return false;
+        known.value = information.IndexNumber.QuadPart;
+        known.known = true;
+    }
+    *index = known.value;
+    return true;
+}
+
 void Close(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
+    WORD heldError = 0;
+    const bool settled = write_behind::Settle(r->bx - kFirstHandle, &heldError);
     openFiles[r->bx - kFirstHandle] = nullptr;
     if (!::CloseHandle(file)) return FailWithLastError(r);
+    if (!settled) return Fail(r, heldError);  // closed, but its last bytes did not all reach the disk
     Succeed(r);
 }
 
 void Read(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
+    if (!SettleHandle(r)) return;
     const WORD count = seam_internal::LimitRead(r->cx);
     ::DWORD done = 0;
     if (!::ReadFile(file, r->ds_dx, count, &done, nullptr)) return FailWithLastError(r);
@@ -296,18 +361,15 @@ void Write(DosRegisters* r) {
     if (!file) return Fail(r, kDosInvalidHandle);
     const WORD count = seam_internal::LimitWrite(r->cx);
     if (r->cx == 0) {  // DOS: a write of nothing sets the end of the file here
+        if (!SettleHandle(r)) return;
         if (!::SetEndOfFile(file)) return FailWithLastError(r);
         r->ax = 0;
         return Succeed(r);
     }
-    ::DWORD done = 0;
-    if (!::WriteFile(file, r->ds_dx, count, &done, nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL)
-            return Fail(r, DosError(error));
-        // A full disk: DOS reports the bytes it managed, without an error.
-    }
-    r->ax = static_cast<WORD>(done);
+    WORD taken = 0, error = 0;
+    if (!write_behind::Write(r->bx - kFirstHandle, static_cast<const BYTE*>(r->ds_dx), count, &taken, &error))
+        return Fail(r, error);
+    r->ax = taken;
     Succeed(r);
 }
 
@@ -317,6 +379,7 @@ void Seek(DosRegisters* r) {
     static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
     const BYTE origin = r->ax & 0xFF;
     if (origin > 2) return Fail(r, kDosInvalidFunction);
+    if (!SettleHandle(r)) return;
     const LONG distance = static_cast<LONG>((static_cast<DWORD>(r->cx) << 16) | r->dx);
     // From the start CX:DX is an unsigned position (files reach 4 GiB - 1);
     // from elsewhere a signed distance. The high half says which.
@@ -333,6 +396,7 @@ void Seek(DosRegisters* r) {
 void SetFileTime(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
+    if (!SettleHandle(r)) return;  // the held bytes first: a later write would move the time
     FILETIME local, universal;
     if (!::DosDateTimeToFileTime(r->dx, r->cx, &local) ||
         !::LocalFileTimeToFileTime(&local, &universal) ||
@@ -534,6 +598,7 @@ void LongNameService(DosRegisters* r) {
 void Service(DosRegisters* r) {
     WORD error = 0;
     if (seam_internal::DosCallShouldFail(r->ax, &error)) return Fail(r, error);
+    if (LooksAtFilesByName(r)) write_behind::WriteOutAll();
     if (r->ax == kSetFileTime) return SetFileTime(r);
     switch (r->ax >> 8) {
     case kSelectDisk: return SelectDisk(r);
@@ -558,6 +623,28 @@ void Service(DosRegisters* r) {
 }
 
 }  // namespace
+
+// What the write-behind buffer needs of this host: the file's own write
+// (a full disk ends it short, without an error, as DOS reports it) and
+// whether two handles may share a file.
+bool write_behind::PlatformWrite(int slot, const BYTE* data, DWORD count, DWORD* written, WORD* error) {
+    ::DWORD done = 0;
+    if (!::WriteFile(openFiles[slot], data, count, &done, nullptr)) {
+        const DWORD failure = ::GetLastError();
+        if (failure != ERROR_DISK_FULL && failure != ERROR_HANDLE_DISK_FULL) {
+            *error = DosError(failure);
+            return false;
+        }
+    }
+    *written = done;
+    return true;
+}
+
+bool write_behind::MaySameFile(int slot, int other) {
+    LONGLONG first, second;
+    if (!IndexOf(slot, &first) || !IndexOf(other, &second)) return true;
+    return first == second;
+}
 
 void DOS3Call(DosRegisters* registers) { Service(registers); }
 void Int21h(DosRegisters* registers) { Service(registers); }
