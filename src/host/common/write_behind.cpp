@@ -98,5 +98,27 @@ bool Settle(int slot, WORD* error) {
 
 void WriteOutAll() { WriteOutHeld(); }
 
+bool SettleCall(DosRegisters* r, WORD firstHandle) {
+    WORD error = 0;
+    if (Settle(r->bx - firstHandle, &error)) return true;
+    r->carry = true;
+    r->ax = error;
+    return false;
+}
+
+bool LooksAtFilesByName(const DosRegisters* r) {
+    constexpr BYTE kLongNames = 0x71;  // AH of the long-name services; AL names the one
+    switch (r->ax >> 8) {
+    case 0x3C:  // create
+    case 0x3D:  // open
+    case 0x4E:  // find first
+        return true;
+    case kLongNames:
+        return (r->ax & 0xFF) == 0x4E || (r->ax & 0xFF) == 0x6C;  // find first, open
+    default:
+        return false;
+    }
+}
+
 }  // namespace write_behind
 }  // namespace host

@@ -19,6 +19,7 @@
 // write to another file first puts the held bytes on disk. It is static, so
 // holding takes no allocation that the program could see.
 #pragma once
+#include "host/dos.h"
 #include "host/types.h"
 
 namespace host {
@@ -50,6 +51,13 @@ bool Settle(int slot, WORD* error);
 // Before a call that names files by path: every held byte goes to disk (a
 // failure waits for the next call on its handle).
 void WriteOutAll();
+
+// The two rules in DOS terms. Settle for the call on the handle in BX (slot
+// BX - firstHandle); on a failure the call has failed: carry set, the DOS
+// error in AX.
+bool SettleCall(DosRegisters* r, WORD firstHandle);
+// True for the calls that look at files by name: opens and finds.
+bool LooksAtFilesByName(const DosRegisters* r);
 
 }  // namespace write_behind
 }  // namespace host

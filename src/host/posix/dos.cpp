@@ -268,27 +268,6 @@ void DropReadAheadOfOthers(int slot) {
         if (i != slot && descriptors[i] != 0 && readAhead[i].data && SameFile(i, slot)) readAhead[i].length = 0;
 }
 
-// Before a call on the handle in BX other than a write: its held bytes (and
-// those of another handle of its file) go to disk. False, with the call
-// failed, when a held write of this handle failed.
-bool SettleHandle(DosRegisters* r) {
-    WORD error = 0;
-    if (write_behind::Settle(r->bx - kFirstHandle, &error)) return true;
-    Fail(r, error);
-    return false;
-}
-
-// Opens and finds look at files by name; they must see every held byte.
-bool LooksAtFilesByName(const DosRegisters* r) {
-    switch (r->ax >> 8) {
-        case 0x3C:
-        case 0x3D:
-        case 0x4E: return true;
-        case 0x71: return (r->ax & 0xFF) == 0x4E || (r->ax & 0xFF) == 0x6C;
-        default: return false;
-    }
-}
-
 int AccessFlags(WORD access) { return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR; }
 
 // --- DOS date and time --------------------------------------------------
@@ -457,7 +436,7 @@ void CloseFile(DosRegisters* r) {  // 3Eh
 void ReadFile(DosRegisters* r) {  // 3Fh
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
-    if (!SettleHandle(r)) return;
+    if (!write_behind::SettleCall(r, kFirstHandle)) return;
     const WORD count = seam_internal::LimitRead(r->cx);
     BYTE* buffer = static_cast<BYTE*>(r->ds_dx);
     WORD done = 0;
@@ -486,7 +465,7 @@ void WriteFile(DosRegisters* r) {  // 40h
     const int slot = r->bx - kFirstHandle;
     const WORD count = seam_internal::LimitWrite(r->cx);
     if (r->cx == 0) {  // a write of nothing cuts the file at the current position
-        if (!SettleHandle(r)) return;
+        if (!write_behind::SettleCall(r, kFirstHandle)) return;
         const off_t here = lseek(fd, 0, SEEK_CUR);
         if (here < 0 || ftruncate(fd, here) != 0)
             return Fail(r, errno == EBADF || errno == EINVAL ? kDosAccessDenied : kDosWriteFault);
@@ -506,7 +485,7 @@ void MoveFilePointer(DosRegisters* r) {  // 42h
     if (fd < 0) return Fail(r, kDosInvalidHandle);
     const BYTE origin = r->ax & 0xFF;
     if (origin > 2) return Fail(r, kDosInvalidFunction);
-    if (!SettleHandle(r)) return;
+    if (!write_behind::SettleCall(r, kFirstHandle)) return;
     const DWORD distance = (static_cast<DWORD>(r->cx) << 16) | r->dx;
     // From the start the distance is a position, and positions run to 4 GiB - 1
     // (a self-extracting file may be that large); from elsewhere it is signed.
@@ -552,7 +531,7 @@ void FindFirstClassic(DosRegisters* r) {  // 4Eh
 void SetFileTime(DosRegisters* r) {  // 5701h
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
-    if (!SettleHandle(r)) return;  // the held bytes first: a later write would move the time
+    if (!write_behind::SettleCall(r, kFirstHandle)) return;  // the held bytes first: a later write would move the time
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one time: the last write
@@ -694,7 +673,7 @@ void Dispatch(DosRegisters* r) {
     if (seam_internal::DosCallShouldFail(r->ax, &error)) return Fail(r, error);
     const BYTE service = r->ax >> 8;
     if (service == 0x71 && seam_internal::LongNamesAbsent()) return Fail(r, kDosNoLongNames);
-    if (LooksAtFilesByName(r)) write_behind::WriteOutAll();
+    if (write_behind::LooksAtFilesByName(r)) write_behind::WriteOutAll();
     switch (service) {
         case 0x0E: return SelectDisk(r);
         case 0x1A: currentDta = r->ds_dx ? static_cast<BYTE*>(r->ds_dx) : defaultDta; return Succeed(r);

@@ -294,27 +294,6 @@ void LongOpen(DosRegisters* r) {
 
 // --- held writes --------------------------------------------------------
 
-// Before a call on the handle in BX other than a write: its held bytes (and
-// those of another handle of its file) go to disk. False, with the call
-// failed, when a held write of this handle failed.
-bool SettleHandle(DosRegisters* r) {
-    WORD error = 0;
-    if (write_behind::Settle(r->bx - kFirstHandle, &error)) return true;
-    Fail(r, error);
-    return false;
-}
-
-// Opens and finds look at files by name; they must see every held byte.
-bool LooksAtFilesByName(const DosRegisters* r) {
-    switch (r->ax >> 8) {
-    case kCreate:
-    case kOpen:
-    case kFindFirst: return true;
-    case kLongNamePrefix: return (r->ax & 0xFF) == kLongFindFirst || (r->ax & 0xFF) == kLongOpen;
-    default: return false;
-    }
-}
-
 // The file's index on its volume. FileInternalInformation is answered from
 // the open file itself; the volume's serial number, which would make the
 // index unique, costs a volume query (under Wine a round of requests), and
@@ -348,7 +327,7 @@ void Close(DosRegisters* r) {
 void Read(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
-    if (!SettleHandle(r)) return;
+    if (!write_behind::SettleCall(r, kFirstHandle)) return;
     const WORD count = seam_internal::LimitRead(r->cx);
     ::DWORD done = 0;
     if (!::ReadFile(file, r->ds_dx, count, &done, nullptr)) return FailWithLastError(r);
@@ -361,7 +340,7 @@ void Write(DosRegisters* r) {
     if (!file) return Fail(r, kDosInvalidHandle);
     const WORD count = seam_internal::LimitWrite(r->cx);
     if (r->cx == 0) {  // DOS: a write of nothing sets the end of the file here
-        if (!SettleHandle(r)) return;
+        if (!write_behind::SettleCall(r, kFirstHandle)) return;
         if (!::SetEndOfFile(file)) return FailWithLastError(r);
         r->ax = 0;
         return Succeed(r);
@@ -379,7 +358,7 @@ void Seek(DosRegisters* r) {
     static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
     const BYTE origin = r->ax & 0xFF;
     if (origin > 2) return Fail(r, kDosInvalidFunction);
-    if (!SettleHandle(r)) return;
+    if (!write_behind::SettleCall(r, kFirstHandle)) return;
     const LONG distance = static_cast<LONG>((static_cast<DWORD>(r->cx) << 16) | r->dx);
     // From the start CX:DX is an unsigned position (files reach 4 GiB - 1);
     // from elsewhere a signed distance. The high half says which.
@@ -396,7 +375,7 @@ void Seek(DosRegisters* r) {
 void SetFileTime(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
-    if (!SettleHandle(r)) return;  // the held bytes first: a later write would move the time
+    if (!write_behind::SettleCall(r, kFirstHandle)) return;  // the held bytes first: a later write would move the time
     FILETIME local, universal;
     if (!::DosDateTimeToFileTime(r->dx, r->cx, &local) ||
         !::LocalFileTimeToFileTime(&local, &universal) ||
@@ -598,7 +577,7 @@ void LongNameService(DosRegisters* r) {
 void Service(DosRegisters* r) {
     WORD error = 0;
     if (seam_internal::DosCallShouldFail(r->ax, &error)) return Fail(r, error);
-    if (LooksAtFilesByName(r)) write_behind::WriteOutAll();
+    if (write_behind::LooksAtFilesByName(r)) write_behind::WriteOutAll();
     if (r->ax == kSetFileTime) return SetFileTime(r);
     switch (r->ax >> 8) {
     case kSelectDisk: return SelectDisk(r);
