@@ -95,13 +95,15 @@ BYTE* currentDta = defaultDta;
 int descriptors[kMaxHandles] = {};        // descriptor + 1; 0 = free
 static_assert(kMaxHandles <= write_behind::kMaxFiles, "every handle slot can hold writes");
 
-// Which file a handle has open: two handles of one file share both.
+// Which file a handle has open: two handles of one file share both. Asked
+// of the descriptor when first needed: most files are written, set and
+// closed without another handle's call coming between.
 struct FileIdentity {
+    bool known;
     dev_t device;
     ino_t inode;
 };
 FileIdentity identities[kMaxHandles];
-FileIdentity openedIdentity;              // of the descriptor OpenDescriptor opened last
 
 // Read-ahead of a handle opened for reading only.
 constexpr size_t kReadAheadSize = 64 * 1024;
@@ -193,16 +195,14 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
         *error = PathError(errno, linuxPath);
         return -1;
     }
+    // Only an open for reading succeeds on a folder; one for writing fails
+    // with EISDIR, and a file just created is none.
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-        info.st_dev = 0;
-        info.st_ino = 0;
-    } else if (S_ISDIR(info.st_mode)) {
+    if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         close(fd);
         *error = kDosAccessDenied;
         return -1;
     }
-    openedIdentity = FileIdentity{info.st_dev, info.st_ino};
     return fd;
 }
 
@@ -211,7 +211,7 @@ void ReturnHandle(DosRegisters* r, int fd, bool readOnly) {
     if (handle == 0) return Fail(r, kDosTooManyOpenFiles);
     ReadAhead& ahead = readAhead[handle - kFirstHandle];
     ahead = ReadAhead{};
-    identities[handle - kFirstHandle] = openedIdentity;
+    identities[handle - kFirstHandle].known = false;
     write_behind::Opened(handle - kFirstHandle, !readOnly);
     if (readOnly) {
         ahead.data = static_cast<BYTE*>(std::malloc(kReadAheadSize));  // none: plain reads
@@ -256,16 +256,30 @@ bool ReadAheadInto(int fd, ReadAhead* ahead, BYTE* buffer, WORD count, WORD* don
 
 // --- held writes --------------------------------------------------------
 
+const FileIdentity& IdentityOf(int slot) {
+    FileIdentity& identity = identities[slot];
+    if (!identity.known) {
+        struct stat info;
+        // A descriptor that cannot say stays "device 0, inode 0", which
+        // only matches another of its kind: one write-out too early at worst.
+        const bool answered = fstat(descriptors[slot] - 1, &info) == 0;
+        identity = FileIdentity{true, answered ? info.st_dev : 0, answered ? info.st_ino : 0};
+    }
+    return identity;
+}
+
 bool SameFile(int slot, int other) {
-    return identities[slot].device == identities[other].device &&
-           identities[slot].inode == identities[other].inode;
+    const FileIdentity& first = IdentityOf(slot);
+    const FileIdentity& second = IdentityOf(other);
+    return first.device == second.device && first.inode == second.inode;
 }
 
 // Bytes reached the file open in `slot`: what other handles read ahead of
 // it may be stale now.
 void DropReadAheadOfOthers(int slot) {
     for (int i = 0; i < kMaxHandles; ++i)
-        if (i != slot && descriptors[i] != 0 && readAhead[i].data && SameFile(i, slot)) readAhead[i].length = 0;
+        if (i != slot && descriptors[i] != 0 && readAhead[i].data && readAhead[i].length != 0 && SameFile(i, slot))
+            readAhead[i].length = 0;
 }
 
 int AccessFlags(WORD access) { return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR; }
@@ -602,24 +616,27 @@ void ExtendedOpen(DosRegisters* r) {  // 716Ch
     char path[kLinuxPathSize];
     if (!MapPath(r, r->ds_si, path)) return;
     const int flags = AccessFlags(access);
-    WORD error = 0;
+    // A missing file is created first: extracting into a fresh folder is the
+    // common case, and its open then takes one call where trying the
+    // existing file first takes two and a look at the folder.
+    WORD error = 0, createError = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {  // a second round if the file came or went meanwhile
-        if (ifExists != 0) {
-            const int fd = OpenDescriptor(path, flags | (ifExists == kActionTruncate ? O_TRUNC : 0), &error);
+        if (ifMissing != 0) {
+            const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &createError);
             if (fd >= 0) {
-                r->cx = ifExists == kActionTruncate ? kTakenReplaced : kTakenOpened;
+                r->cx = kTakenCreated;
                 return ReturnHandle(r, fd, access == 0);
             }
-            if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);
+            if (createError != kDosFileExists || ifExists == 0) return Fail(r, createError);
         }
-        const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &error);
+        const int fd = OpenDescriptor(path, flags | (ifExists == kActionTruncate ? O_TRUNC : 0), &error);
         if (fd >= 0) {
-            r->cx = kTakenCreated;
+            r->cx = ifExists == kActionTruncate ? kTakenReplaced : kTakenOpened;
             return ReturnHandle(r, fd, access == 0);
         }
-        if (error != kDosFileExists || ifExists == 0) return Fail(r, error);
+        if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);
     }
-    Fail(r, error);
+    Fail(r, createError);  // a name that is there and yet opens as missing: a link to nothing
 }
 
 void VolumeInformation(DosRegisters* r) {  // 71A0h
