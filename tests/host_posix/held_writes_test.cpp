@@ -3,6 +3,7 @@
 // the next call on its handle, once.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -25,62 +26,75 @@ off_t SizeOnDisk(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
+// Both ways the program creates a file: the classic create and the
+// extended open, which makes a missing file exclusively.
 TEST_F(HeldWritesTest, OtherCallsSeeTheHeldBytes) {
-    const WORD h = test::CreateFile("f");
-    const std::string a = Block('a'), b = Block('b');
-    ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
+    for (const bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "716Ch" : "3Ch");
+        std::remove("f");
+        DosRegisters create;
+        create.ax = extended ? 0x716C : 0x3C00;
+        create.bx = 0x42;   // 716Ch: read and write, deny none
+        create.dx = 0x12;   // 716Ch: empty an existing file, create a missing one
+        create.ds_si = create.ds_dx = const_cast<char*>("f");
+        host::DOS3Call(&create);
+        ASSERT_FALSE(create.carry);
+        const WORD h = create.ax;
+        const std::string a = Block('a'), b = Block('b');
+        ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
 
-    // A second handle, opened by name, reads what was written.
-    const DosRegisters reader = Dos(0x3D00, "f");
-    ASSERT_FALSE(reader.carry);
-    char buffer[2 * kBlock] = {};
-    EXPECT_EQ(Dos(0x3F00, buffer, reader.ax, 16).ax, 16);
-    EXPECT_EQ(std::string(buffer, 16), a.substr(0, 16));
-    // The first handle writes over those bytes and on behind them (held):
-    // the second reads the new bytes, not what it had read before.
-    EXPECT_FALSE(Dos(0x4200, nullptr, h, 0, 0).carry);
-    ASSERT_EQ(Dos(0x4000, b.data(), h, kBlock).ax, kBlock);
-    ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
-    EXPECT_FALSE(Dos(0x4200, nullptr, reader.ax, 0, 0).carry);
-    EXPECT_EQ(Dos(0x3F00, buffer, reader.ax, 2 * kBlock).ax, 2 * kBlock);
-    EXPECT_EQ(std::string(buffer, 2 * kBlock), b + a);
-    EXPECT_EQ(Dos(0x4202, nullptr, reader.ax, 0, 0).ax, 2 * kBlock) << "the end seen from the other handle";
-    Dos(0x3E00, nullptr, reader.ax);
+        // A second handle, opened by name, reads what was written.
+        const DosRegisters reader = Dos(0x3D00, "f");
+        ASSERT_FALSE(reader.carry);
+        char buffer[2 * kBlock] = {};
+        EXPECT_EQ(Dos(0x3F00, buffer, reader.ax, 16).ax, 16);
+        EXPECT_EQ(std::string(buffer, 16), a.substr(0, 16));
+        // The first handle writes over those bytes and on behind them (held):
+        // the second reads the new bytes, not what it had read before.
+        EXPECT_FALSE(Dos(0x4200, nullptr, h, 0, 0).carry);
+        ASSERT_EQ(Dos(0x4000, b.data(), h, kBlock).ax, kBlock);
+        ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
+        EXPECT_FALSE(Dos(0x4200, nullptr, reader.ax, 0, 0).carry);
+        EXPECT_EQ(Dos(0x3F00, buffer, reader.ax, 2 * kBlock).ax, 2 * kBlock);
+        EXPECT_EQ(std::string(buffer, 2 * kBlock), b + a);
+        EXPECT_EQ(Dos(0x4202, nullptr, reader.ax, 0, 0).ax, 2 * kBlock) << "the end seen from the other handle";
+        Dos(0x3E00, nullptr, reader.ax);
 
-    ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
-    char record[host::kFindDataSize] = {};
-    DosRegisters find;
-    find.ax = 0x714E;
-    find.cx = 0;
-    find.ds_dx = const_cast<char*>("f");
-    find.es_di = record;
-    host::DOS3Call(&find);
-    ASSERT_FALSE(find.carry);
-    uint32_t found;
-    std::memcpy(&found, record + host::kFindDataSizeLow, 4);
-    EXPECT_EQ(found, 3u * kBlock) << "the find reports the size with the held bytes";
-    Dos(0x71A1, nullptr, find.ax);
+        ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
+        char record[host::kFindDataSize] = {};
+        DosRegisters find;
+        find.ax = 0x714E;
+        find.cx = 0;
+        find.ds_dx = const_cast<char*>("f");
+        find.es_di = record;
+        host::DOS3Call(&find);
+        ASSERT_FALSE(find.carry);
+        uint32_t found;
+        std::memcpy(&found, record + host::kFindDataSizeLow, 4);
+        EXPECT_EQ(found, 3u * kBlock) << "the find reports the size with the held bytes";
+        Dos(0x71A1, nullptr, find.ax);
 
-    // The handle itself: the end, a read of what it wrote, a cut.
-    EXPECT_EQ(Dos(0x4000, b.data(), h, kBlock).ax, kBlock);
-    EXPECT_EQ(Dos(0x4202, nullptr, h, 0, 0).ax, 4 * kBlock);
-    EXPECT_FALSE(Dos(0x4200, nullptr, h, 0, kBlock).carry);
-    EXPECT_EQ(Dos(0x3F00, buffer, h, kBlock).ax, kBlock);
-    EXPECT_EQ(std::string(buffer, kBlock), a);
-    EXPECT_FALSE(Dos(0x4000, nullptr, h, 0).carry);
-    EXPECT_EQ(SizeOnDisk("f"), 2 * kBlock);
+        // The handle itself: the end, a read of what it wrote, a cut.
+        EXPECT_EQ(Dos(0x4000, b.data(), h, kBlock).ax, kBlock);
+        EXPECT_EQ(Dos(0x4202, nullptr, h, 0, 0).ax, 4 * kBlock);
+        EXPECT_FALSE(Dos(0x4200, nullptr, h, 0, kBlock).carry);
+        EXPECT_EQ(Dos(0x3F00, buffer, h, kBlock).ax, kBlock);
+        EXPECT_EQ(std::string(buffer, kBlock), a);
+        EXPECT_FALSE(Dos(0x4000, nullptr, h, 0).carry);
+        EXPECT_EQ(SizeOnDisk("f"), 2 * kBlock);
 
-    // The time set is the time the file keeps: no held byte lands after it.
-    EXPECT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
-    EXPECT_FALSE(Dos(0x5701, nullptr, h, 0x6000, 0x2821).carry);  // 1 January 2000, 12:00
-    EXPECT_FALSE(Dos(0x3E00, nullptr, h).carry);
-    struct stat info;
-    ASSERT_EQ(stat("f", &info), 0);
-    struct tm local;
-    localtime_r(&info.st_mtime, &local);
-    EXPECT_EQ(local.tm_year, 100);
-    EXPECT_EQ(local.tm_hour, 12);
-    EXPECT_EQ(test::ReadAll("f"), b + a + a);
+        // The time set is the time the file keeps: no held byte lands after it.
+        EXPECT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
+        EXPECT_FALSE(Dos(0x5701, nullptr, h, 0x6000, 0x2821).carry);  // 1 January 2000, 12:00
+        EXPECT_FALSE(Dos(0x3E00, nullptr, h).carry);
+        struct stat info;
+        ASSERT_EQ(stat("f", &info), 0);
+        struct tm local;
+        localtime_r(&info.st_mtime, &local);
+        EXPECT_EQ(local.tm_year, 100);
+        EXPECT_EQ(local.tm_hour, 12);
+        EXPECT_EQ(test::ReadAll("f"), b + a + a);
+    }
 }
 
 // The disk takes 100 bytes of a held block. The write itself succeeds; the

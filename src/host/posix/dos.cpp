@@ -96,10 +96,12 @@ int descriptors[kMaxHandles] = {};        // descriptor + 1; 0 = free
 static_assert(kMaxHandles <= write_behind::kMaxFiles, "every handle slot can hold writes");
 
 // Which file a handle has open: two handles of one file share both. Asked
-// of the descriptor when first needed: most files are written, set and
-// closed without another handle's call coming between.
+// of the descriptor when first needed. A file that its handle created
+// (exclusively) is a new one that no earlier handle has open, and until
+// another open succeeds no later one either: it needs no asking at all.
 struct FileIdentity {
     bool known;
+    bool alone;   // created by this handle, no open since
     dev_t device;
     ino_t inode;
 };
@@ -206,12 +208,13 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
     return fd;
 }
 
-void ReturnHandle(DosRegisters* r, int fd, bool readOnly) {
+void ReturnHandle(DosRegisters* r, int fd, bool readOnly, bool created = false) {
     const WORD handle = NewHandle(fd);
     if (handle == 0) return Fail(r, kDosTooManyOpenFiles);
     ReadAhead& ahead = readAhead[handle - kFirstHandle];
     ahead = ReadAhead{};
-    identities[handle - kFirstHandle].known = false;
+    for (FileIdentity& other : identities) other.alone = false;  // the new handle may be on any of their files
+    identities[handle - kFirstHandle] = FileIdentity{false, created, 0, 0};
     write_behind::Opened(handle - kFirstHandle, !readOnly);
     if (readOnly) {
         ahead.data = static_cast<BYTE*>(std::malloc(kReadAheadSize));  // none: plain reads
@@ -263,12 +266,13 @@ const FileIdentity& IdentityOf(int slot) {
         // A descriptor that cannot say stays "device 0, inode 0", which
         // only matches another of its kind: one write-out too early at worst.
         const bool answered = fstat(descriptors[slot] - 1, &info) == 0;
-        identity = FileIdentity{true, answered ? info.st_dev : 0, answered ? info.st_ino : 0};
+        identity = FileIdentity{true, false, answered ? info.st_dev : 0, answered ? info.st_ino : 0};
     }
     return identity;
 }
 
 bool SameFile(int slot, int other) {
+    if (identities[slot].alone || identities[other].alone) return false;
     const FileIdentity& first = IdentityOf(slot);
     const FileIdentity& second = IdentityOf(other);
     return first.device == second.device && first.inode == second.inode;
@@ -625,7 +629,7 @@ void ExtendedOpen(DosRegisters* r) {  // 716Ch
             const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &createError);
             if (fd >= 0) {
                 r->cx = kTakenCreated;
-                return ReturnHandle(r, fd, access == 0);
+                return ReturnHandle(r, fd, access == 0, true);
             }
             if (createError != kDosFileExists || ifExists == 0) return Fail(r, createError);
         }
