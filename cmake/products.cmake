@@ -64,6 +64,9 @@ if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
       COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/dos_part.py $<TARGET_FILE:kelvorsfx>
       VERBATIM)
   else()
-    target_link_options(kelvorsfx PRIVATE -s -Wl,--gc-sections -Wl,--as-needed)
+    # The C++ runtime linked in: the shared one costs more resident memory
+    # at start-up (its relocations alone, about 1.4 MB) than all the rest of
+    # a whole extraction; linked in, only the parts the host uses come along.
+    target_link_options(kelvorsfx PRIVATE -s -Wl,--gc-sections -Wl,--as-needed -static-libstdc++ -static-libgcc)
   endif()
 endif()
