@@ -39,6 +39,13 @@ add_library(kelvor_host OBJECT ${host_sources})
 target_include_directories(kelvor_host PUBLIC ${KELVOR_SRC})
 target_compile_definitions(kelvor_host PRIVATE HOST_IMPLEMENTATION)
 target_compile_options(kelvor_host PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+if(KELVOR_SPEED_FLAGS)
+  # The heap, which the decoder asks for about a hundred table blocks per
+  # Deflate block with fixed codes: at -Os their zero-filling becomes a
+  # byte-wise "rep stos", slower than the C library's memset.
+  set_source_files_properties(${KELVOR_SRC}/host/posix/kernel.cpp
+    TARGET_DIRECTORY kelvor_host PROPERTIES COMPILE_OPTIONS "${KELVOR_SPEED_FLAGS}")
+endif()
 
 set(core_objects)
 foreach(lib ${KELVOR_PART_LIBS} kelvor_host)
