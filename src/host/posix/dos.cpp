@@ -127,13 +127,20 @@ void Fail(DosRegisters* r, WORD error) {
 
 void SetAl(DosRegisters* r, BYTE value) { r->ax = static_cast<WORD>((r->ax & 0xFF00) | value); }
 
+// Copies a path into `size` bytes, cut to fit; unlike strncpy it leaves the
+// rest of the buffer alone (filling 4 KiB per copy showed in the profile).
+void CopyPath(char* to, const char* from, size_t size) {
+    const size_t length = strnlen(from, size - 1);
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
+
 // --- errors -------------------------------------------------------------
 
 // DOS's answer to a missing entry: 2 when the folder above it exists, else 3.
 WORD NotFound(const char* linuxPath) {
     char folder[kLinuxPathSize];
-    std::strncpy(folder, linuxPath, sizeof folder - 1);
-    folder[sizeof folder - 1] = '\0';
+    CopyPath(folder, linuxPath, sizeof folder);
     char* slash = std::strrchr(folder, '/');
     if (!slash) return kDosFileNotFound;  // relative to the current folder, which exists
     if (slash == folder) slash[1] = '\0'; // the root
@@ -349,8 +356,7 @@ bool Matches(BYTE attributes, BYTE allowed, BYTE required) {
 // hold the wildcards * and ?) with fitting attributes. 0, or a DOS error.
 WORD FindFirst(const char* linuxPath, BYTE allowed, BYTE required, Found* found) {
     char folder[kLinuxPathSize];
-    std::strncpy(folder, linuxPath, sizeof folder - 1);
-    folder[sizeof folder - 1] = '\0';
+    CopyPath(folder, linuxPath, sizeof folder);
     char* slash = std::strrchr(folder, '/');
     const char* pattern = slash ? slash + 1 : folder;
     if (!std::strpbrk(pattern, "*?")) {
