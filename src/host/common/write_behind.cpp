@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/common/dos_services.h"
 #include "host/common/seam_state.h"
-#include "host/dos.h"
 
 namespace host {
 namespace write_behind {
@@ -98,23 +98,21 @@ bool Settle(int slot, WORD* error) {
 
 void WriteOutAll() { WriteOutHeld(); }
 
-bool SettleCall(DosRegisters* r, WORD firstHandle) {
+bool SettleCall(DosRegisters* r) {
     WORD error = 0;
-    if (Settle(r->bx - firstHandle, &error)) return true;
-    r->carry = true;
-    r->ax = error;
+    if (Settle(r->bx - dos::kFirstFileHandle, &error)) return true;
+    dos::Fail(r, error);
     return false;
 }
 
 bool LooksAtFilesByName(const DosRegisters* r) {
-    constexpr BYTE kLongNames = 0x71;  // AH of the long-name services; AL names the one
     switch (r->ax >> 8) {
-    case 0x3C:  // create
-    case 0x3D:  // open
-    case 0x4E:  // find first
+    case kDosCreate:
+    case kDosOpen:
+    case kDosFindFirst:
         return true;
-    case kLongNames:
-        return (r->ax & 0xFF) == 0x4E || (r->ax & 0xFF) == 0x6C;  // find first, open
+    case kDosLongNameServices:
+        return r->ax == kDosLongFindFirst || r->ax == kDosLongOpen;
     default:
         return false;
     }

@@ -52,10 +52,9 @@ bool Settle(int slot, WORD* error);
 // failure waits for the next call on its handle).
 void WriteOutAll();
 
-// The two rules in DOS terms. Settle for the call on the handle in BX (slot
-// BX - firstHandle); on a failure the call has failed: carry set, the DOS
-// error in AX.
-bool SettleCall(DosRegisters* r, WORD firstHandle);
+// The two rules in DOS terms. Settle for the call on the handle in BX; on a
+// failure the call has failed: carry set, the DOS error in AX.
+bool SettleCall(DosRegisters* r);
 // True for the calls that look at files by name: opens and finds.
 bool LooksAtFilesByName(const DosRegisters* r);
 
