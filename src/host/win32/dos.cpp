@@ -29,9 +29,9 @@
 #include <cstring>
 
 #include "host/common/dos_services.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
 #include "host/common/write_behind.h"
+#include "host/little_endian.h"
 #include "host/win32/win32.h"
 
 #include <winternl.h>  // after <windows.h>, which win32.h brings in
