@@ -52,9 +52,29 @@ else()
   target_link_libraries(kelvor_core PUBLIC ${CMAKE_DL_LIBS})
 endif()
 
+# The Windows stub's resources (manifest, icon, version information), with
+# the project's version filled into the manifest and the version header.
+set(KELVOR_RESOURCES)
+if(KELVOR_HOST STREQUAL win32)
+  enable_language(RC)
+  set(resource_dir ${KELVOR_SRC}/host/win32/resources)
+  set(generated_resource_dir ${CMAKE_BINARY_DIR}/resources)
+  set(KELVOR_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+  configure_file(${resource_dir}/kelvorsfx.manifest.in ${generated_resource_dir}/kelvorsfx.manifest @ONLY)
+  configure_file(${resource_dir}/kelvorsfx_version.h.in ${generated_resource_dir}/kelvorsfx_version.h @ONLY)
+  set(KELVOR_RESOURCES ${resource_dir}/kelvorsfx.rc)
+  set_property(SOURCE ${KELVOR_RESOURCES} APPEND PROPERTY OBJECT_DEPENDS
+    ${resource_dir}/kelvorsfx.ico ${generated_resource_dir}/kelvorsfx.manifest
+    ${generated_resource_dir}/kelvorsfx_version.h)
+endif()
+
 if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
-  add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
-  target_compile_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+  add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp ${KELVOR_RESOURCES})
+  if(KELVOR_RESOURCES)
+    target_include_directories(kelvorsfx PRIVATE ${resource_dir} ${generated_resource_dir})
+  endif()
+  # Only for the C++ source: windres takes none of the compiler's options.
+  target_compile_options(kelvorsfx PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS}>)
   target_link_libraries(kelvorsfx PRIVATE kelvor_core)
   set_target_properties(kelvorsfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DIST_DIR})
   if(KELVOR_HOST STREQUAL win32)
