@@ -7,6 +7,8 @@
 
 #include "startup/driver.h"
 
+uint8_t AutoFlag;  // the entry lets the host watch it
+
 uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     char own[262];
     const int length = GetModuleFileName(instance, own, sizeof own);

@@ -6,6 +6,9 @@
 // in OEM 850 as DOS delivers a command line, and never longer than 127
 // characters. Quotes that the shell removed are not put back: the driver
 // takes everything after its switch as the folder, blanks included.
+//
+// The entry also lets the host watch the driver's automatic-mode flag, so
+// that failure messages of an unattended run reach standard error.
 #include <cstring>
 
 #include "host/common/codepages.h"
@@ -36,5 +39,8 @@ int main(int argc, char** argv) {
     if (!host::posix::ExecutablePath(&ownFile)) return kStartupFailed;
     char tail[kTailLimit + 1];
     BuildCommandTail(argc, argv, tail);
-    return ProgramDriver(host::posix::ProgramInstance(), tail) & 0xFF;
+    host::posix::WatchAutomaticMode(&AutoFlag);
+    const int exitCode = ProgramDriver(host::posix::ProgramInstance(), tail) & 0xFF;
+    host::posix::ReportHeldFailures();
+    return exitCode;
 }

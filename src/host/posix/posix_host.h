@@ -15,6 +15,8 @@ constexpr int kDefaultDrive = 2;         // C:, where a DOS program starts
 // Maps a DOS path (OEM 850, backslashes or slashes, optional drive prefix)
 // to the Linux path it names, in UTF-8. False when the result does not fit.
 bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity);
+// The drive that a path's "X:" prefix names (0 = A:), -1 when it has none.
+int DriveOf(const char* path);
 // The Linux folder that stands for a drive (0 = A:): KELVORSFX_DRIVE_<letter>
 // or "/". Never ends in a slash unless it is "/".
 void DriveRoot(int drive, char* linuxPath, size_t capacity);
@@ -27,6 +29,14 @@ void SelectDrive(int drive);
 bool ExecutablePath(const char** path);
 // The program's instance handle, as main() passes it to the driver.
 HINSTANCE ProgramInstance();
+
+// The driver's automatic-mode flag (AutoFlag), named by the entry: while it
+// is set, failure messages go to standard error as well as to the terminal.
+void WatchAutomaticMode(const uint8_t* flag);
+// Failure messages shown before the flag was set (the driver reads the
+// command line after the self-check) go to standard error now, if the
+// program ran in automatic mode after all; the entry calls it at the end.
+void ReportHeldFailures();
 
 }  // namespace posix
 }  // namespace host
