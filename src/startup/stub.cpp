@@ -15,6 +15,9 @@
 // - The settings block is never trusted to fit: it is read into a fixed work
 //   area of 1000 bytes, a missing terminator ends the block, and every string
 //   is cut to its target.
+// - A signed Windows file has had two header fields rewritten after the
+//   builder computed StubCrc (see signed_image.h); they count as zero, like
+//   StubCrc's own field, and every other byte before the archive counts.
 #include "startup/stub.h"
 
 #include "extract/crc32.h"
@@ -22,6 +25,7 @@
 #include "platform/file.h"
 #include "startup/catalogue.h"
 #include "startup/driver.h"
+#include "startup/signed_image.h"
 
 volatile StubRecordLayout StubRecord = {
     {'Q', 'X', 'J', 0x01, 's', 'f', 'x', 0x02}, 0, 0, 0, 0, 0, 0,
@@ -104,9 +108,18 @@ void CheckStub(uint32_t archiveOffset, uint32_t storedCrc) {
     if (!matched)
         StubDamaged();
 
-    // The builder computed the CRC with its own field zero.
+    // The builder computed the CRC with its own field zero, and with the
+    // fields that signing rewrites zero as well.
     for (int i = 0; i < kCrcFieldSize; ++i)
         block[found + kCrcFieldOffset + i] = 0;
+    SignedImageFields signedFields;
+    if (FindSignedImageFields(block, size, &signedFields)) {
+        for (uint32_t i = 0; i < kImageChecksumSize; ++i)
+            block[signedFields.checksumAt + i] = 0;
+        if (signedFields.certificateEntryAt != 0)
+            for (uint32_t i = 0; i < kCertificateEntrySize; ++i)
+                block[signedFields.certificateEntryAt + i] = 0;
+    }
 
     CrcRegister = kCrcPreset;
     UpdateCrc(block, size);

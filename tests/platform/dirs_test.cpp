@@ -135,6 +135,9 @@ TEST_P(DirectoryServices, LongNameProbe) {
     EXPECT_EQ((std::vector<WORD>{0x71A0}), DosCalls());
     host::seam::FailDosCall(0x71A0, 1, host::kDosInvalidDrive);
     EXPECT_EQ(0, HasLongNameSupport());
+    // The call succeeds, but the file system lacks the long-name functions.
+    host::seam::SetVolumeWithoutLongNames(true);
+    EXPECT_EQ(0, HasLongNameSupport());
 }
 
 TEST_P(DirectoryServices, PathFormsNameTheSameFile) {

@@ -514,7 +514,7 @@ void LongVolumeInfo(DosRegisters* r) {  // 71A0h
         std::strncpy(name, kFileSystemName, r->cx);
         name[r->cx - 1] = '\0';
     }
-    r->bx = kFsLfnApis;
+    r->bx = seam_internal::VolumeWithoutLongNames() ? 0 : kFsLfnApis;
     r->cx = kVolumeMaxName;
     r->dx = kDosMaxPath;
     Succeed(r);
