@@ -182,6 +182,18 @@ def failures_on_standard_error(args, env, work):
         problems.append("standard error does not carry the failure")
     if out + "/docs/daten.txt" not in err or "\\" in err:
         problems.append("the path is not the Linux path " + out + "/docs/daten.txt")
+    # A damaged settings block: the self-check fails before the program has
+    # read its command line, and the message still reaches standard error.
+    damaged = os.path.join(work, "damaged-stub.sfx")
+    subprocess.run([args.mksfx, "-o", damaged, "--stub", args.stub, "--banner", "Willkommen", archive],
+                   check=True, stdout=subprocess.DEVNULL)
+    raw = bytearray(open(damaged, "rb").read())
+    raw[raw.find(b"Willkommen")] ^= 0x20
+    open(damaged, "wb").write(raw)
+    stub = subprocess.run([damaged, "/AUTO", out], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, timeout=WAIT)
+    if not stub.stderr.decode("utf-8", "replace").startswith("Kelvor Self-Extractor: Kelvor Self-Extractor-Dateikopf"):
+        problems.append("a damaged stub in automatic mode says nothing on standard error: %r" % stub.stderr)
     interactive = subprocess.run([sfx], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=env, timeout=WAIT)
     if interactive.stderr:
