@@ -31,6 +31,18 @@ struct Box {
     bool interrupted = false;  // Ctrl+C comes just before the box
 };
 
+// Everything the child writes to `fd` until it ends, which must be with 0.
+std::string CollectFromChild(pid_t child, int fd) {
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return all;
+}
+
 // Shows the boxes in a child process whose standard input holds `input`;
 // the answers and what the child printed.
 Shown ShowOnConsole(const std::string& input, const std::vector<Box>& boxes) {
@@ -60,13 +72,7 @@ Shown ShowOnConsole(const std::string& input, const std::vector<Box>& boxes) {
     close(out[1]);
     if (!input.empty() && write(in[1], input.data(), input.size()) < 0) ADD_FAILURE();
     close(in[1]);  // the end of input
-    std::string all;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string all = CollectFromChild(child, out[0]);
     const size_t mark = all.rfind(kAnswersMark);
     if (mark == std::string::npos) return shown;
     shown.output = all.substr(0, mark);
@@ -120,14 +126,7 @@ std::string StandardErrorOf(const std::function<void()>& body) {
         _exit(0);
     }
     close(err[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(err[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return text;
+    return CollectFromChild(child, err[0]);
 }
 
 TEST(MessageBoxConsole, FailuresOfAnAutomaticRunGoToStandardError) {
