@@ -4,7 +4,8 @@
 - Ctrl+C at the dialog's prompt closes the dialog as Escape does: the
   program ends normally (exit code 0, no signal) and extracts nothing.
 - Ctrl+C during a run raises the cancel question: No goes on and the file is
-  complete; Yes abandons the run, the meter does not claim 100 %.
+  complete; Yes abandons the run, the meter does not claim 100 %. With input
+  from no terminal nobody could answer, and Ctrl+C ends the program.
 - Lines are wrapped at blanks to the terminal's width.
 - In automatic mode a failure message goes to standard error as well, with
   the target path as a Linux path.
@@ -136,6 +137,19 @@ def ctrl_c_during_a_run(args, env, work):
             problems.append("answer j: the meter shows 100 % after the run was abandoned")
         if complete and "1 Dateien erfolgreich mit Unzip entpackt" not in text:
             problems.append("answer n: no success message")
+    # Input from no terminal: nobody could answer, Ctrl+C ends the program.
+    out = os.path.join(work, "run-out-script")
+    script = subprocess.Popen([sfx, "-auto", out], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env)
+    seen = b""
+    while b"Dekomprimiere big.bin" not in seen:
+        chunk = script.stdout.read1(65536)
+        if not chunk:
+            break
+        seen += chunk
+    script.send_signal(signal.SIGINT)
+    script.stdout.read()
+    if script.wait(timeout=WAIT) != -signal.SIGINT:
+        problems.append("input from no terminal: Ctrl+C did not end the program (%d)" % script.returncode)
     return problems, "\n".join(transcripts)
 
 

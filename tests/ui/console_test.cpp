@@ -143,6 +143,7 @@ TEST_F(Console, CtrlCAtThePromptClosesAsEscape) {
 TEST_F(Console, CtrlCDuringARunIsKeyInputToTheDialog) {
     // The run's cancel poll takes a key for the dialog as the request to
     // cancel (the extraction's tests show the question it then asks).
+    host::posix::CatchInterrupts();  // as on a terminal
     MSG taken = {};
     RunBody = [&taken] {
         raise(SIGINT);

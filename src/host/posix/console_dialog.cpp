@@ -206,7 +206,7 @@ void SetConsoleStreams(FILE* in, FILE* out) {
 HWND PresentedDialog() { return Console().dialog; }
 
 void ConsoleBeginDialog(HWND dialog) {
-    CatchInterrupts();
+    if (isatty(fileno(In()))) CatchInterrupts();
     ConsoleState& c = Console();
     c.dialog = dialog;
     c.unwindsBefore = UnwindCount();

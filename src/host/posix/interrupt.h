@@ -13,7 +13,9 @@ constexpr int VK_CANCEL = 0x03;  // the key code of Ctrl+Break
 
 // Catches SIGINT from now on (once; later calls do nothing). Reads of the
 // console are interrupted by it rather than resumed, so that a person who
-// presses Ctrl+C at a prompt is heard at once.
+// presses Ctrl+C at a prompt is heard at once. The console calls it only
+// when its input is a terminal: with input from a file or a pipe nobody
+// could answer the cancel question, and Ctrl+C ends the program as ever.
 void CatchInterrupts();
 // True once for each Ctrl+C since the last call.
 bool TakeInterrupt();

@@ -121,7 +121,7 @@ int AskOnConsole(const char* text, const char* caption, UINT style) {
     int defaultButton = static_cast<int>((style & kDefaultMask) >> 8);
     if (defaultButton >= count) defaultButton = 0;  // Windows takes the first when the one named is missing
 
-    posix::CatchInterrupts();
+    if (isatty(0)) posix::CatchInterrupts();
     std::fputs("\n*** ", stdout);
     PrintAnsi(caption ? caption : "");
     std::fputs(" ***\n", stdout);
