@@ -75,25 +75,29 @@ int ButtonsOf(UINT style, const Button** buttons) {
 
 void PrintAnsi(const char* text) { posix::WriteConsoleText(stdout, text); }
 
-const uint8_t* automaticFlag;            // the driver's AutoFlag, once the entry named it
-std::vector<std::string> heldFailures;   // ANSI, shown while the mode was not automatic
+struct Failure {
+    std::string caption;  // ANSI, as shown
+    std::string text;
+};
+
+const uint8_t* automaticFlag;      // the driver's AutoFlag, once the entry named it
+std::vector<Failure> heldFailures;  // shown while the mode was not (yet) automatic
 
 bool Automatic() { return automaticFlag && *automaticFlag; }
 
-void WriteFailure(const std::string& caption, const std::string& text) {
-    posix::WriteConsoleText(stderr, caption + ": " + text + "\n");
+void WriteFailure(const Failure& failure) {
+    posix::WriteConsoleText(stderr, failure.caption + ": " + failure.text + "\n");
     std::fflush(stderr);
 }
 
 void ReportFailure(const char* text, const char* caption) {
-    const std::string title = caption ? caption : "";
-    const std::string message = title + '\0' + (text ? text : "");
+    const Failure failure{caption ? caption : "", text ? text : ""};
     if (!Automatic()) {
-        heldFailures.push_back(message);
+        heldFailures.push_back(failure);
         return;
     }
     posix::ReportHeldFailures();
-    WriteFailure(title, text ? text : "");
+    WriteFailure(failure);
 }
 
 // The answer that Escape gives in a box of these buttons; -1 for none.
@@ -187,10 +191,7 @@ void WatchAutomaticMode(const uint8_t* flag) { automaticFlag = flag; }
 
 void ReportHeldFailures() {
     if (!Automatic()) return;
-    for (const std::string& held : heldFailures) {
-        const size_t split = held.find('\0');
-        WriteFailure(held.substr(0, split), held.substr(split + 1));
-    }
+    for (const Failure& held : heldFailures) WriteFailure(held);
     heldFailures.clear();
 }
 
