@@ -4,6 +4,11 @@
 // and then no field is left out of the self-check.
 #include "startup/signed_image.h"
 
+#include "host/little_endian.h"
+
+using host::Little16;
+using host::Little32;
+
 namespace {
 
 constexpr uint32_t kDosHeaderSize = 0x40;
@@ -18,9 +23,6 @@ constexpr uint32_t kDirectoryCountPe32 = 92, kDirectoryCountPe32Plus = 108;
 constexpr uint32_t kDirectoryEntrySize = 8;
 constexpr uint32_t kCertificateDirectory = 4;  // IMAGE_DIRECTORY_ENTRY_SECURITY
 
-uint32_t Read16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | at[1] << 8); }
-uint32_t Read32(const uint8_t* at) { return Read16(at) | Read16(at + 2) << 16; }
-
 // True when `count` bytes at `offset` lie inside both limits.
 bool Inside(uint32_t offset, uint32_t count, uint32_t limit) {
     return offset <= limit && limit - offset >= count;
@@ -31,16 +33,16 @@ bool Inside(uint32_t offset, uint32_t count, uint32_t limit) {
 bool FindSignedImageFields(const uint8_t* image, uint32_t size, SignedImageFields* fields) {
     if (size < kDosHeaderSize || image[0] != 'M' || image[1] != 'Z')
         return false;
-    uint32_t pe = Read32(image + kPeOffsetField);
+    uint32_t pe = Little32(image + kPeOffsetField);
     if (!Inside(pe, kPeSignatureSize + kFileHeaderSize + 2, size))
         return false;
     if (image[pe] != 'P' || image[pe + 1] != 'E' || image[pe + 2] != 0 || image[pe + 3] != 0)
         return false;
     uint32_t optional = pe + kPeSignatureSize + kFileHeaderSize;
-    uint32_t optionalSize = Read16(image + pe + kPeSignatureSize + kOptionalSizeField);
+    uint32_t optionalSize = Little16(image + pe + kPeSignatureSize + kOptionalSizeField);
     if (!Inside(optional, optionalSize, size))
         return false;
-    uint32_t magic = Read16(image + optional);
+    uint32_t magic = Little16(image + optional);
     uint32_t countField;
     if (magic == kMagicPe32)
         countField = kDirectoryCountPe32;
@@ -53,7 +55,7 @@ bool FindSignedImageFields(const uint8_t* image, uint32_t size, SignedImageField
     fields->checksumAt = optional + kChecksumField;
     fields->certificateEntryAt = 0;
     uint32_t entry = countField + 4 + kCertificateDirectory * kDirectoryEntrySize;
-    if (Inside(countField, 4, optionalSize) && Read32(image + optional + countField) > kCertificateDirectory &&
+    if (Inside(countField, 4, optionalSize) && Little32(image + optional + countField) > kCertificateDirectory &&
         Inside(entry, kCertificateEntrySize, optionalSize))
         fields->certificateEntryAt = optional + entry;
     return true;

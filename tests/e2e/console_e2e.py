@@ -8,7 +8,7 @@
   from no terminal nobody could answer, and Ctrl+C ends the program.
 - Lines are wrapped at blanks to the terminal's width.
 - In automatic mode a failure message goes to standard error as well, with
-  the target path as a Linux path.
+  the target path as a Linux path; an interactive run leaves it in its box.
 """
 import argparse
 import fcntl
@@ -208,8 +208,11 @@ def failures_on_standard_error(args, env, work):
                           stderr=subprocess.PIPE, env=env, timeout=WAIT)
     if not stub.stderr.decode("utf-8", "replace").startswith("Kelvor Self-Extractor: Kelvor Self-Extractor-Dateikopf"):
         problems.append("a damaged stub in automatic mode says nothing on standard error: %r" % stub.stderr)
-    interactive = subprocess.run([sfx], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    # A person who presses Unzip sees the same failure in its box only.
+    interactive = subprocess.run([sfx], input=b"\n", stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=env, timeout=WAIT)
+    if b"CRC" not in interactive.stdout and b"Fehler" not in interactive.stdout:
+        problems.append("the interactive run met no failure")
     if interactive.stderr:
         problems.append("an interactive run writes to standard error: %r" % interactive.stderr)
     return problems, "stdout:\n%s\nstderr:\n%s" % (result.stdout.decode("utf-8", "replace"), err)

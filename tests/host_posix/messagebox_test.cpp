@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/posix/cursor_record.h"
 #include "host/posix/interrupt.h"
 #include "host/posix/posix_host.h"
 #include "popup_double.h"
 #include "support.h"
+
+using namespace host;
 
 namespace {
 
@@ -129,44 +132,22 @@ std::string StandardErrorOf(const std::function<void()>& body) {
     return CollectFromChild(child, err[0]);
 }
 
-TEST(MessageBoxConsole, FailuresOfAnAutomaticRunGoToStandardError) {
-    static uint8_t automatic;
-    const char* failure = "Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.";
-    const std::string reported =
-        "Kelvor Self-Extractor: Fehler beim Schreiben von /TMP/X.TXT. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll.\n";
-    auto show = [](const char* text, host::UINT style) { host::MessageBox(nullptr, text, "Kelvor Self-Extractor", style); };
-    struct Case {
-        const char* what;
-        std::function<void()> body;
-        std::string expected;
-    } cases[] = {
-        {"automatic: failures only", [&] {
-             automatic = 1;
-             host::posix::WatchAutomaticMode(&automatic);
-             show(failure, host::MB_ICONERROR);
-             show("Unzip-Vorgang abbrechen ?", kCancelQuestion);
-             show("1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
-         }, reported},
-        {"a failure before the mode is known, then automatic", [&] {
-             automatic = 0;
-             host::posix::WatchAutomaticMode(&automatic);
-             show(failure, host::MB_ICONERROR);
-             automatic = 1;
-             host::posix::ReportHeldFailures();
-             host::posix::ReportHeldFailures();  // reported once
-         }, reported},
-        {"interactive", [&] {
-             automatic = 0;
-             host::posix::WatchAutomaticMode(&automatic);
-             show(failure, host::MB_ICONERROR);
-             host::posix::ReportHeldFailures();
-         }, ""},
-    };
+TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
+    // What the entry reports when an automatic run fails: the boxes with the
+    // error icon, each once, with their paths as Linux paths.
     unsetenv("KELVORSFX_DRIVE_C");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(StandardErrorOf(c.body), c.expected);
-    }
+    const std::string reported = StandardErrorOf([] {
+        auto show = [](const char* text, host::UINT style) { host::MessageBox(nullptr, text, "Kelvor Self-Extractor", style); };
+        show("Kelvor Self-Extractor-Dateikopf ung\xFCltig.", host::MB_ICONERROR);
+        show("Unzip-Vorgang abbrechen ?", kCancelQuestion);
+        show("1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
+        show("Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.", host::MB_ICONERROR);
+        host::posix::ReportFailuresOnStandardError();
+        host::posix::ReportFailuresOnStandardError();  // nothing new
+    });
+    EXPECT_EQ(reported,
+              "Kelvor Self-Extractor: Kelvor Self-Extractor-Dateikopf ung\xC3\xBCltig.\n"
+              "Kelvor Self-Extractor: Fehler beim Schreiben von /TMP/X.TXT. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll.\n");
 }
 
 TEST(MessageBoxConsole, PrintsTitleTextAndButtonsInUtf8) {

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/catalogue.h"
 #include "startup/driver.h"
 #include "startup/stub.h"
 #include "startup_fixture.h"
+
+using namespace host;
 
 namespace {
 

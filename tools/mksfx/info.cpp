@@ -8,8 +8,8 @@
 #include "codepage.h"
 #include "file_io.h"
 #include "layout.h"
+#include "common/stub_record.h"
 #include "startup/signed_image.h"
-#include "startup/stub.h"
 #include "stub_walk.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "codepage.h"
+#include "common/stub_record.h"
 #include "deflate.h"
 #include "startup/signed_image.h"
-#include "startup/stub.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "file_io.h"
 #include "info.h"
 #include "layout.h"
-#include "startup/stub.h"
+#include "common/stub_record.h"
 #include "stub_walk.h"
 #include "system.h"
 #include "tree_archive.h"

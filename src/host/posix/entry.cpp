@@ -7,8 +7,11 @@
 // characters. Quotes that the shell removed are not put back: the driver
 // takes everything after its switch as the folder, blanks included.
 //
-// The entry also lets the host watch the driver's automatic-mode flag, so
-// that failure messages of an unattended run reach standard error.
+// The driver ends with 0 whenever a person ran the program; another code is
+// an automatic run that did not extract everything, whose caller may read
+// nothing but standard error, so the failure messages shown go there too.
+// The driver knows the mode only once it has read its command line, after
+// the self-check, which is why they are written at the end.
 #include <cstring>
 
 #include "host/common/codepages.h"
@@ -39,8 +42,7 @@ int main(int argc, char** argv) {
     if (!host::posix::ExecutablePath(&ownFile)) return kStartupFailed;
     char tail[kTailLimit + 1];
     BuildCommandTail(argc, argv, tail);
-    host::posix::WatchAutomaticMode(&AutoFlag);
     const int exitCode = ProgramDriver(host::posix::ProgramInstance(), tail) & 0xFF;
-    host::posix::ReportHeldFailures();
+    if (exitCode != 0) host::posix::ReportFailuresOnStandardError();
     return exitCode;
 }

@@ -12,11 +12,10 @@
 // waits is Escape: Cancel where the box has it, OK for a box with OK alone;
 // a Yes/No box has no Escape on Windows either, and asks again.
 //
-// In automatic mode nobody may be watching the terminal, so a failure
-// message (a box with the error icon) goes to standard error as well. The
-// driver knows the mode only once it has read the command line, after the
-// own file has been checked; a failure shown before is held back and
-// reported by the entry when the program ends in automatic mode.
+// In automatic mode nobody may be watching the terminal, so the failure
+// messages (boxes with the error icon) are kept, and the entry writes them
+// to standard error when the program ends as an automatic run that failed
+// (posix_host.h).
 //
 // Subtle: the dialog's console presentation reads the same standard input,
 // so both read it through stdio (one buffer) and a line is never taken from
@@ -80,25 +79,13 @@ struct Failure {
     std::string text;
 };
 
-const uint8_t* automaticFlag;      // the driver's AutoFlag, once the entry named it
-std::vector<Failure> heldFailures;  // shown while the mode was not (yet) automatic
-
-bool Automatic() { return automaticFlag && *automaticFlag; }
+std::vector<Failure> failures;  // shown so far, not yet reported
 
 void WriteFailure(const Failure& failure) {
     posix::WriteConsoleText(stderr, failure.caption + ": " + failure.text + "\n");
     std::fflush(stderr);
 }
 
-void ReportFailure(const char* text, const char* caption) {
-    const Failure failure{caption ? caption : "", text ? text : ""};
-    if (!Automatic()) {
-        heldFailures.push_back(failure);
-        return;
-    }
-    posix::ReportHeldFailures();
-    WriteFailure(failure);
-}
 
 // The answer that Escape gives in a box of these buttons; -1 for none.
 int EscapeAnswer(const Button* const* buttons, int count) {
@@ -179,7 +166,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     posix::EnterModalPopup(owner);
     int answer;
     const bool scripted = seam_internal::TakeMessageBoxAnswer(&answer);
-    if (!scripted && (style & kIconMask) == MB_ICONERROR) ReportFailure(text, caption);
+    if (!scripted && (style & kIconMask) == MB_ICONERROR) failures.push_back(Failure{caption ? caption : "", text ? text : ""});
     if (!scripted) answer = AskOnConsole(text, caption, style);
     posix::LeaveModalPopup();
     return answer;
@@ -187,12 +174,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
 
 namespace posix {
 
-void WatchAutomaticMode(const uint8_t* flag) { automaticFlag = flag; }
-
-void ReportHeldFailures() {
-    if (!Automatic()) return;
-    for (const Failure& held : heldFailures) WriteFailure(held);
-    heldFailures.clear();
+void ReportFailuresOnStandardError() {
+    for (const Failure& failure : failures) WriteFailure(failure);
+    failures.clear();
 }
 
 }  // namespace posix

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/common/codepages.h"
+#include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -20,7 +21,6 @@ namespace {
 
 int currentDrive = kDefaultDrive;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Appends `text` to out; false when it does not fit.
 bool Append(char* out, size_t capacity, size_t* length, const char* text) {

@@ -30,13 +30,9 @@ bool ExecutablePath(const char** path);
 // The program's instance handle, as main() passes it to the driver.
 HINSTANCE ProgramInstance();
 
-// The driver's automatic-mode flag (AutoFlag), named by the entry: while it
-// is set, failure messages go to standard error as well as to the terminal.
-void WatchAutomaticMode(const uint8_t* flag);
-// Failure messages shown before the flag was set (the driver reads the
-// command line after the self-check) go to standard error now, if the
-// program ran in automatic mode after all; the entry calls it at the end.
-void ReportHeldFailures();
+// Writes the failure messages shown so far (the boxes with the error icon)
+// to standard error, each once, as "<title>: <text>".
+void ReportFailuresOnStandardError();
 
 }  // namespace posix
 }  // namespace host

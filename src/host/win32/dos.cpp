@@ -23,8 +23,8 @@
 #include <cstring>
 
 #include "host/common/dos_services.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/little_endian.h"
 #include "host/win32/win32.h"
 
 namespace host {
