@@ -20,16 +20,16 @@ TEST(ConsoleText, DosPathsAreShownAsLinuxPaths) {
         const char* ansi;
         const char* shown;
     } cases[] = {
-        {"C:\\TMP\\LIESMICH.TXT", "/TMP/LIESMICH.TXT"},                  // drive C is "/"
-        {"d:\\Daten\\m\xE4rz.txt", "/srv/d/Daten/m\xC3\xA4rz.txt"},      // another drive's folder, UTF-8
+        {"C:\\TMP\\LIESMICH.TXT", "/TMP/LIESMICH.TXT"},              // drive C is "/"
+        {"d:\\Daten\\m\xE4rz.txt", "/srv/d/Daten/m\xC3\xA4rz.txt"},  // another drive's folder, UTF-8
         {"Fehler beim Schreiben von D:\\A B\\X.TXT. M\xF6gliche Ursache: voll.",
          "Fehler beim Schreiben von /srv/d/A B/X.TXT. M\xC3\xB6gliche Ursache: voll."},
-        {"\"C:/Ziel\"", "\"/Ziel\""},                                    // after a quote, with a slash
-        {"/tmp/out\\docs\\guide.txt", "/tmp/out/docs/guide.txt"},        // a Linux folder joined the DOS way
+        {"\"C:/Ziel\"", "\"/Ziel\""},                              // after a quote, with a slash
+        {"/tmp/out\\docs\\guide.txt", "/tmp/out/docs/guide.txt"},  // a Linux folder joined the DOS way
         {"\\TEMP", "/TEMP"},
-        {"Unzip-Verzeichnis: C:", "Unzip-Verzeichnis: C:"},              // no separator: no path
-        {"AB:\\x", "AB:/x"},                                             // two letters are no drive
-        {"C:name", "C:name"},                                            // relative to a drive: left alone
+        {"Unzip-Verzeichnis: C:", "Unzip-Verzeichnis: C:"},  // no separator: no path
+        {"AB:\\x", "AB:/x"},                                 // two letters are no drive
+        {"C:name", "C:name"},                                // relative to a drive: left alone
         {"Zeile\r\nzwei", "Zeile\nzwei"},
     };
     for (const Case& c : cases) {
@@ -45,14 +45,24 @@ TEST(ConsoleText, LinesWrapAtBlanksToTheWidth) {
         int columns;
         const char* wrapped;
     } cases[] = {
-        {"Unzip-Vorgang abbrechen ?", 0, "Unzip-Vorgang abbrechen ?"},                   // no width: as it is
-        {"Unzip-Vorgang abbrechen ?", 25, "Unzip-Vorgang abbrechen ?"},                  // fits exactly
+        {"Unzip-Vorgang abbrechen ?", 0, "Unzip-Vorgang abbrechen ?"},   // no width: as it is
+        {"Unzip-Vorgang abbrechen ?", 25, "Unzip-Vorgang abbrechen ?"},  // fits exactly
         {"Unzip-Vorgang abbrechen ?", 24, "Unzip-Vorgang abbrechen\n?"},
         {"eins zwei drei vier", 9, "eins zwei\ndrei vier"},
-        {"Schaltfl\xC3\xA4" "che Schaltfl\xC3\xA4" "che", 25, "Schaltfl\xC3\xA4" "che Schaltfl\xC3\xA4" "che"},  // umlauts count once
-        {"a /ein/sehr/langer/pfad b", 8, "a\n/ein/sehr/langer/pfad\nb"},                 // a long word stays whole
-        {"eins zwei\n\ndrei vier", 6, "eins\nzwei\n\ndrei\nvier"},                      // its own line breaks stay
-        {"  einger\xC3\xBC" "ckt", 20, "  einger\xC3\xBC" "ckt"},                        // leading blanks stay
+        {"Schaltfl\xC3\xA4"
+         "che Schaltfl\xC3\xA4"
+         "che",
+         25,
+         "Schaltfl\xC3\xA4"
+         "che Schaltfl\xC3\xA4"
+         "che"},                                                          // umlauts count once
+        {"a /ein/sehr/langer/pfad b", 8, "a\n/ein/sehr/langer/pfad\nb"},  // a long word stays whole
+        {"eins zwei\n\ndrei vier", 6, "eins\nzwei\n\ndrei\nvier"},        // its own line breaks stay
+        {"  einger\xC3\xBC"
+         "ckt",
+         20,
+         "  einger\xC3\xBC"
+         "ckt"},  // leading blanks stay
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

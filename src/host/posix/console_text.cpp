@@ -50,7 +50,8 @@ std::string WrapLine(const std::string& line, size_t columns) {
     bool first = true;
     for (size_t start = 0;;) {
         const size_t end = line.find(' ', start);
-        const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string word = line.substr(start,
+                                             end == std::string::npos ? std::string::npos : end - start);
         if (first) {
             current = word;
             first = false;
@@ -96,8 +97,10 @@ std::string WrapLines(const std::string& utf8, int columns) {
     size_t start = 0;
     for (;;) {
         const size_t end = utf8.find('\n', start);
-        const std::string line = utf8.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        out += Columns(line) > static_cast<size_t>(columns) ? WrapLine(line, static_cast<size_t>(columns)) : line;
+        const std::string line = utf8.substr(start,
+                                             end == std::string::npos ? std::string::npos : end - start);
+        out += Columns(line) > static_cast<size_t>(columns) ? WrapLine(line, static_cast<size_t>(columns))
+                                                            : line;
         if (end == std::string::npos) return out;
         out += '\n';
         start = end + 1;
