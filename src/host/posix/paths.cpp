@@ -21,7 +21,6 @@ namespace {
 
 int currentDrive = kDefaultDrive;
 
-
 // Appends `text` to out; false when it does not fit.
 bool Append(char* out, size_t capacity, size_t* length, const char* text) {
     const size_t n = std::strlen(text);
