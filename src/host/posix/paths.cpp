@@ -34,7 +34,7 @@ bool Append(char* out, size_t capacity, size_t* length, const char* text) {
 
 int DriveOf(const char* path) {
     const char letter = path[0];
-    if (letter == '\0' || path[1] != ':') return -1;
+    if (path[1] != ':') return -1;
     if (letter >= 'A' && letter <= 'Z') return letter - 'A';
     if (letter >= 'a' && letter <= 'z') return letter - 'a';
     return -1;

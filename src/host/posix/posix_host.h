@@ -16,6 +16,7 @@ constexpr int kDefaultDrive = 2;         // C:, where a DOS program starts
 // to the Linux path it names, in UTF-8. False when the result does not fit.
 bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity);
 // The drive that a path's "X:" prefix names (0 = A:), -1 when it has none.
+// Reads the path's first two bytes.
 int DriveOf(const char* path);
 // The Linux folder that stands for a drive (0 = A:): KELVORSFX_DRIVE_<letter>
 // or "/". Never ends in a slash unless it is "/".
