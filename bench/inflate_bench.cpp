@@ -1,6 +1,8 @@
 // Decoder benchmark: the raw Deflate streams of a ZIP file's members decoded
 // by our decoder, by zlib and by libdeflate in one run; one line per decoder
-// with its output rate and its ratio to zlib.
+// with its output rate and its ratios to zlib and to libdeflate. A second
+// table decodes the same members' bytes again from streams of stored blocks
+// only (zlib at level 0), where a decoder does nothing but copy.
 //
 //   inflate_bench ARCHIVE.zip [seconds per decoder, default 2]
 //
@@ -150,6 +152,34 @@ std::vector<double> Rates(std::vector<Member>& members, const std::vector<std::f
     return best;
 }
 
+// Each member's bytes again as a stream of stored blocks (zlib, level 0).
+std::vector<Member> StoredCopies(const std::vector<Member>& members) {
+    std::vector<Member> stored;
+    for (const Member& m : members) {
+        z_stream z{};
+        deflateInit2(&z, 0, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        Member copy;
+        copy.stream.resize(deflateBound(&z, uLong(m.output.size())));
+        z.next_in = const_cast<Bytef*>(m.output.data());
+        z.avail_in = uInt(m.output.size());
+        z.next_out = copy.stream.data();
+        z.avail_out = uInt(copy.stream.size());
+        deflate(&z, Z_FINISH);
+        copy.stream.resize(z.total_out);
+        deflateEnd(&z);
+        copy.output = m.output;
+        stored.push_back(std::move(copy));
+    }
+    return stored;
+}
+
+void PrintRates(const std::vector<double>& rates) {
+    const char* names[] = {"kelvor", "zlib", "libdeflate"};
+    for (size_t d = 0; d < rates.size(); d++)
+        std::printf("%-10s  %8.1f MB/s  %.2f x zlib  %.2f x libdeflate\n", names[d], rates[d], rates[d] / rates[1],
+                    rates[d] / rates[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,10 +211,12 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%s: %zu deflated members, %zu bytes -> %zu bytes\n", argv[1], members.size(), packed, total);
-    std::vector<double> rates = Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds);
-    double ourRate = rates[0], zlibRate = rates[1], libdeflateRate = rates[2];
-    std::printf("kelvor      %8.1f MB/s  %.2f x zlib\n", ourRate, ourRate / zlibRate);
-    std::printf("zlib        %8.1f MB/s  1.00 x zlib\n", zlibRate);
-    std::printf("libdeflate  %8.1f MB/s  %.2f x zlib\n", libdeflateRate, libdeflateRate / zlibRate);
+    PrintRates(Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
+
+    std::vector<Member> stored = StoredCopies(members);
+    packed = 0;
+    for (const Member& m : stored) packed += m.stream.size();
+    std::printf("the same bytes in stored blocks: %zu bytes -> %zu bytes\n", packed, total);
+    PrintRates(Rates(stored, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
     return 0;
 }
