@@ -2,7 +2,9 @@
 // by our decoder, by zlib and by libdeflate in one run; one line per decoder
 // with its output rate and its ratios to zlib and to libdeflate. A second
 // table decodes the same members' bytes again from streams of stored blocks
-// only (zlib at level 0), where a decoder does nothing but copy.
+// only (zlib at level 0), where a decoder does nothing but copy. A third
+// computes the CRC-32 of the decoded bytes, in 2048-byte blocks as the output
+// stage does, both ways ours can go and with zlib and libdeflate.
 //
 //   inflate_bench ARCHIVE.zip [seconds per decoder, default 2]
 //
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/crc32.h"
 #include "extract/stages.h"
 #include "inflate/inflate.h"
 #include "startup/driver.h"
@@ -127,6 +130,7 @@ void DecodeZlib(Member& m) {
 }
 
 libdeflate_decompressor* libdeflate;
+uLong crcSink;  // keeps the peers' CRC calls from being optimised away
 void DecodeLibdeflate(Member& m) {
     libdeflate_deflate_decompress(libdeflate, m.stream.data(), m.stream.size(), m.output.data(), m.output.size(),
                                   nullptr);
@@ -173,10 +177,10 @@ std::vector<Member> StoredCopies(const std::vector<Member>& members) {
     return stored;
 }
 
-void PrintRates(const std::vector<double>& rates) {
-    const char* names[] = {"kelvor", "zlib", "libdeflate"};
+void PrintRates(const std::vector<double>& rates,
+                const std::vector<const char*>& names = {"kelvor", "zlib", "libdeflate"}) {
     for (size_t d = 0; d < rates.size(); d++)
-        std::printf("%-10s  %8.1f MB/s  %.2f x zlib  %.2f x libdeflate\n", names[d], rates[d], rates[d] / rates[1],
+        std::printf("%-16s  %8.1f MB/s  %.2f x zlib  %.2f x libdeflate\n", names[d], rates[d], rates[d] / rates[1],
                     rates[d] / rates[2]);
 }
 
@@ -218,5 +222,29 @@ int main(int argc, char** argv) {
     for (const Member& m : stored) packed += m.stream.size();
     std::printf("the same bytes in stored blocks: %zu bytes -> %zu bytes\n", packed, total);
     PrintRates(Rates(stored, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
+
+    BuildCrcTable();
+    const bool canFold = CrcFolding;
+    std::printf("CRC-32 of the decoded bytes in %u-byte blocks\n", unsigned(kBlockSize));
+    auto blockwise = [](Member& m, const std::function<void(const uint8_t*, uint32_t)>& update) {
+        for (size_t at = 0; at < m.output.size(); at += kBlockSize)
+            update(m.output.data() + at, uint32_t(std::min<size_t>(kBlockSize, m.output.size() - at)));
+    };
+    std::vector<double> crcRates = Rates(
+        members,
+        {[&](Member& m) {
+             CrcFolding = canFold;
+             blockwise(m, UpdateCrc);
+         },
+         [&](Member& m) { blockwise(m, [](const uint8_t* p, uint32_t n) { crcSink = crc32(crcSink, p, n); }); },
+         [&](Member& m) {
+             blockwise(m, [](const uint8_t* p, uint32_t n) { crcSink = libdeflate_crc32(crcSink, p, n); });
+         },
+         [&](Member& m) {
+             CrcFolding = false;
+             blockwise(m, UpdateCrc);
+         }},
+        seconds);
+    PrintRates(crcRates, {canFold ? "kelvor (folding)" : "kelvor (slices)", "zlib", "libdeflate", "kelvor (slices)"});
     return 0;
 }
