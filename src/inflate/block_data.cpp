@@ -21,6 +21,9 @@
 // which gives the same bytes as copying one by one; a chunk still never
 // crosses the window's end.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "inflate/decoder_state.h"
 #include "inflate/wide_tables.h"
@@ -142,6 +145,53 @@ inline void CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
         n -= done;
     }
     for (uint32_t i = 0; i < n; i++) target[i] = source[i];
+}
+
+#if defined(__SSE2__)
+// Bytes 0..n-1 set in entry n: which bytes of a 16-byte move belong to a
+// copy of n bytes.
+struct CopyMasks {
+    uint8_t bytes[17][16];
+    constexpr CopyMasks() : bytes() {
+        for (int n = 0; n <= 16; n++)
+            for (int i = 0; i < 16; i++) bytes[n][i] = i < n ? 0xFF : 0;
+    }
+};
+constexpr CopyMasks kCopyMasks;
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// CopyForward for the fast decoder, where most copies are short and their
+// source lies 16 or more bytes away: 16-byte moves with no branch on the
+// length up to 16 bytes. A copy of fewer bytes writes back the bytes behind
+// it as they were, so nothing past the copy changes; so it needs 16 bytes of
+// window from both source and target.
+inline void CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
+#if defined(__SSE2__)
+    int32_t apart = int32_t(target) - int32_t(source);
+    if (uint32_t(apart + 15) > 30 && target <= kWindowSize - 16 && source <= kWindowSize - 16) {
+        uint8_t* to = window + target;
+        const uint8_t* from = window + source;
+        if (n <= 16) {
+            __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCopyMasks.bytes[n]));
+            Store16(to, _mm_or_si128(_mm_and_si128(mask, Load16(from)), _mm_andnot_si128(mask, Load16(to))));
+            return;
+        }
+        // Longer: 16-byte moves, the last one ending with the copy; with
+        // source and target 16 or more bytes apart each reads only bytes
+        // whose final value is there (see CopyForward).
+        uint32_t done = 0;
+        do {
+            Store16(to + done, Load16(from + done));
+            done += 16;
+        } while (done + 16 < n);
+        Store16(to + n - 16, Load16(from + n - 16));
+        return;
+    }
+#endif
+    CopyForward(window + target, window + source, n);
 }
 
 // Copies a back-reference in chunks that stop at the window's end, and
@@ -351,7 +401,7 @@ reload:
             goto done;
         }
         if (in > inLimit) {
-            CopyForward(window + position, window + source, length);
+            CopyShortOrFar(window, position, source, length);
             position += length;
             goto done;
         }
@@ -359,7 +409,7 @@ reload:
         // the lookup's latency.
         refill();
         cell = literals[bitBuffer & literalMask];
-        CopyForward(window + position, window + source, length);
+        CopyShortOrFar(window, position, source, length);
         position += length;
     }
 
