@@ -168,6 +168,9 @@ inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<_
 // length up to 16 bytes. A copy of fewer bytes writes back the bytes behind
 // it as they were, so nothing past the copy changes; so it needs 16 bytes of
 // window from both source and target.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline void CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
 #if defined(__SSE2__)
     int32_t apart = int32_t(target) - int32_t(source);
@@ -400,15 +403,17 @@ reload:
             result = kCopyPending;
             goto done;
         }
+        // The next cell is looked up before the refill and the copy, which
+        // then overlap the lookup's latency. Its bits are there: a refill
+        // fills all 64 bits of the buffer with stream bytes (it counts only
+        // whole bytes), and a step takes at most 48 of them.
+        cell = literals[bitBuffer & literalMask];
         if (in > inLimit) {
             CopyShortOrFar(window, position, source, length);
             position += length;
             goto done;
         }
-        // The next cell is looked up before the copy, which then overlaps
-        // the lookup's latency.
         refill();
-        cell = literals[bitBuffer & literalMask];
         CopyShortOrFar(window, position, source, length);
         position += length;
     }

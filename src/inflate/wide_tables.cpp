@@ -34,23 +34,22 @@ inline uint32_t Cell(uint32_t consume, uint32_t codeBits, uint32_t lookAhead, ui
     return consume | codeBits << 8 | lookAhead << 12 | value << kWideValueShift | flags;
 }
 
-// The longest code (filler codes included) under `table`, whose codes have
-// `consumed` bits before it.
-int Longest(const DecodeEntry* table, int indexBits, int consumed) {
-    int longest = 0;
-    for (uint32_t i = 0; i < (uint32_t(1) << indexBits); i++) {
-        const DecodeEntry& e = table[i];
-        int length = (e.op > OpLiteral && e.op != OpInvalid)
-                         ? Longest(e.link, e.op - OpLiteral, consumed + e.bits)
-                         : consumed + e.bits;
-        if (length > longest) longest = length;
+// The longest code of the set: the builder completes every set with filler
+// codes of its longest length, which come last in canonical order, so the
+// pattern of all ones, followed down the links, ends in a code of that length.
+int Longest(const DecodeEntry* table, int indexBits) {
+    int consumed = 0;
+    const DecodeEntry* e = &table[(uint32_t(1) << indexBits) - 1];
+    while (e->op > OpLiteral && e->op != OpInvalid) {
+        consumed += e->bits;
+        e = &e->link[(uint32_t(1) << (e->op - OpLiteral)) - 1];
     }
-    return longest;
+    return consumed + e->bits;
 }
 
 // The wide cell of a final entry for a code of `length` bits whose careful
 // lookup reached `span` bits; `before` bits of it are taken by a wide link.
-uint32_t FinalCell(const WideBuild& b, const DecodeEntry& e, int length, int span, int before) {
+inline uint32_t FinalCell(const WideBuild& b, const DecodeEntry& e, int length, int span, int before) {
     uint32_t codeBits = uint32_t(length - before);
     if (e.op == OpInvalid) return Cell(0, 0, uint32_t(span - before), kWideInvalid, kWideSpecial);
     if (b.literalCode && e.op == OpLiteral)
@@ -72,7 +71,7 @@ inline void Replicate(uint32_t* table, int tableBits, uint32_t pattern, int know
 
 // Places the final entry e for a code of `length` bits whose low bits are
 // those of `pattern`, met in a careful table whose lookup reached `span` bits.
-void Place(WideBuild& b, const DecodeEntry& e, uint32_t pattern, int length, int span) {
+inline void Place(WideBuild& b, const DecodeEntry& e, uint32_t pattern, int length, int span) {
     if (length <= b.rootBits) {
         Replicate(b.cells, b.rootBits, pattern, length, FinalCell(b, e, length, span, 0));
         return;
@@ -123,7 +122,7 @@ bool BuildWideTable(const DecodeEntry* table, int16_t lookupBits, bool literalCo
         return true;
     }
     if (lookupBits > wideBits) return false;
-    int longest = Longest(table, lookupBits, 0);
+    int longest = Longest(table, lookupBits);
     WideBuild b;
     b.cells = wide;
     b.rootBits = wideBits;

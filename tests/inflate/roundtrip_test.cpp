@@ -11,6 +11,7 @@
 #include <random>
 
 #include "decode_helpers.h"
+#include "stream_builder.h"
 
 namespace {
 
@@ -135,6 +136,92 @@ TEST(RoundTrip, IncompressibleRunsAndRepeatsAtTheWindowsSize) {
     for (const auto* data : {&random, &runs, &nearWindow}) {
         ExpectDecodes(ZlibDeflate(*data, 6, Z_DEFAULT_STRATEGY), *data);
         ExpectDecodes(LibdeflateCompress(*data, 12), *data);
+    }
+}
+
+// A dynamic block whose codes reach 15 bits on both sides (one code each of
+// the lengths 1..14 and two of 15), so that the wide tables need sub-tables
+// for literal/length codes of 12..15 bits and distance codes of 9..15 bits,
+// with extra bits behind long codes. Symbols drawn evenly, so long codes come
+// as often as short ones; the reference is a plain LZ77 expansion over the
+// zeros of a cleared window.
+struct LongCodeStream {
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> output;
+};
+
+LongCodeStream MakeLongCodeStream(unsigned seed, int steps) {
+    static const int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,
+                                          33,   49,   65,   97,   129,  193,   257,   385,   513,  769,
+                                          1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    // Symbols with codes, in the order of their lengths 1, 2, ... 14, 15, 15.
+    const int literalSymbols[16] = {'e', 257, 't', 265, 256, 'a', 284, 0, 285, 'z', 270, 255, 280, 'q', 260, 281};
+    const int distanceSymbols[16] = {0, 29, 4, 13, 1, 20, 27, 3, 10, 28, 2, 17, 5, 24, 9, 19};
+    std::vector<int> lengths(286 + 30, 0);
+    for (int i = 0; i < 16; i++) {
+        int length = i < 15 ? i + 1 : 15;
+        lengths[literalSymbols[i]] = length;
+        lengths[286 + distanceSymbols[i]] = length;
+    }
+    std::vector<int> literalLengths(lengths.begin(), lengths.begin() + 286);
+    std::vector<int> distanceLengths(lengths.begin() + 286, lengths.end());
+    std::vector<uint32_t> literalCodes = streams::CanonicalCodes(literalLengths);
+    std::vector<uint32_t> distanceCodes = streams::CanonicalCodes(distanceLengths);
+
+    std::mt19937 rng(seed);
+    streams::BitWriter w;
+    streams::WriteDynamicHeader(w, true, {286, 30, streams::Plain(lengths), {}});
+    std::vector<uint8_t> history(32768, 0);  // the cleared window before the stream
+    for (int step = 0; step < steps; step++) {
+        int symbol = literalSymbols[rng() % 16];
+        if (symbol == 256) continue;
+        w.Code(literalCodes[symbol], literalLengths[symbol]);
+        if (symbol < 256) {
+            history.push_back(uint8_t(symbol));
+            continue;
+        }
+        int extraBits = kLengthExtra[symbol - 257];
+        int extra = int(rng() % (1u << extraBits));
+        w.Bits(uint32_t(extra), extraBits);
+        int length = kLengthBase[symbol - 257] + extra;
+        int d = distanceSymbols[rng() % 16];
+        int dExtraBits = d < 4 ? 0 : d / 2 - 1;
+        int dExtra = int(rng() % (1u << dExtraBits));
+        w.Code(distanceCodes[d], distanceLengths[d]);
+        w.Bits(uint32_t(dExtra), dExtraBits);
+        size_t from = history.size() - size_t(kDistanceBase[d] + dExtra);
+        for (int i = 0; i < length; i++) history.push_back(history[from + i]);
+    }
+    w.Code(literalCodes[256], literalLengths[256]);
+    return {w.Bytes(), std::vector<uint8_t>(history.begin() + 32768, history.end())};
+}
+
+TEST(RoundTrip, CodesOfUpToFifteenBitsOnBothSides) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        LongCodeStream s = MakeLongCodeStream(seed, 6000);
+        ExpectDecodes(s.stream, s.output);
+    }
+}
+
+TEST(RoundTrip, DamagedLongCodeStreamsDecodeAlikeWithAndWithoutReadAhead) {
+    std::mt19937 rng(12);
+    const std::vector<uint8_t> stream = MakeLongCodeStream(4, 6000).stream;
+    for (int round = 0; round < 200; round++) {
+        std::vector<uint8_t> damaged = stream;
+        for (int flips = 1 + round % 3; flips > 0; flips--)
+            damaged[60 + rng() % (damaged.size() - 60)] ^= uint8_t(1u << (rng() % 8));  // behind the header
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Decoded careful = Decode(damaged, 1);
+        Decoded fast = Decode(damaged, 2048);
+        ASSERT_EQ(fast.result, careful.result);
+        ASSERT_EQ(fast.output, careful.output);
+        ASSERT_EQ(fast.flushes, careful.flushes);
+        ASSERT_EQ(fast.inputTaken, careful.inputTaken);
     }
 }
 
