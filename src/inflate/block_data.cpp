@@ -403,7 +403,7 @@ reload:
             result = kCopyPending;
             goto done;
         }
-        // The next cell is looked up before the refill and the copy, which
+        // The next cell is looked up before the copy and the refill, which
         // then overlap the lookup's latency. Its bits are there: a refill
         // fills all 64 bits of the buffer with stream bytes (it counts only
         // whole bytes), and a step takes at most 48 of them.
@@ -413,9 +413,9 @@ reload:
             position += length;
             goto done;
         }
-        refill();
         CopyShortOrFar(window, position, source, length);
         position += length;
+        refill();
     }
 
 windowFull:
