@@ -24,6 +24,8 @@ void FailDosCall(DWORD service, int nth, WORD dosError);
 // The n-th read (3Fh) or write (40h) from now moves at most `bytes` bytes.
 void ShortRead(int nth, WORD bytes);
 void ShortWrite(int nth, WORD bytes);
+// Each of the three keeps at most 16 armed at once; one more ends the program
+// with a message rather than go unarmed.
 // Without the long-name interface every 71xxh service answers 7100h.
 void SetLongNames(bool present);
 // Counts the DOS calls made since the last Reset (every service, or one).

@@ -141,7 +141,7 @@ TEST_P(DirectoryServices, PathFormsNameTheSameFile) {
     WriteFile("a rather long file name.text", "named");
     ResetSeams();
     std::string source = At("a rather long file name.text");
-    for (int form : {kFormShort, kFormLong}) {
+    for (int form : {host::kPathFormShort, host::kPathFormLong}) {
         SCOPED_TRACE(form);
         char converted[262] = {};
         ConvertPathName(converted, source.c_str(), form);
