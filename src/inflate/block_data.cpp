@@ -34,6 +34,7 @@ namespace {
 constexpr int16_t kContinueCarefully = 3;  // the fast decoder stopped: input block nearly used up
 constexpr int16_t kWindowFull = 4;         // the fast decoder stopped: the window waits to be flushed
 constexpr int16_t kCopyPending = 5;        // the fast decoder stopped: a copy round the window's end waits
+constexpr uint32_t kChainLiterals = 3;     // literals the fast decoder takes out of one refill
 constexpr uint16_t kFastEntryBytes = 16;   // enter the fast decoder with at least this much input
 // The fast decoder loads 8 bytes at a time (at least 56 bits); it stops when
 // fewer remain and its bit buffer holds less than one step needs.
@@ -341,22 +342,27 @@ reload:
     cell = literals[bitBuffer & literalMask];
     for (;;) {
         if (cell & kWideLiteral) {
-            // Up to three literals of at most 15 bits out of one refill; the
-            // third leaves at least 11 bits for the next lookup.
-            take(cell);
-            window[position++] = uint8_t(cell >> kWideValueShift);
-            if (position == kWindowSize) goto windowFull;
-            cell = literals[bitBuffer & literalMask];
-            if (cell & kWideLiteral) {
+            if (position >= kWindowSize - kChainLiterals) {
+                // Near the window's end: one literal, then the check.
                 take(cell);
                 window[position++] = uint8_t(cell >> kWideValueShift);
                 if (position == kWindowSize) goto windowFull;
                 cell = literals[bitBuffer & literalMask];
+            } else {
+                // Up to three literals of at most 15 bits out of one refill;
+                // the third leaves at least 11 bits for the next lookup.
+                take(cell);
+                window[position++] = uint8_t(cell >> kWideValueShift);
+                cell = literals[bitBuffer & literalMask];
                 if (cell & kWideLiteral) {
                     take(cell);
                     window[position++] = uint8_t(cell >> kWideValueShift);
-                    if (position == kWindowSize) goto windowFull;
                     cell = literals[bitBuffer & literalMask];
+                    if (cell & kWideLiteral) {
+                        take(cell);
+                        window[position++] = uint8_t(cell >> kWideValueShift);
+                        cell = literals[bitBuffer & literalMask];
+                    }
                 }
             }
             if (in > inLimit) goto done;
