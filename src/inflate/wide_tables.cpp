@@ -15,6 +15,8 @@
 // careful one would. Storage is static: nothing here touches the heap.
 #include "inflate/wide_tables.h"
 
+#include <cstring>
+
 uint32_t WideLiterals[kWideLiteralCells];
 uint32_t WideDistances[kWideDistanceCells];
 
@@ -78,8 +80,8 @@ inline void Place(WideBuild& b, const DecodeEntry& e, uint32_t pattern, int leng
     }
     uint32_t& root = b.cells[pattern & ((uint32_t(1) << b.rootBits) - 1)];
     if (root == 0) {
-        // First code under this prefix (Walk cleared the cells under every
-        // careful link): open its sub-table.
+        // First code under this prefix (WalkRoot cleared the cells under
+        // every careful link): open its sub-table.
         if (b.next + (uint32_t(1) << b.subBits) > b.limit) {
             b.fits = false;
             return;
@@ -91,23 +93,37 @@ inline void Place(WideBuild& b, const DecodeEntry& e, uint32_t pattern, int leng
     Replicate(sub, b.subBits, pattern >> b.rootBits, length - b.rootBits, FinalCell(b, e, length, span, b.rootBits));
 }
 
-// Walks one table of the careful decoder: its entries sit `consumed` bits
-// into the code, under the stream bits `prefix`.
+// Walks one sub-table of the careful decoder: its entries sit `consumed`
+// bits into the code, under the stream bits `prefix`.
 void Walk(WideBuild& b, const DecodeEntry* table, int indexBits, int consumed, uint32_t prefix) {
     const int span = consumed + indexBits;
     for (uint32_t i = 0; i < (uint32_t(1) << indexBits) && b.fits; i++) {
         const DecodeEntry& e = table[i];
         uint32_t pattern = prefix | i << consumed;
-        if (e.op > OpLiteral && e.op != OpInvalid) {
-            // Wide root cells under a careful link start empty: no cell of an
-            // earlier block may pass for a sub-table of this one.
-            if (consumed == 0) Replicate(b.cells, b.rootBits, pattern, indexBits, 0);
+        if (e.op > OpLiteral && e.op != OpInvalid)
             Walk(b, e.link, e.op - OpLiteral, consumed + e.bits, pattern);
-        } else if (i < (uint32_t(1) << e.bits)) {
+        else if (i < (uint32_t(1) << e.bits))
             // A code repeats at a step of 2^bits in its table: placed once,
             // from its first pattern.
             Place(b, e, pattern, consumed + e.bits, span);
-        }
+    }
+}
+
+// The careful root (rootBits <= the wide root's bits): every entry converted
+// in place, the block repeated over the wide root, then the codes under its
+// links placed. Cells under a link start empty, so that no cell of an
+// earlier block passes for a sub-table of this one.
+void WalkRoot(WideBuild& b, const DecodeEntry* root, int rootBits) {
+    const uint32_t size = uint32_t(1) << rootBits;
+    for (uint32_t i = 0; i < size; i++) {
+        const DecodeEntry& e = root[i];
+        b.cells[i] = (e.op > OpLiteral && e.op != OpInvalid) ? 0 : FinalCell(b, e, e.bits, rootBits, 0);
+    }
+    for (uint32_t filled = size; filled < (uint32_t(1) << b.rootBits); filled *= 2)
+        std::memcpy(b.cells + filled, b.cells, filled * sizeof(uint32_t));
+    for (uint32_t i = 0; i < size && b.fits; i++) {
+        const DecodeEntry& e = root[i];
+        if (e.op > OpLiteral && e.op != OpInvalid) Walk(b, e.link, e.op - OpLiteral, e.bits, i);
     }
 }
 
@@ -131,6 +147,6 @@ bool BuildWideTable(const DecodeEntry* table, int16_t lookupBits, bool literalCo
     b.limit = uint32_t(cells);
     b.literalCode = literalCode;
     b.fits = true;
-    Walk(b, table, lookupBits, 0, 0);
+    WalkRoot(b, table, lookupBits);
     return b.fits;
 }
