@@ -6,8 +6,8 @@
 //
 // Relies on the file layer (ArchiveHandle, OutputHandle), the CRC-32
 // register, the decoder (InflateStream pulls through NextInputByte and pushes
-// through FlushWindow), the dialog (ShowProgressText, MeterShown, the meter
-// control) and FatalMessage/RecoveryPoint of the driver.
+// through FlushWindow), the user interface (ShowProgressText, MeterShown, the
+// meter's calls of progress_calls.h) and FatalMessage/RecoveryPoint.
 //
 // Subtle points:
 // - The input stage reads exactly the member's compressed size and no more,
@@ -18,6 +18,10 @@
 //   meter, but it is polled for a cancel like every other block.
 // - To-memory mode (the catalogue at start-up) keeps the output pointer
 //   running on through the caller's memory: a "flush" only resets the count.
+// - A request to close the dialog during a run (Alt+F4, Close in the system
+//   menu) is no click or key that the poll could catch: it comes out of the
+//   messages it dispatches, so the dialog only marks it and the poll asks the
+//   cancel question for it right after the dispatch.
 // - The decoder keeps asking for bytes past the end of the data (the last
 //   byte comes again as filler); it bounds that itself and ends a stream
 //   that runs on filler as damaged, so the input stage just answers "end".
@@ -25,46 +29,29 @@
 
 #include <cstring>
 
-#include "extract/crc32.h"
+#include "common/catalogue_entries.h"
+#include "common/crc32.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
+#include "common/recovery.h"
+#include "common/stub_record.h"
+#include "extract/progress_calls.h"
 #include "extract/walker.h"
 #include "host/host.h"
+#include "host/little_endian.h"
 #include "inflate/inflate.h"
 #include "platform/file.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
 
-uint8_t* InputPointer;
-uint16_t InputCount;
-uint32_t RemainingCompressed;
-uint8_t* OutputPointer;
-uint16_t OutputCount;
-uint16_t OutputToMemory;
-uint32_t BytesWritten;
-uint32_t LastMeterUpdate;
-uint16_t FilesExtracted;
+using namespace host;
 
 namespace {
 
-constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;       // register before a member's first byte
 constexpr uint32_t kMeterStep = 65536;             // output between two meter updates
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kOutputFileFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
-constexpr int kCancelCode = 2;                     // unwind code of a confirmed cancel
 constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;  // 0x0124
 constexpr LPARAM kTransitionBit = static_cast<LPARAM>(0x80000000u);  // WM_CHAR: bit 31 of lParam
-
-inline uint16_t Little16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-inline uint32_t Little32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 // A stored member: the bytes of each input block go on to the output block
 // as they are. NextInputByte fetches the first byte of every block (and so
@@ -93,7 +80,7 @@ void CopyStoredData() {
     // The formatter takes %lx as a 32-bit DWORD on every host.
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName, static_cast<DWORD>(computed),
               static_cast<DWORD>(stored));
-    FatalMessage(MessageBuffer);
+    ReportDamagedArchive(MessageBuffer);
 }
 
 // The messages that are a person's click or key press.
@@ -118,7 +105,7 @@ bool IsInputMessage(const MSG& message) {
 uint16_t MeterPosition() {
     uint32_t total = StubRecord.TotalSize;
     if (total == 0)
-        return static_cast<uint16_t>(kMeterRange);  // nothing to divide by: all of it is done
+        return kMeterRange;  // nothing to divide by: all of it is done
     // BytesWritten * 100 needs more than 32 bits past 42,949,672 bytes.
     return static_cast<uint16_t>(static_cast<uint64_t>(BytesWritten) * kMeterRange / total);
 }
@@ -215,8 +202,8 @@ void FlushOutputBlock() {
     if (BytesWritten - LastMeterUpdate >= kMeterStep) {
         LastMeterUpdate = BytesWritten;
         if (MeterShown)
-            SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, MeterPosition(), 0);
-        InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE);
+            MoveMeter(MeterPosition());
+        RepaintMeter();
     }
     UpdateCrc(OutputBuffer, OutputCount);
     CheckWrite(FileWrite(OutputHandle, OutputBuffer, OutputCount));
@@ -230,8 +217,18 @@ void CheckWrite(int32_t result) {
         FatalMessage(MessageBuffer);
     }
     if (PollForCancel() == 1)
-        Throw(RecoveryPoint, kCancelCode);
+        Throw(RecoveryPoint, kUnwindFailed);  // a confirmed cancel ends the run as failed
 }
+
+namespace {
+
+// The cancel question, owned by the dialog: 1 for Yes.
+int AskToCancel() {
+    int answer = MessageBox(DialogHandle, CatalogueText(MsgCancelQuestion), kProgramTitle, kCancelQuestionStyle);
+    return answer == IDYES ? 1 : 0;
+}
+
+}  // namespace
 
 int PollForCancel() {
     MSG message;
@@ -249,17 +246,20 @@ int PollForCancel() {
             // Input aimed at the dialog or one of its controls becomes the
             // question; input for any other window is lost.
             if (DialogHandle != nullptr &&
-                (message.hwnd == DialogHandle || GetParent(message.hwnd) == DialogHandle)) {
-                int answer = MessageBox(DialogHandle, CatalogueText(MsgCancelQuestion), kProgramTitle,
-                                        kCancelQuestionStyle);
-                return answer == IDYES ? 1 : 0;
-            }
+                (message.hwnd == DialogHandle || GetParent(message.hwnd) == DialogHandle))
+                return AskToCancel();
             continue;
         }
         if (message.message == WM_CHAR)
             continue;  // a character without its transition bit is dropped
         TranslateMessage(&message);
         DispatchMessage(&message);
+        // A close request that this message became (Alt+F4 turns into
+        // WM_SYSCOMMAND, then WM_CLOSE, then IDCANCEL) is a cancel too.
+        if (CloseRequested) {
+            CloseRequested = 0;
+            return AskToCancel();
+        }
     }
     return 0;
 }

@@ -23,6 +23,8 @@
 //   anyway), and every name is stripped of the components that could lead out
 //   of the target folder before it is joined to it. A file member whose name
 //   is empty, or empty after that, is skipped with its data.
+// - A name travels as OEM to the folders and through ANSI to the file; the
+//   characters that cannot make that trip are replaced once, up front.
 // - The run arms the one recovery point for its own duration and hands the
 //   driver's back when it ends, so that no later unwind lands in a frame
 //   that is gone.
@@ -30,21 +32,21 @@
 
 #include <cstring>
 
+#include "common/catalogue_entries.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
+#include "common/stub_record.h"
 #include "extract/names.h"
 #include "extract/stages.h"
 #include "extract/targets.h"
 #include "host/host.h"
+#include "host/little_endian.h"
+#include "host/path_separators.h"
 #include "inflate/inflate.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
 
-uint8_t LocalHeader[kLocalHeaderSize];
-char MemberName[kPathBufferSize];
-char AnsiName[kPathBufferSize];
-uint8_t RunBusy;
+using namespace host;
 
 namespace {
 
@@ -69,18 +71,7 @@ constexpr uint32_t kLargestStep = 0x7FFFFFFFu;    // the longest forward seek th
 
 constexpr int16_t kFromStart = 0;
 constexpr int16_t kFromCurrent = 1;
-constexpr char kSlash = '/';
-constexpr char kBackslash = '\\';
 constexpr char kUnderscore = '_';
-
-inline uint16_t Little16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-inline uint32_t Little32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 // Reads `count` bytes of a record; a shortfall is a damaged or cut archive.
 void ReadRecord(void* target, uint16_t count) {
@@ -95,6 +86,20 @@ void SkipForward(uint32_t distance) {
         distance -= kLargestStep;
     }
     FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kFromCurrent);
+}
+
+// Folders are made from the OEM name, but the file is opened from its ANSI
+// form, which the file layer turns back to OEM: a character of the OEM set
+// that the Windows set lacks (dotless i, box drawing) comes back as another
+// one or not at all, and the file would be looked for under a name whose
+// folders were never made. Every such character becomes an underscore here,
+// before anything is made, so that the folders and the file share one name.
+void KeepNameThroughAnsi() {
+    OemToAnsi(MemberName, AnsiName);
+    AnsiToOem(AnsiName, AnsiName);
+    for (int i = 0; MemberName[i] != '\0'; ++i)
+        if (AnsiName[i] != MemberName[i])
+            MemberName[i] = kUnderscore;
 }
 
 // Without long names: slashes become backslashes and every character that a
@@ -145,9 +150,12 @@ uint16_t RunExtraction() {
     }
     SetStandardCursor(IDC_WAIT);
     if (result == kRunComplete) {
+        MembersFound = 0;
+        ArchiveDamaged = 0;
+        CloseRequested = 0;
         uint32_t offset = StubRecord.ArchiveOffset;
         if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kFromStart) != offset)
-            FatalMessage(CatalogueText(MsgSeekError));
+            ReportDamagedArchive(CatalogueText(MsgSeekError));
         WalkArchive();
     } else {
         if (OutputHandle != 0) {
@@ -177,7 +185,7 @@ void WalkArchive() {
             ReadEndRecord();
             return;
         } else {
-            FatalMessage(CatalogueText(MsgBadHeader));
+            ReportDamagedArchive(CatalogueText(MsgBadHeader));
         }
     }
 }
@@ -194,10 +202,12 @@ void ReadLocalRecord() {
     // the next record (folders come into being as parents of files).
     if (nameLength > 0) {
         char last = MemberName[nameLength - 1];
-        if (last == kSlash || last == kBackslash)
+        if (IsSeparator(last))
             return;
     }
+    ++MembersFound;
 
+    KeepNameThroughAnsi();
     if (!HasLongNameSupport())
         FixUpShortName();
 
@@ -237,5 +247,10 @@ void ReadMemberName(uint16_t length, char* buffer) {
 
 void ReportReadError() {
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgReadError), OwnPath);
-    FatalMessage(MessageBuffer);
+    ReportDamagedArchive(MessageBuffer);
+}
+
+void ReportDamagedArchive(const char* text) {
+    ArchiveDamaged = 1;
+    FatalMessage(text);
 }

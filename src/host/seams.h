@@ -28,6 +28,9 @@ void ShortWrite(int nth, WORD bytes);
 // with a message rather than go unarmed.
 // Without the long-name interface every 71xxh service answers 7100h.
 void SetLongNames(bool present);
+// The volume information (71A0h) succeeds but reports a file system without
+// the long-name functions (flag 0x4000 clear).
+void SetVolumeWithoutLongNames(bool on);
 // Counts the DOS calls made since the last Reset (every service, or one).
 int DosCallCount(DWORD service = 0);
 // The services called since the last Reset, in order (AX, or AH << 8).

@@ -25,9 +25,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/globals.h"
 #include "inflate/decoder_state.h"
 #include "inflate/wide_tables.h"
-#include "startup/driver.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ inline int16_t LookupCarefully(const DecodeEntry* table, int16_t bits, const Dec
     while (entry->op > OpLiteral) {
         if (entry->op == OpInvalid) return 1;
         DropBits(entry->bits);
-        uint16_t subBits = uint16_t(entry->op - OpLiteral);
+        uint16_t subBits = uint16_t(LinkBits(entry->op));
         if (!EnsureBits(subBits)) return 1;
         entry = entry->link + (BitBuffer & LowBitMask[subBits]);
     }

@@ -32,6 +32,8 @@ struct WideBuild {
     bool fits;
 };
 
+inline bool IsLink(const DecodeEntry& e) { return e.op > OpLiteral && e.op != OpInvalid; }
+
 inline uint32_t Cell(uint32_t consume, uint32_t codeBits, uint32_t lookAhead, uint32_t value, uint32_t flags) {
     return consume | codeBits << 8 | lookAhead << 12 | value << kWideValueShift | flags;
 }
@@ -42,9 +44,9 @@ inline uint32_t Cell(uint32_t consume, uint32_t codeBits, uint32_t lookAhead, ui
 int Longest(const DecodeEntry* table, int indexBits) {
     int consumed = 0;
     const DecodeEntry* e = &table[(uint32_t(1) << indexBits) - 1];
-    while (e->op > OpLiteral && e->op != OpInvalid) {
+    while (IsLink(*e)) {
         consumed += e->bits;
-        e = &e->link[(uint32_t(1) << (e->op - OpLiteral)) - 1];
+        e = &e->link[(uint32_t(1) << LinkBits(e->op)) - 1];
     }
     return consumed + e->bits;
 }
@@ -100,8 +102,8 @@ void Walk(WideBuild& b, const DecodeEntry* table, int indexBits, int consumed, u
     for (uint32_t i = 0; i < (uint32_t(1) << indexBits) && b.fits; i++) {
         const DecodeEntry& e = table[i];
         uint32_t pattern = prefix | i << consumed;
-        if (e.op > OpLiteral && e.op != OpInvalid)
-            Walk(b, e.link, e.op - OpLiteral, consumed + e.bits, pattern);
+        if (IsLink(e))
+            Walk(b, e.link, int(LinkBits(e.op)), consumed + e.bits, pattern);
         else if (i < (uint32_t(1) << e.bits))
             // A code repeats at a step of 2^bits in its table: placed once,
             // from its first pattern.
@@ -117,13 +119,13 @@ void WalkRoot(WideBuild& b, const DecodeEntry* root, int rootBits) {
     const uint32_t size = uint32_t(1) << rootBits;
     for (uint32_t i = 0; i < size; i++) {
         const DecodeEntry& e = root[i];
-        b.cells[i] = (e.op > OpLiteral && e.op != OpInvalid) ? 0 : FinalCell(b, e, e.bits, rootBits, 0);
+        b.cells[i] = IsLink(e) ? 0 : FinalCell(b, e, e.bits, rootBits, 0);
     }
     for (uint32_t filled = size; filled < (uint32_t(1) << b.rootBits); filled *= 2)
         std::memcpy(b.cells + filled, b.cells, filled * sizeof(uint32_t));
     for (uint32_t i = 0; i < size && b.fits; i++) {
         const DecodeEntry& e = root[i];
-        if (e.op > OpLiteral && e.op != OpInvalid) Walk(b, e.link, e.op - OpLiteral, e.bits, i);
+        if (IsLink(e)) Walk(b, e.link, int(LinkBits(e.op)), e.bits, i);
     }
 }
 

@@ -13,15 +13,18 @@
 // member's stream starts with them as its history.
 #include "startup/catalogue.h"
 
-#include "extract/stages.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
 #include "host/host.h"
 #include "inflate/inflate.h"
 #include "startup/catalogue_data.h"
-#include "startup/driver.h"
+
+using namespace host;
 
 namespace {
 
 char* CatalogueBlock;  // kCatalogueBlockSize bytes, kept until the program ends
+bool Expanded;         // the whole stream has been expanded into the block
 
 }  // namespace
 
@@ -41,7 +44,10 @@ void ExpandCatalogue() {
     OutputToMemory = 0;
 
     OemToAnsiBuff(CatalogueBlock, CatalogueBlock, CatalogueOffsets[MsgDialogTemplate]);
+    Expanded = true;
 }
+
+bool CatalogueReady() { return Expanded; }
 
 char* CatalogueText(int entry) {
     return CatalogueBlock + CatalogueOffsets[entry];

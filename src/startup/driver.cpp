@@ -1,14 +1,20 @@
 // The program driver: the start-up order, the main dialog, the end steps, the
-// fatal message and the recovery point, and the global state that the other
-// parts share. Relies on the stub check and settings (stub.cpp), the
-// catalogue, the file layer and the name services, the meter class and the
-// main dialog.
+// fatal message and the recovery point. The global state that the other parts
+// share is defined in src/common; the driver fills it. Relies on the stub
+// check and settings (stub.cpp), the catalogue, the file layer and the name
+// services, the meter class and the main dialog.
 //
 // Subtle points:
 // - The recovery point is armed in ProgramDriver's own frame, before
-//   InitializeStub; every unwind that reaches it ends the program at once
-//   with exit code 0, without the end steps. Nothing in this frame that is
-//   read after an unwind may live in a register, so nothing is.
+//   InitializeStub; every unwind that reaches it ends the program at once,
+//   without the end steps. After an unwind this frame reads only the command
+//   tail, which nothing changes between the arming and the unwind, so no
+//   local of it needs to be volatile.
+// - The exit code is 0 as long as a person sits in front of the program. In
+//   automatic mode it tells whether every member was extracted: any way out
+//   that no run has vouched for counts as a failure, and an unwind during
+//   start-up (a damaged stub, a missing end record) says "damaged" - for
+//   which the command line, not yet parsed then, is looked at after all.
 // - Fatal messages during start-up have no owner: DialogHandle is 0 until the
 //   dialog initialises.
 // - The texts of this file are the program's own and stay in the Windows
@@ -16,7 +22,11 @@
 //   catalogue, since a damaged stub may not be able to expand it.
 #include "startup/driver.h"
 
-#include "extract/crc32.h"
+#include "common/crc32.h"
+#include "common/driver_calls.h"
+#include "common/exit_codes.h"
+#include "common/globals.h"
+#include "common/recovery.h"
 #include "host/host.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
@@ -25,24 +35,10 @@
 #include "ui/dialog.h"
 #include "ui/meter.h"
 
-char OwnPath[kPathBufferSize];
-int16_t ArchiveHandle;
-int16_t OutputHandle;
-char* MessageBuffer;
-uint8_t* WindowBuffer;
-uint8_t* InputBuffer;
-uint8_t* OutputBuffer;
-char TargetFolder[kPathBufferSize];
-char CommandText[kCommandTextSize];
-char BannerText[kBannerTextSize];
-char* StartupMessage;
-uint8_t AutoFlag;
-uint8_t OverwriteFlag;
-uint16_t Skip3dControls;
-HWND DialogHandle;
-CATCHBUF RecoveryPoint;
+using namespace host;
 
-const char kProgramTitle[] = "Kelvor Self-Extractor";
+char* StartupMessage;
+uint16_t Skip3dControls;
 
 namespace {
 
@@ -57,7 +53,6 @@ constexpr UINT kErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;  //
 constexpr WORD kWindows95Version = 0x5F03;  // 3.95, what Windows 95 tells 16-bit programs
 constexpr int kModuleNameLimit = 261;       // GetModuleFileName's size for OwnPath
 constexpr uint8_t kOverwriteMask = 0x02;    // OverwriteFlag is 0 or 2
-constexpr int kFatalCode = 2;               // the unwind code of FatalMessage
 constexpr UINT kFatalStyle = MB_ICONERROR;
 constexpr UINT kLongNameQuestionStyle = MB_YESNO | MB_ICONQUESTION;  // 0x24
 constexpr DWORD kTemplateBlockSize = 1024;  // the dialog template's block
@@ -115,7 +110,7 @@ void RunMainDialog(HINSTANCE instance) {
 
 [[noreturn]] void FatalMessage(const char* text) {
     MessageBox(DialogHandle, text, kProgramTitle, kFatalStyle);
-    Throw(RecoveryPoint, kFatalCode);
+    Throw(RecoveryPoint, kUnwindFailed);
 }
 
 [[noreturn]] void StubDamaged() {
@@ -177,9 +172,13 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     WORD version = static_cast<WORD>(GetVersion() & 0xFFFF);
     AllocateMessageBuffer();
     FillOwnPath(instance);
+    AutoExitCode = kExitRunFailed;
 
-    if (Catch(RecoveryPoint) != 0)
-        return 0;  // whatever unwound: the program ends here, exit code 0
+    if (Catch(RecoveryPoint) != 0) {
+        // Whatever unwound: the program ends here, at once.
+        ParseCommandLine(commandTail);
+        return AutoFlag ? kExitDamaged : 0;
+    }
 
     InitializeStub();
 
@@ -201,7 +200,7 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
 
     if (!HasLongNameSupport() && (flags & FlagWarnNoLongNames) != 0) {
         if (MessageBox(nullptr, CatalogueText(MsgNoLongNames), kProgramTitle, kLongNameQuestionStyle) != IDYES)
-            return 0;  // no dialog and none of the end steps
+            return AutoFlag ? kExitRunFailed : 0;  // no dialog and none of the end steps
     }
 
     RunMainDialog(instance);
@@ -209,5 +208,5 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     Unregister3dControls(instance);
     ReleaseStub();
     ReleaseMessageBuffer();
-    return 0;
+    return AutoFlag ? AutoExitCode : 0;
 }

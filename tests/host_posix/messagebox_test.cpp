@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/posix/cursor_record.h"
 #include "popup_double.h"
 #include "support.h"
+
+using namespace host;
 
 namespace {
 

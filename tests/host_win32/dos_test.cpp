@@ -17,6 +17,8 @@
 #include "host/host.h"
 #include "host/seams.h"
 
+using namespace host;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "platform/file.h"
 #include "scratch.h"
 
+using namespace host;
+
 namespace {
 
 using host::seam::DosCalls;
@@ -134,6 +136,9 @@ TEST_P(DirectoryServices, LongNameProbe) {
     EXPECT_EQ(longNames() ? 1 : 0, HasLongNameSupport());
     EXPECT_EQ((std::vector<WORD>{0x71A0}), DosCalls());
     host::seam::FailDosCall(0x71A0, 1, host::kDosInvalidDrive);
+    EXPECT_EQ(0, HasLongNameSupport());
+    // The call succeeds, but the file system lacks the long-name functions.
+    host::seam::SetVolumeWithoutLongNames(true);
     EXPECT_EQ(0, HasLongNameSupport());
 }
 

@@ -5,13 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "extract/stages.h"
+#include "common/globals.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/posix/user_test.h"
-#include "startup/driver.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 

@@ -21,6 +21,7 @@ test run cannot capture their windows.
 Exit code 77 (ctest's skip) when Wine, Xvfb or xdotool are not installed.
 
 Usage: wine_gui.py SCENARIO --mksfx PATH --stub PATH --work DIR [--prefix DIR] [--shots DIR]
+                   [--mksfx-exe PATH]
 """
 import argparse
 import fcntl
@@ -275,52 +276,147 @@ def member_order(exe):
         return [i.filename for i in z.infolist()]
 
 
+class LongRun:
+    """A run of 150 members of 1 MB each under way in the dialog, from the
+    moment `members` of them are on disk; big enough to act on while it runs."""
+    count, size = 150, 1024 * 1024
+
+    def __init__(self, args, s, members):
+        self.archive = big_archive(args, self.count, self.size)
+        self.exe = os.path.join(args.work, "gross.exe")
+        mksfx(args, self.exe, self.archive)
+        self.out = os.path.join(args.work, "ziel")
+        self.folder = os.path.join(self.out, "gross")
+        self.proc = s.start(self.exe)
+        self.dialog = s.wait_window("%s [gross.exe]" % TITLE)
+        s.type(self.dialog, windows_path(self.out))
+        s.keys(self.dialog, "Return")
+        self.wait_for(members)
+
+    def written(self):
+        return len(os.listdir(self.folder)) if os.path.isdir(self.folder) else 0
+
+    def wait_for(self, members):
+        deadline = time.time() + WAIT
+        while self.written() < members and time.time() < deadline:
+            time.sleep(0.05)
+        return self.written() >= members
+
+    def abandoned(self, s):
+        """After Yes: the program ends with 0, with members left unwritten and no box open."""
+        code = s.wait_exit(self.proc)  # an abandoned run ends the dialog and the program
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        if self.written() >= self.count:
+            raise Failure("every member was written: the run was not cancelled (%d)" % self.written())
+        if s.visible(TITLE):
+            raise Failure("a box was left open")
+        for big in (self.archive, self.exe, self.out):  # some 200 MB; kept only when the scenario fails
+            shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
+
+
 def scenario_cancel(args, s):
     """Click during a long run: No goes on, Yes abandons the run and ends the dialog."""
-    count, size = 150, 1024 * 1024
-    archive = big_archive(args, count, size)
-    exe = os.path.join(args.work, "gross.exe")
-    mksfx(args, exe, archive)
-    out = os.path.join(args.work, "ziel")
-    proc = s.start(exe)
-    dialog = s.wait_window("%s [gross.exe]" % TITLE)
-    s.type(dialog, windows_path(out))
-    s.keys(dialog, "Return")
-    folder = os.path.join(out, "gross")
-
-    def written():
-        return len(os.listdir(folder)) if os.path.isdir(folder) else 0
-
-    deadline = time.time() + WAIT
-    while written() < 20 and time.time() < deadline:
-        time.sleep(0.05)
+    run = LongRun(args, s, 20)
     time.sleep(0.7)  # past the meter's decision at 500 ms
-    s.click(dialog, 40, 20)  # on the prompt text: a click in the dialog asks to cancel
+    s.click(run.dialog, 40, 20)  # on the prompt text: a click in the dialog asks to cancel
     box = s.wait_window(TITLE)
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-cancel.png"))
-    paused = written()  # the run waits while the question is open
+    paused = run.written()  # the run waits while the question is open
     s.keys(box, "n")  # No (the default): the run goes on
     s.wait_gone(box, TITLE)
-    deadline = time.time() + WAIT
-    while written() < paused + 3 and time.time() < deadline:
-        time.sleep(0.05)
-    if written() < paused + 3:
+    if not run.wait_for(paused + 3):
         raise Failure("the run did not go on after No")
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-meter.png"))
-    s.click(dialog, 40, 20)
+    s.click(run.dialog, 40, 20)
     box = s.wait_window(TITLE)
     s.keys(box, "y")
-    code = s.wait_exit(proc)  # an abandoned run ends the dialog and the program
+    run.abandoned(s)
+
+
+def scenario_close(args, s):
+    """Alt+F4 during a long run: the cancel question comes, No goes on, Yes
+    abandons the run; no summary box, the program ends."""
+    run = LongRun(args, s, 10)
+    s.keys(run.dialog, "alt+F4")
+    box = s.wait_window(TITLE, timeout=15)
+    if not s.visible("%s [gross.exe]" % TITLE):
+        raise Failure("the dialog closed under the run")
+    paused = run.written()
+    s.keys(box, "n")
+    s.wait_gone(box, TITLE)
+    if not run.wait_for(paused + 3):
+        raise Failure("the run did not go on after No")
+    s.keys(run.dialog, "alt+F4")
+    box = s.wait_window(TITLE, timeout=15)
+    s.keys(box, "y")
+    run.abandoned(s)
+
+
+def scenario_exitcodes(args, s):
+    """/AUTO reports through the exit code whether every member was extracted:
+    0 all, 1 the run failed, 2 the file is damaged, 3 members were skipped; an
+    interactive run ends with 0 whatever happened."""
+    exe, files = sfx_with_tree(args, "codes.exe")
+    data = open(exe, "rb").read()
+    damaged = os.path.join(args.work, "damaged.exe")
+    at = data.index(b"Gr\xfc\xdfe")  # a stored member's data: its CRC no longer matches
+    with open(damaged, "wb") as f:
+        f.write(data[:at] + b"X" + data[at + 1:])
+    out = os.path.join(args.work, "ziel")
+
+    def auto(program, answer=None):
+        proc = s.start(program, "/AUTO", windows_path(out))
+        if answer:
+            box = s.wait_window(TITLE)
+            s.keys(box, answer)
+        return s.wait_exit(proc)
+
+    problems = []
+    code = auto(exe)
     if code != 0:
-        raise Failure("exit code %d" % code)
-    if written() >= count:
-        raise Failure("every member was written: the run was not cancelled (%d)" % written())
-    if s.visible(TITLE):
-        raise Failure("a box was left open")
-    for big in (archive, exe, out):  # some 200 MB; kept only when the scenario fails
-        shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
+        problems.append("sound file: exit code %d" % code)
+    shutil.rmtree(out)
+    os.makedirs(os.path.join(out, "tree"))
+    with open(os.path.join(out, "tree", "liesmich.txt"), "wb") as f:
+        f.write(b"alt")
+    code = auto(exe, "n")  # the one existing file is asked about, No keeps it
+    if code != 3:
+        problems.append("a member kept: exit code %d, not 3" % code)
+    shutil.rmtree(out)
+    code = auto(damaged, "Return")  # the CRC message, then the program ends
+    if code != 2:
+        problems.append("damaged archive: exit code %d, not 2" % code)
+    shutil.rmtree(out)
+    proc = s.start(damaged)
+    dialog = s.wait_window("%s [damaged.exe]" % TITLE)
+    s.type(dialog, windows_path(out))
+    s.keys(dialog, "Return")
+    box = s.wait_window(TITLE)
+    s.keys(box, "Return")
+    code = s.wait_exit(proc)
+    if code != 0:
+        problems.append("damaged archive, interactive: exit code %d, not 0" % code)
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def scenario_names(args, s):
+    """Names with characters of OEM 850 that ANSI 1252 lacks (dotless i, box
+    drawing) land with an underscore in their place, folder and file alike."""
+    archive = os.path.join(args.work, "namen.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        for name in ("d\u0131r/x.txt", "Tabelle\u25001.txt"):
+            z.writestr(name, name.encode("utf-8"))  # a UTF-8 name, which mksfx stores in OEM 850
+    exe = os.path.join(args.work, "namen.exe")
+    mksfx(args, exe, archive)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    found = sorted(os.path.relpath(os.path.join(d, f), out) for d, _, fs in os.walk(out) for f in fs)
+    if code != 0 or found != ["Tabelle_1.txt", "d_r/x.txt"]:
+        raise Failure("exit code %d, files %s" % (code, found))
 
 
 def scenario_auto(args, s):
@@ -367,12 +463,129 @@ def scenario_makers(args, s):
         raise Failure("; ".join(problems))
 
 
+def make_certificate(folder):
+    """A self-signed code-signing certificate made for the test."""
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=Kelvor Test Publisher", "-addext", "extendedKeyUsage=codeSigning"],
+                   check=True, capture_output=True)
+    return key, cert
+
+
+def scenario_signed(args, s):
+    """A file signed with osslsigncode verifies and extracts unattended; one
+    byte changed in its image makes it refuse to run with the damaged-stub
+    message and extract nothing."""
+    if not shutil.which("osslsigncode") or not shutil.which("openssl"):
+        raise Failure("osslsigncode or openssl is missing (scripts/setup.sh installs them)")
+    exe, files = sfx_with_tree(args, "unsigniert.exe")
+    key, cert = make_certificate(args.work)
+    signed = os.path.join(args.work, "signiert.exe")
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Kelvor test",
+                    "-in", exe, "-out", signed], check=True, capture_output=True)
+    verify = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, signed], capture_output=True, text=True)
+    if verify.returncode != 0:
+        raise Failure("osslsigncode verify: %s" % verify.stdout)
+    out = os.path.join(args.work, "aus signiert")
+    code = s.wait_exit(s.start(signed, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("the signed file ended with exit code %d" % code)
+    check_files(out, files)
+
+    data = bytearray(open(signed, "rb").read())
+    data[0x600] ^= 0x01  # in the first section, far from the fields that signing writes
+    damaged = os.path.join(args.work, "beschaedigt.exe")
+    with open(damaged, "wb") as f:
+        f.write(data)
+    out = os.path.join(args.work, "aus beschaedigt")
+    s.env["WINEDEBUG"] = "-all,trace+msgbox"  # Wine logs the text of each message box
+    try:
+        proc = s.start(damaged, "/AUTO", windows_path(out))
+    finally:
+        del s.env["WINEDEBUG"]
+    box = s.wait_window(TITLE)
+    s.keys(box, "Return")
+    code = s.wait_exit(proc)
+    log = open(os.path.join(args.work, "wine-%d.log" % (len(s.programs) - 1)), "rb").read().decode("latin-1")
+    # Wine writes the characters beyond ASCII as \XXXX (hexadecimal UTF-16).
+    texts = re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), log)
+    if "Kelvor Self-Extractor-Dateikopf ung\u00fcltig." not in texts:
+        raise Failure("the damaged file did not say its stub is damaged: %r" % log[-500:])
+    if os.path.exists(out):
+        raise Failure("the damaged file extracted into %s (exit code %d)" % (out, code))
+
+
+def scenario_mksfx_exe(args, s):
+    """mksfx.exe under Wine: names beyond the ANSI code page on the command
+    line and on disk, a file that the stub extracts, the same bytes as the
+    Linux mksfx where no compression is involved, and --info."""
+    if not os.path.isfile(args.mksfx_exe):
+        raise Failure("%s is missing; build the cross tree first" % args.mksfx_exe)
+    source = os.path.join(args.work, "Quelle \u65e5\u672c")  # Japanese: no place in 1252 or 850
+    files = make_tree(os.path.join(source, "tree"))
+    with open(os.path.join(source, "tree", "\u65e5\u672c.txt"), "wb") as f:
+        f.write(b"nur mit --force")
+    files["__.txt"] = b"nur mit --force"
+
+    def run_exe(*options):
+        result = subprocess.run(["bash", os.path.join(SCRIPTS, "wine-run.sh"), args.mksfx_exe] + list(options),
+                                env=s.env, capture_output=True, cwd=args.work)
+        return result.returncode, (result.stdout + result.stderr).decode("utf-8", "replace")
+
+    # The output's own name stays within the ANSI code page: the stub finds
+    # itself through the ANSI API, by a name it could not open otherwise.
+    exe = os.path.join(args.work, "Ausgabe \u00fc.exe")
+    code, text = run_exe("-o", windows_path(exe), "--stub", windows_path(args.stub), "--force",
+                         "-r", windows_path(os.path.join(source, "tree")))
+    if code != 0 or not os.path.isfile(exe):
+        raise Failure("mksfx.exe -r failed (%d): %s" % (code, text))
+    if '"tree/\u65e5\u672c.txt" is stored as "tree/__.txt"' not in text:
+        raise Failure("mksfx.exe did not name the replaced characters: %s" % text)
+    code, text = run_exe("--info", windows_path(exe))
+    if code != 0 or "verifies" not in text or "\nsound" not in text:
+        raise Failure("mksfx.exe --info: %s" % text)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("the file made by mksfx.exe ended with exit code %d" % code)
+    check_files(out, files)
+
+    # Stored members and an existing archive: no compressor is involved, so
+    # both builders must write the same bytes. The default stub is the one
+    # beside mksfx.exe (relative paths, the working folder of the run).
+    archive = os.path.join(args.work, "vorhanden.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("a/b.txt", b"Kelvor " * 500)
+    stub_beside = os.path.join(os.path.dirname(args.mksfx_exe), "kelvorsfx.exe")
+    for name, options in (("stored", ["-0", "--force", "-r", os.path.relpath(os.path.join(source, "tree"), args.work)]),
+                          ("archive", [os.path.basename(archive)])):
+        windows_made = os.path.join(args.work, name + "-win.exe")
+        linux_made = os.path.join(args.work, name + "-linux.exe")
+        code, text = run_exe("-o", os.path.basename(windows_made), *options)
+        if code != 0:
+            raise Failure("mksfx.exe %s: %s" % (name, text))
+        subprocess.run([args.mksfx, "-o", linux_made, "--stub", stub_beside] + options, cwd=args.work,
+                       check=True, capture_output=True)
+        if open(windows_made, "rb").read() != open(linux_made, "rb").read():
+            raise Failure("mksfx.exe and mksfx wrote different bytes (%s)" % name)
+    # An output that is its own input under another spelling is refused, the input kept.
+    before = open(archive, "rb").read()
+    code, text = run_exe("-o", windows_path(archive).upper(), os.path.basename(archive))
+    if code != 1 or "is the same file as the input" not in text or open(archive, "rb").read() != before:
+        raise Failure("mksfx.exe wrote over its own input (%d): %s" % (code, text))
+
+
 SCENARIOS = {
     "makers": scenario_makers,
     "unzip": scenario_unzip,
     "overwrite": scenario_overwrite_prompt,
     "cancel": scenario_cancel,
     "auto": scenario_auto,
+    "close": scenario_close,
+    "exitcodes": scenario_exitcodes,
+    "names": scenario_names,
+    "signed": scenario_signed,
+    "mksfx_exe": scenario_mksfx_exe,
 }
 
 
@@ -381,6 +594,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--mksfx", required=True)
     parser.add_argument("--stub", required=True)
+    parser.add_argument("--mksfx-exe", default=os.path.join(ROOT, "dist", "mksfx.exe"),
+                        help="the Windows build of mksfx (mksfx_exe scenario)")
     parser.add_argument("--work", required=True)
     parser.add_argument("--prefix", default=os.path.join(ROOT, "build", "wineprefix-gui"),
                         help="the Wine prefix of the GUI tests")
@@ -397,6 +612,7 @@ def main():
             return 1
 
     args.mksfx, args.stub = os.path.abspath(args.mksfx), os.path.abspath(args.stub)
+    args.mksfx_exe = os.path.abspath(args.mksfx_exe)
     args.work = os.path.abspath(os.path.join(args.work, args.scenario))
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)

@@ -35,6 +35,7 @@ struct SeamControl {
     Countdowns shortReads;
     Countdowns shortWrites;
     bool longNamesAbsent;
+    bool volumeWithoutLongNames;
     DWORD version;
     const char* environment;  // nullptr = the real one
     bool shiftDown;

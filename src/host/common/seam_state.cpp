@@ -91,6 +91,7 @@ WORD LimitWrite(WORD count) {
 }
 
 bool LongNamesAbsent() { return control.longNamesAbsent; }
+bool VolumeWithoutLongNames() { return control.volumeWithoutLongNames; }
 DWORD VersionOverride() { return control.version; }
 const char* EnvironmentOverride() { return control.environment; }
 

@@ -98,6 +98,7 @@ void ShortWrite(int nth, WORD bytes) {
 }
 
 void SetLongNames(bool present) { control.longNamesAbsent = !present; }
+void SetVolumeWithoutLongNames(bool on) { control.volumeWithoutLongNames = on; }
 
 int DosCallCount(DWORD service) {
     int count = 0;

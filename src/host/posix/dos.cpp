@@ -37,8 +37,9 @@
 
 #include "host/common/codepages.h"
 #include "host/common/dos_services.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/little_endian.h"
+#include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/read_ahead.h"
 
@@ -257,8 +258,6 @@ WORD FindEntry(const char* linuxPath, BYTE allowed, BYTE required, Found* found)
     closedir(dir);
     return result;
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -514,7 +513,7 @@ void LongVolumeInfo(DosRegisters* r) {  // 71A0h
         std::strncpy(name, kFileSystemName, r->cx);
         name[r->cx - 1] = '\0';
     }
-    r->bx = kFsLfnApis;
+    r->bx = seam_internal::VolumeWithoutLongNames() ? 0 : kFsLfnApis;
     r->cx = kVolumeMaxName;
     r->dx = kDosMaxPath;
     Succeed(r);

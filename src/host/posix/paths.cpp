@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/common/codepages.h"
+#include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -19,8 +20,6 @@ namespace posix {
 namespace {
 
 int currentDrive = kDefaultDrive;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 int DriveOf(const char* path) {
     const char letter = path[0];

@@ -23,8 +23,8 @@
 #include <cstring>
 
 #include "host/common/dos_services.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/little_endian.h"
 #include "host/win32/win32.h"
 
 namespace host {
@@ -408,7 +408,8 @@ void LongVolumeInfo(DosRegisters* r) {
         return FailWithLastError(r);
     if (r->es_di && r->cx > 0) PutOemName(static_cast<BYTE*>(r->es_di), fileSystem, r->cx);
     // The long-name functions here work on every volume the system mounts.
-    r->bx = static_cast<WORD>((flags & kVolumeFlagsKept) | kFsLfnApis);
+    r->bx = static_cast<WORD>(flags & kVolumeFlagsKept);
+    if (!seam_internal::VolumeWithoutLongNames()) r->bx |= kFsLfnApis;
     r->cx = static_cast<WORD>(longestName);
     r->dx = kDosMaxPath;
     Succeed(r);

@@ -8,14 +8,14 @@
 #include <random>
 #include <vector>
 
-#include "extract/crc32.h"
+#include "common/crc32.h"
 
 namespace {
 
 uint32_t OurCrc(const uint8_t* bytes, uint32_t count) {
-    CrcRegister = 0xFFFFFFFFu;
+    CrcRegister = kCrcPreset;
     UpdateCrc(bytes, count);
-    return CrcRegister ^ 0xFFFFFFFFu;
+    return CrcRegister ^ kCrcPreset;
 }
 
 TEST(Crc32, ByteTableIsTheReflectedZipPolynomialsTable) {
@@ -26,9 +26,9 @@ TEST(Crc32, ByteTableIsTheReflectedZipPolynomialsTable) {
     EXPECT_EQ(CrcTable[128], 0xEDB88320u);  // one step: the polynomial itself
     EXPECT_EQ(CrcTable[255], 0x2D02EF8Du);
     // The byte-wise update over the table is the checksum.
-    uint32_t crc = 0xFFFFFFFFu;
+    uint32_t crc = kCrcPreset;
     for (uint8_t b : {'1', '2', '3', '4', '5', '6', '7', '8', '9'}) crc = CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    EXPECT_EQ(crc ^ 0xFFFFFFFFu, 0xCBF43926u);
+    EXPECT_EQ(crc ^ kCrcPreset, 0xCBF43926u);
 }
 
 TEST(Crc32, MatchesZlibOnEveryLengthAndAlignmentBothWays) {
@@ -60,11 +60,11 @@ TEST(Crc32, KnownCheckValueAndPiecewiseUpdate) {
     // member, whichever way each call goes.
     std::vector<uint8_t> data(300);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
-    CrcRegister = 0xFFFFFFFFu;
+    CrcRegister = kCrcPreset;
     UpdateCrc(data.data(), 3);
     UpdateCrc(data.data() + 3, 100);
     UpdateCrc(data.data() + 103, 197);
-    EXPECT_EQ(CrcRegister ^ 0xFFFFFFFFu, static_cast<uint32_t>(crc32(0, data.data(), 300)));
+    EXPECT_EQ(CrcRegister ^ kCrcPreset, static_cast<uint32_t>(crc32(0, data.data(), 300)));
 }
 
 }  // namespace

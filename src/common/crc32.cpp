@@ -16,7 +16,9 @@
 // product with x^D mod P moved D bits further on, where it is XORed into the
 // data standing there; four such lanes run side by side, then fold into one,
 // and the last 16 bytes go through the byte table from a zero register.
-#include "extract/crc32.h"
+#include "common/crc32.h"
+
+#include "host/little_endian.h"
 
 #if defined(__x86_64__) && !defined(_WIN32)
 #define KELVOR_CRC_FOLDING 1
@@ -40,11 +42,6 @@ constexpr int kSlices = 16;
 // Slices[k - 1][n]: the register for byte n followed by k zero bytes.
 uint32_t Slices[kSlices - 1][kTableEntries];
 
-inline uint32_t ReadLittle32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
 inline uint32_t UpdateBytewise(uint32_t crc, const uint8_t* bytes, uint32_t count) {
     while (count-- > 0) crc = CrcTable[(crc ^ *bytes++) & 0xFF] ^ (crc >> 8);
     return crc;
@@ -60,12 +57,12 @@ inline uint32_t FoldWord(uint32_t value, int bytesAfter) {
 
 uint32_t UpdateSliced(uint32_t crc, const uint8_t* bytes, uint32_t count) {
     while (count >= kSlices) {
-        uint32_t first = crc ^ ReadLittle32(bytes);
+        uint32_t first = crc ^ host::Little32(bytes);
 #if defined(_WIN32)
-        crc = FoldWord(first, 4) ^ FoldWord(ReadLittle32(bytes + 4), 0);
+        crc = FoldWord(first, 4) ^ FoldWord(host::Little32(bytes + 4), 0);
 #else
-        crc = FoldWord(first, 12) ^ FoldWord(ReadLittle32(bytes + 4), 8) ^ FoldWord(ReadLittle32(bytes + 8), 4) ^
-              FoldWord(ReadLittle32(bytes + 12), 0);
+        crc = FoldWord(first, 12) ^ FoldWord(host::Little32(bytes + 4), 8) ^ FoldWord(host::Little32(bytes + 8), 4) ^
+              FoldWord(host::Little32(bytes + 12), 0);
 #endif
         bytes += kSlices;
         count -= kSlices;

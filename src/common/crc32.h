@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;  // the register before the first byte; also the final complement
+
 extern uint32_t CrcRegister;
 // The byte-wise table (1024 bytes) that defines the checksum; BuildCrcTable
 // fills it, and the tables of the faster ways from it.
