@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 
+#include "decode_both_ways.h"
 #include "decode_helpers.h"
 #include "stream_builder.h"
 
@@ -153,13 +154,9 @@ struct HandCodedStream {
 // `distanceLengths` (30) give the codes; `steps` symbols are drawn from them.
 HandCodedStream MakeHandCodedStream(const std::vector<int>& literalLengths, const std::vector<int>& distanceLengths,
                                     unsigned seed, int steps) {
-    static const int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,
-                                          33,   49,   65,   97,   129,  193,   257,   385,   513,  769,
-                                          1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    using streams::kDistanceBase;
+    using streams::kLengthBase;
+    using streams::kLengthExtra;
     std::vector<int> literalSymbols, distanceSymbols;
     for (int s = 0; s < 286; s++)
         if (literalLengths[s] && s != 256) literalSymbols.push_back(s);
@@ -290,12 +287,8 @@ TEST(RoundTrip, DamagedLongCodeStreamsDecodeAlikeWithAndWithoutReadAhead) {
         for (int flips = 1 + round % 3; flips > 0; flips--)
             damaged[60 + rng() % (damaged.size() - 60)] ^= uint8_t(1u << (rng() % 8));  // behind the header
         SCOPED_TRACE(testing::Message() << "round " << round);
-        Decoded careful = Decode(damaged, 1);
-        Decoded fast = Decode(damaged, 2048);
-        ASSERT_EQ(fast.result, careful.result);
-        ASSERT_EQ(fast.output, careful.output);
-        ASSERT_EQ(fast.flushes, careful.flushes);
-        ASSERT_EQ(fast.inputTaken, careful.inputTaken);
+        DecodeBothWays(damaged);
+        if (HasFailure()) return;
     }
 }
 
@@ -318,12 +311,8 @@ TEST(RoundTrip, DamagedStreamsDecodeAlikeWithAndWithoutReadAhead) {
                     damaged[rng() % damaged.size()] ^= uint8_t(1u << (rng() % 8));
             }
             SCOPED_TRACE(testing::Message() << "round " << round);
-            Decoded careful = Decode(damaged, 1);
-            Decoded fast = Decode(damaged, 2048);
-            ASSERT_EQ(fast.result, careful.result);
-            ASSERT_EQ(fast.output, careful.output);
-            ASSERT_EQ(fast.flushes, careful.flushes);
-            ASSERT_EQ(fast.inputTaken, careful.inputTaken);
+            DecodeBothWays(damaged);
+            if (HasFailure()) return;
         }
     }
 }
