@@ -1,25 +1,30 @@
 // The data of a Huffman-coded block: literals and back-references decoded
 // into the window until the end-of-block code.
 //
-// Relies on: the tables of tables.cpp, the bit input of decoder_state.h, the
-// input block behind InputPointer/InputCount, FlushWindow.
+// Relies on: the tables of tables.cpp and the wide tables built from them
+// (wide_tables.h), the bit input of decoder_state.h, the input block behind
+// InputPointer/InputCount, FlushWindow.
 //
 // Subtle: two decoders that behave the same. The careful one takes every
-// byte through NextInputByte as the bits are asked for; it runs near the end
-// of an input block and at the end of the data. The fast one runs while the
-// input block holds enough bytes: it keeps a 64-bit bit buffer in registers
-// and loads it eight bytes at a time straight from the input block, reading
-// ahead of the stream. Beside it, it keeps account of how far the careful
-// reader would have read (`lagBits`: the bits it holds beyond what the
-// careful reader's look-ahead would have taken, always a whole number of
-// bytes plus the careful reader's own surplus below a byte). Before anything
-// outside could see the input position (FlushWindow, the careful decoder, the
-// end of the block) it gives the bytes it read ahead back to the input block,
-// so the input stage stands exactly where the careful reader would stand and
-// InputByte holds the byte it would have taken last. Back-references copy
-// eight bytes at a time where source and target are eight or more bytes apart,
-// which gives the same bytes as copying one by one; a chunk still never
-// crosses the window's end.
+// byte through NextInputByte as the bits are asked for, with the block's own
+// tables; it runs near the end of an input block and at the end of the data.
+// The fast one runs while the input block holds enough bytes: it keeps a
+// 64-bit bit buffer in registers, loads it eight bytes at a time straight
+// from the input block, reading ahead of the stream, and decodes with the
+// wide tables, one lookup for most codes. Beside it, it keeps account of how
+// far the careful reader would have read (`lagBits`: the bits it holds beyond
+// what the careful reader's look-ahead would have taken, always a whole
+// number of bytes plus the careful reader's own surplus below a byte; each
+// wide cell says how far that look-ahead reached for its code). Before
+// anything outside could see the input position (FlushWindow, the careful
+// decoder, the end of the block) it gives the bytes it read ahead back to the
+// input block, so the input stage stands exactly where the careful reader
+// would stand and InputByte holds the byte it would have taken last; it then
+// returns, and its caller flushes a full window or finishes a copy that
+// wraps round the window's end. Back-references copy words where source and
+// target are far enough apart, which gives the same bytes as copying one by
+// one, and never write past their last byte; a chunk still never crosses the
+// window's end.
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
