@@ -49,8 +49,15 @@ list(FILTER host_sources EXCLUDE REGEX "/entry\\.cpp$")
 add_library(kelvor_host STATIC ${host_sources})
 kelvor_include_scope(kelvor_host host)
 target_compile_options(kelvor_host PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+if(KELVOR_SPEED_FLAGS)
+  # The heap, which the decoder asks for about a hundred table blocks per
+  # Deflate block with fixed codes: at -Os their zero-filling becomes a
+  # byte-wise "rep stos", slower than the C library's memset.
+  set_source_files_properties(${KELVOR_SRC}/host/posix/kernel.cpp
+    TARGET_DIRECTORY kelvor_host PROPERTIES COMPILE_OPTIONS "${KELVOR_SPEED_FLAGS}")
+endif()
 if(KELVOR_HOST STREQUAL win32)
-  target_link_libraries(kelvor_host PUBLIC user32 gdi32 kernel32)
+  target_link_libraries(kelvor_host PUBLIC user32 gdi32 kernel32 ntdll)
 else()
   target_link_libraries(kelvor_host PUBLIC ${CMAKE_DL_LIBS})
 endif()
@@ -75,10 +82,30 @@ foreach(part ${KELVOR_LAYERS})
 endforeach()
 string(REPLACE ";" "," KELVOR_ALL_LIBS "${KELVOR_ALL_LIBS}")
 
+# The Windows stub's resources (manifest, icon, version information), with
+# the project's version filled into the manifest and the version header.
+set(KELVOR_RESOURCES)
+if(KELVOR_HOST STREQUAL win32)
+  enable_language(RC)
+  set(resource_dir ${KELVOR_SRC}/host/win32/resources)
+  set(generated_resource_dir ${CMAKE_BINARY_DIR}/resources)
+  set(KELVOR_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+  configure_file(${resource_dir}/kelvorsfx.manifest.in ${generated_resource_dir}/kelvorsfx.manifest @ONLY)
+  configure_file(${resource_dir}/kelvorsfx_version.h.in ${generated_resource_dir}/kelvorsfx_version.h @ONLY)
+  set(KELVOR_RESOURCES ${resource_dir}/kelvorsfx.rc)
+  set_property(SOURCE ${KELVOR_RESOURCES} APPEND PROPERTY OBJECT_DEPENDS
+    ${resource_dir}/kelvorsfx.ico ${generated_resource_dir}/kelvorsfx.manifest
+    ${generated_resource_dir}/kelvorsfx_version.h)
+endif()
+
 if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
   # The entry point calls ProgramDriver: the one call up the layers.
-  add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
-  target_compile_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+  add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp ${KELVOR_RESOURCES})
+  if(KELVOR_RESOURCES)
+    target_include_directories(kelvorsfx PRIVATE ${resource_dir} ${generated_resource_dir})
+  endif()
+  # Only for the C++ source: windres takes none of the compiler's options.
+  target_compile_options(kelvorsfx PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS}>)
   # Linked as one group that the linker rescans: a call up the layers (the
   # stage's meter moves, the decoder's stage calls) may be the only use of an
   # object in a library that came earlier on the command line.
@@ -91,6 +118,9 @@ if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
       COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/dos_part.py $<TARGET_FILE:kelvorsfx>
       VERBATIM)
   else()
-    target_link_options(kelvorsfx PRIVATE -s -Wl,--gc-sections -Wl,--as-needed)
+    # The C++ runtime linked in: the shared one costs more resident memory
+    # at start-up (its relocations alone, about 1.4 MB) than all the rest of
+    # a whole extraction; linked in, only the parts the host uses come along.
+    target_link_options(kelvorsfx PRIVATE -s -Wl,--gc-sections -Wl,--as-needed -static-libstdc++ -static-libgcc)
   endif()
 endif()

@@ -16,6 +16,9 @@
 // - The final partial block of a member is written by ExtractMember, not by
 //   FlushOutputBlock: it is not counted in BytesWritten and never moves the
 //   meter, but it is polled for a cancel like every other block.
+// - The output file's set-time and close are checked like its writes: a
+//   host that holds writes back reports a failed one at the next call on
+//   the file, and for the last blocks of a member that is one of these two.
 // - To-memory mode (the catalogue at start-up) keeps the output pointer
 //   running on through the caller's memory: a "flush" only resets the count.
 // - A request to close the dialog during a run (Alt+F4, Close in the system
@@ -83,6 +86,11 @@ void CopyStoredData() {
     ReportDamagedArchive(MessageBuffer);
 }
 
+[[noreturn]] void ReportWriteError() {
+    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgWriteError), AnsiName);
+    FatalMessage(MessageBuffer);
+}
+
 // The messages that are a person's click or key press.
 bool IsInputMessage(const MSG& message) {
     switch (message.message) {
@@ -140,9 +148,15 @@ void ExtractMember() {
         CheckWrite(FileWrite(OutputHandle, OutputBuffer, OutputCount));
     }
 
-    FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime));
-    FileClose(OutputHandle);
-    OutputHandle = 0;
+    // A host may hold writes back and report a failed one only at the next
+    // call on the file: the set-time and the close are checked as a write
+    // is. After a failed set-time the run's unwind closes the file.
+    if (FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime)) != 0)
+        ReportWriteError();
+    int16_t closed = FileClose(OutputHandle);
+    OutputHandle = 0;  // the handle is gone even when the close reports a failure
+    if (closed == -1)
+        ReportWriteError();
 
     uint32_t computed = CrcRegister ^ kCrcPreset;
     uint32_t stored = Little32(LocalHeader + kLocalCrc);
@@ -212,10 +226,8 @@ void FlushOutputBlock() {
 }
 
 void CheckWrite(int32_t result) {
-    if (result == -1 || result != OutputCount) {
-        wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgWriteError), AnsiName);
-        FatalMessage(MessageBuffer);
-    }
+    if (result == -1 || result != OutputCount)
+        ReportWriteError();
     if (PollForCancel() == 1)
         Throw(RecoveryPoint, kUnwindFailed);  // a confirmed cancel ends the run as failed
 }

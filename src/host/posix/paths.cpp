@@ -21,14 +21,6 @@ namespace {
 
 int currentDrive = kDefaultDrive;
 
-int DriveOf(const char* path) {
-    const char letter = path[0];
-    if (path[1] != ':') return -1;
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    if (letter >= 'a' && letter <= 'z') return letter - 'a';
-    return -1;
-}
-
 // Appends `text` to out; false when it does not fit.
 bool Append(char* out, size_t capacity, size_t* length, const char* text) {
     const size_t n = std::strlen(text);
@@ -39,6 +31,14 @@ bool Append(char* out, size_t capacity, size_t* length, const char* text) {
 }
 
 }  // namespace
+
+int DriveOf(const char* path) {
+    const char letter = path[0];
+    if (path[1] != ':') return -1;
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    return -1;
+}
 
 int CurrentDrive() { return currentDrive; }
 
