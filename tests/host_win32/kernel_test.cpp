@@ -4,6 +4,7 @@
 // as the cross compiler builds it (32-bit long, i686 va_list).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,38 @@ TEST_F(KernelTest, ModulesAreFoundByPathAndMissingLibrariesGiveZero) {
     ASSERT_NE(kernel, nullptr);
     EXPECT_NE(host::GetProcAddress(kernel, "GetVersion"), nullptr);
     EXPECT_EQ(host::GetProcAddress(kernel, "NoSuchEntryKv"), nullptr);
+}
+
+// Full paths are matched against the loaded modules' names without regard to
+// case; the spellings the loader rewrites before comparing (a name without an
+// extension gets ".dll", a "." step is dropped) must still find the module.
+TEST_F(KernelTest, ModulesAreFoundByEverySpellingOfTheirFullPath) {
+    host::HINSTANCE kernel = host::LoadLibrary("kernel32.dll");
+    ASSERT_NE(kernel, nullptr);
+    char own[262];
+    char system[262];
+    ASSERT_GT(host::GetModuleFileName(nullptr, own, sizeof own), 0);
+    ASSERT_GT(host::GetModuleFileName(kernel, system, sizeof system), 0);
+    const std::string ownPath = own;
+    const std::string systemPath = system;
+    const std::string systemFolder = systemPath.substr(0, systemPath.rfind('\\'));
+    std::string shouted = ownPath;
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    const struct {
+        std::string path;
+        host::HMODULE expected;
+        const char* what;
+    } cases[] = {
+        {shouted, host::GetModuleHandle(nullptr), "the program's path in capitals"},
+        {systemPath, kernel, "a library's full path"},
+        {systemPath.substr(0, systemPath.size() - 4), kernel, "without its extension"},
+        {systemFolder + "\\.\\kernel32.dll", kernel, "through a \".\" step"},
+        {ownPath + ".txt", nullptr, "a file that no module is"},
+        {systemFolder + "\\no-such-library-kv.dll", nullptr, "a missing file"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::GetModuleHandle(c.path.c_str()), c.expected) << c.what << ": " << c.path;
 }
 
 TEST_F(KernelTest, VersionAndEnvironmentFollowTheirSeams) {

@@ -12,10 +12,29 @@
 //   platform the program was written for: the program converts its own name
 //   OEM -> ANSI, and the in-use test compares module names with OEM target
 //   paths. Both hosts agree on this.
+// - GetModuleHandle of a plain full path is answered from the process's own
+//   list of loaded modules, by comparing full names without regard to case:
+//   that is what Windows compares, and what Wine tries first before it
+//   resolves the path on disk to match files by identity, a lookup the
+//   in-use test would otherwise pay for every member it extracts. Paths the
+//   loader would rewrite before comparing (a "." step, a short name, a name
+//   without an extension, which gets ".dll") still go to the platform. Only
+//   a second name of a loaded file (a link, another drive onto the same
+//   folder) is no longer found, as on Windows; the in-use test would not
+//   have taken such a module for its file anyway, its name being another.
 // - The real environment block is fetched once and never freed: callers
 //   keep pointers into it for the life of the program.
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
+
+#include <winternl.h>
+
+// The loader's own comparison of module names, and the process's block that
+// holds its list of modules; winternl.h declares neither.
+extern "C" __declspec(dllimport) BOOLEAN NTAPI RtlEqualUnicodeString(const UNICODE_STRING* a,
+                                                                    const UNICODE_STRING* b,
+                                                                    BOOLEAN ignoreCase);
+extern "C" __declspec(dllimport) PEB* NTAPI RtlGetCurrentPeb();
 
 namespace host {
 
@@ -26,6 +45,49 @@ constexpr UINT kGlobalFlagsKept = GMEM_MOVEABLE | GMEM_ZEROINIT;
 constexpr UINT kWinExecFileNotFound = 2;  // what WinExec answers for a missing program
 
 const char* realEnvironment;  // fetched on first use, never freed
+
+// A drive's full path of LENGTH characters (OemToChar keeps the length) that
+// the loader compares as it stands: no "." or ".." step, no doubled or
+// forward slash, no short name, and a file name with an extension of its own
+// and without a trailing dot or space.
+bool IsPlainFullPath(const char* path, int length) {
+    if (length < 3 || path[1] != ':' || path[2] != '\\') return false;
+    const char* dot = nullptr;  // the file name's last dot
+    const char* p = path + 2;
+    for (; *p != '\0'; ++p) {
+        switch (*p) {
+        case '/':
+        case '~':
+            return false;
+        case '.':
+            dot = p;
+            break;
+        case '\\':
+            if (p[1] == '\\' || p[1] == '.') return false;
+            dot = nullptr;
+            break;
+        }
+    }
+    return dot && p[-1] != '.' && p[-1] != ' ';  // a trailing dot or space is dropped
+}
+
+// The loaded module whose full name is the ANSI path, 0 when none is. The
+// program runs on one thread, so the list cannot change during the walk.
+::HMODULE LoadedModuleNamed(const char* path) {
+    WCHAR wide[MAX_PATH];
+    const int count = ::MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH);
+    if (count <= 0) return nullptr;
+    UNICODE_STRING wanted;  // the comparison reads the length alone
+    wanted.Buffer = wide;
+    wanted.Length = static_cast<USHORT>((count - 1) * sizeof(WCHAR));
+    LIST_ENTRY* const modules = &RtlGetCurrentPeb()->Ldr->InMemoryOrderModuleList;
+    for (LIST_ENTRY* link = modules->Flink; link != modules; link = link->Flink) {
+        const auto* module = CONTAINING_RECORD(link, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
+        if (RtlEqualUnicodeString(&module->FullDllName, &wanted, TRUE))
+            return static_cast<::HMODULE>(module->DllBase);
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -58,8 +120,10 @@ int GetModuleFileName(HMODULE module, char* path, int size) {
 HMODULE GetModuleHandle(const char* name) {
     if (!name) return win32::Ours(::GetModuleHandleA(nullptr));  // the program itself
     char ansi[MAX_PATH];
-    if (::lstrlenA(name) >= MAX_PATH) return nullptr;
+    const int length = ::lstrlenA(name);
+    if (length >= MAX_PATH) return nullptr;
     ::OemToCharA(name, ansi);
+    if (IsPlainFullPath(ansi, length)) return win32::Ours(LoadedModuleNamed(ansi));
     return win32::Ours(::GetModuleHandleA(ansi));
 }
 
