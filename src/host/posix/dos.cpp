@@ -25,9 +25,7 @@
 //   per block would cost more than the decoding. The handle keeps its own
 //   position, so that reads and seeks answer exactly as unbuffered ones.
 //   Writes are never held back: a failure must reach the write that met it.
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,13 +166,43 @@ WORD NewHandle(int fd) {
 }
 
 // Opens with `flags`; refuses folders as DOS does. -1 with *error set.
-int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
+//
+// An open that may write (or create) reaches the file only through folders
+// that are no links, and never follows a link in the file's own place: with
+// `replaceLink` (the file is to be emptied or made anew) such a link is
+// removed and a new file made where it was, otherwise the open is refused.
+// An open for reading follows links as any reader would: the program's own
+// file, say, may be reached through one.
+int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLink = false) {
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT);
+    posix::HoldingFolder holding{AT_FDCWD, linuxPath};
+    if (writes && !posix::OpenHoldingFolder(linuxPath, &holding)) {
+        *error = PathError(errno == ENOENT ? ENOTDIR : errno, linuxPath);  // the folder is missing
+        return -1;
+    }
+    const int openFlags = flags | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
     int fd;
     do {
-        fd = open(linuxPath, flags | O_CLOEXEC, 0666);
+        fd = openat(holding.fd, holding.name, openFlags, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ELOOP && writes) {
+        struct stat info;
+        const bool isLink = fstatat(holding.fd, holding.name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISLNK(info.st_mode);
+        if (!isLink) {
+            errno = ELOOP;
+        } else if (!replaceLink) {
+            errno = EACCES;
+        } else if (unlinkat(holding.fd, holding.name, 0) == 0) {
+            do {
+                fd = openat(holding.fd, holding.name, openFlags | O_CREAT | O_EXCL, 0666);
+            } while (fd < 0 && errno == EINTR);
+        }
+    }
+    const int openError = errno;
+    if (writes) posix::CloseHoldingFolder(holding);
     if (fd < 0) {
-        *error = PathError(errno, linuxPath);
+        *error = PathError(openError, linuxPath);
         return -1;
     }
     struct stat info;
@@ -280,7 +308,7 @@ struct Found {
 BYTE AttributesOf(const char* name, const struct stat& info) {
     BYTE attributes = 0;
     if (S_ISDIR(info.st_mode)) attributes |= kAttrFolder;
-    else if (S_ISREG(info.st_mode)) attributes |= kAttrArchive;
+    else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) attributes |= kAttrArchive;  // a link: a file to replace
     else attributes |= kAttrSystem;  // devices, sockets, pipes
     if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= kAttrReadOnly;
     if (name[0] == '.') attributes |= kAttrHidden;
@@ -291,48 +319,24 @@ bool Matches(BYTE attributes, BYTE allowed, BYTE required) {
     return (attributes & kAttrSelective & ~allowed) == 0 && (attributes & required) == required;
 }
 
-// Finds the first entry that the last component of `linuxPath` names (it may
-// hold the wildcards * and ?) with fitting attributes. 0, or a DOS error.
+// Finds the entry that the last component of `linuxPath` names, with fitting
+// attributes: 0, or a DOS error. The name is taken literally: "*", "?", "[" and
+// "]" are ordinary characters of a Linux name, and no caller looks for more
+// than the one name it holds. A symbolic link is reported as itself, as an
+// ordinary file, and never entered on the way (links.cpp), so that nothing
+// behind a planted link is ever reported as existing.
 WORD FindFirst(const char* linuxPath, BYTE allowed, BYTE required, Found* found) {
-    char folder[kLinuxPathSize];
-    std::strncpy(folder, linuxPath, sizeof folder - 1);
-    folder[sizeof folder - 1] = '\0';
-    char* slash = std::strrchr(folder, '/');
-    const char* pattern = slash ? slash + 1 : folder;
-    if (!std::strpbrk(pattern, "*?")) {
-        if (stat(linuxPath, &found->info) != 0) return PathError(errno, linuxPath);
-        std::strncpy(found->name, pattern, sizeof found->name - 1);
-        found->name[sizeof found->name - 1] = '\0';
-        found->attributes = AttributesOf(found->name, found->info);
-        return Matches(found->attributes, allowed, required) ? 0 : kDosFileNotFound;
-    }
-    char patternCopy[256];
-    std::strncpy(patternCopy, pattern, sizeof patternCopy - 1);
-    patternCopy[sizeof patternCopy - 1] = '\0';
-    if (std::strcmp(patternCopy, "*.*") == 0) std::strcpy(patternCopy, "*");  // DOS: every name
-    if (slash == folder) slash[1] = '\0';
-    else if (slash) *slash = '\0';
-    else std::strcpy(folder, ".");
-    DIR* dir = opendir(folder);
-    if (!dir) return errno == ENOENT || errno == ENOTDIR ? kDosPathNotFound : kDosAccessDenied;
-    WORD result = kDosFileNotFound;
-    while (struct dirent* entry = readdir(dir)) {
-        if (fnmatch(patternCopy, entry->d_name, FNM_PERIOD) != 0) continue;
-        char full[kLinuxPathSize];
-        if (static_cast<size_t>(std::snprintf(full, sizeof full, "%s/%s", folder, entry->d_name)) >=
-            sizeof full)
-            continue;
-        if (stat(full, &found->info) != 0) continue;
-        const BYTE attributes = AttributesOf(entry->d_name, found->info);
-        if (!Matches(attributes, allowed, required)) continue;
-        std::strncpy(found->name, entry->d_name, sizeof found->name - 1);
-        found->name[sizeof found->name - 1] = '\0';
-        found->attributes = attributes;
-        result = 0;
-        break;
-    }
-    closedir(dir);
-    return result;
+    posix::HoldingFolder holding;
+    if (!posix::OpenHoldingFolder(linuxPath, &holding))
+        return errno == EACCES ? kDosAccessDenied : kDosPathNotFound;
+    const int status = fstatat(holding.fd, holding.name, &found->info, AT_SYMLINK_NOFOLLOW);
+    const int error = errno;
+    posix::CloseHoldingFolder(holding);
+    if (status != 0) return error == ENOENT ? kDosFileNotFound : PathError(error, linuxPath);
+    std::strncpy(found->name, holding.name, sizeof found->name - 1);
+    found->name[sizeof found->name - 1] = '\0';
+    found->attributes = AttributesOf(found->name, found->info);
+    return Matches(found->attributes, allowed, required) ? 0 : kDosFileNotFound;
 }
 
 // --- the services -------------------------------------------------------
@@ -346,7 +350,16 @@ void SelectDisk(DosRegisters* r) {  // 0Eh
 void MakeDirectory(DosRegisters* r) {  // 39h, 7139h
     char path[kLinuxPathSize];
     if (!MapPath(r, r->ds_dx, path)) return;
-    if (mkdir(path, 0777) != 0) {
+    // Made only in a folder reached without passing a link (links.cpp).
+    posix::HoldingFolder holding;
+    int status = -1;
+    if (posix::OpenHoldingFolder(path, &holding)) {
+        status = mkdirat(holding.fd, holding.name, 0777);
+        const int error = errno;
+        posix::CloseHoldingFolder(holding);
+        errno = error;
+    }
+    if (status != 0) {
         // DOS says "access denied" for a folder that exists, "path not found"
         // when the folder above is missing.
         if (errno == EEXIST) return Fail(r, kDosAccessDenied);
@@ -367,7 +380,7 @@ void CreateFile(DosRegisters* r) {  // 3Ch
     char path[kLinuxPathSize];
     if (!MapPath(r, r->ds_dx, path)) return;
     WORD error = 0;
-    const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, &error);
+    const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, &error, true);
     if (fd < 0) return Fail(r, error);
     ReturnHandle(r, fd, false);
 }
@@ -569,7 +582,8 @@ void ExtendedOpen(DosRegisters* r) {  // 716Ch
     WORD error = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {  // a second round if the file came or went meanwhile
         if (ifExists != 0) {
-            const int fd = OpenDescriptor(path, flags | (ifExists == kActionTruncate ? O_TRUNC : 0), &error);
+            const bool truncate = ifExists == kActionTruncate;
+            const int fd = OpenDescriptor(path, flags | (truncate ? O_TRUNC : 0), &error, truncate);
             if (fd >= 0) {
                 r->cx = ifExists == kActionTruncate ? kTakenReplaced : kTakenOpened;
                 return ReturnHandle(r, fd, access == 0);

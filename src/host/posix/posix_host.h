@@ -22,6 +22,17 @@ void DriveRoot(int drive, char* linuxPath, size_t capacity);
 int CurrentDrive();
 void SelectDrive(int drive);
 
+// The folder that holds the last component of a Linux path, opened without
+// following a symbolic link anywhere on the way (links.cpp), and that
+// component: `fd` is for the *at calls (AT_FDCWD for a bare name). False,
+// with errno set, when it cannot be reached; ELOOP means a link was met.
+struct HoldingFolder {
+    int fd;
+    const char* name;  // points into the path; "." for the folder itself
+};
+bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding);
+void CloseHoldingFolder(const HoldingFolder& holding);
+
 // The executable's Linux path (/proc/self/exe), resolved once. False when the
 // system cannot say.
 bool ExecutablePath(const char** path);
