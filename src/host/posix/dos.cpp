@@ -172,9 +172,13 @@ WORD NewHandle(int fd) {
 // `replaceLink` (the file is to be emptied or made anew) such a link is
 // removed and a new file made where it was, otherwise the open is refused.
 // An open for reading follows links as any reader would: the program's own
-// file, say, may be reached through one.
+// file, say, may be reached through one. It also finds the program's own
+// file by the name the program got for it, when a character of its folder
+// did not survive the code pages (modules.cpp).
 int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLink = false) {
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT);
+    const char* ownPath;
+    if (!writes && posix::OwnFileBehind(linuxPath, &ownPath)) linuxPath = ownPath;
     posix::HoldingFolder holding{AT_FDCWD, linuxPath};
     if (writes && !posix::OpenHoldingFolder(linuxPath, &holding)) {
         *error = PathError(errno == ENOENT ? ENOTDIR : errno, linuxPath);  // the folder is missing
