@@ -367,12 +367,69 @@ def scenario_makers(args, s):
         raise Failure("; ".join(problems))
 
 
+def wait_exit_or_box(s, proc, caption):
+    """The exit code, or a Failure when a box of `caption` comes up instead."""
+    deadline = time.time() + WAIT
+    while time.time() < deadline:
+        if proc.poll() is not None:
+            return proc.returncode
+        if s.visible(caption):
+            raise Failure("a message box came up")
+        time.sleep(0.2)
+    raise Failure("the program did not end within %d s" % WAIT)
+
+
+def scenario_links(args, s):
+    """Folders that are links to elsewhere (made on the Linux side, which Wine
+    shows as reparse points) are never written through: where a folder of the
+    member's path should be, the member cannot be made and the run ends with
+    the error box; where the member's file should be, the link is refused as
+    a folder there would be. Nothing lands where the links point."""
+    exe, files = sfx_with_tree(args, "setup.exe", "--overwrite")
+    outside = os.path.join(args.work, "woanders")
+    os.makedirs(os.path.join(outside, "daten"))
+    for name in ("leer.txt", "daten"):
+        out = os.path.join(args.work, "ziel-" + name.replace(".", "-"))
+        os.makedirs(os.path.join(out, "tree"))
+        # "daten" stands where a folder of members goes, "leer.txt" where a file goes.
+        os.symlink(os.path.join(outside, name if name == "daten" else "daten"),
+                   os.path.join(out, "tree", name))
+        proc = s.start(exe, "/AUTO", windows_path(out))
+        box = s.wait_window(TITLE)  # "Ausgabe-Datei kann nicht erstellt werden: ..."
+        s.keys(box, "Return")
+        code = s.wait_exit(proc)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        if os.listdir(os.path.join(outside, "daten")):
+            raise Failure("written through the link %s: %s" % (name, os.listdir(os.path.join(outside, "daten"))))
+        if not os.path.islink(os.path.join(out, "tree", name)):
+            raise Failure("the link %s was removed" % name)
+
+
+def scenario_own_folder(args, s):
+    """The program opens itself from folders whose names hold characters that
+    the ANSI or the OEM code page lacks: no "damaged" box, the files land."""
+    exe, files = sfx_with_tree(args)
+    for number, folder in enumerate(["\u0141\u00f3d\u017a", "Preis 5 \u20ac", "\u65e5\u672c\u8a9e"]):
+        home = os.path.join(args.work, folder)
+        os.makedirs(home)
+        copy = os.path.join(home, "setup.exe")
+        shutil.copy(exe, copy)
+        out = os.path.join(args.work, "ziel%d" % number)
+        code = wait_exit_or_box(s, s.start(copy, "/AUTO", windows_path(out)), TITLE)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        check_files(out, files)
+
+
 SCENARIOS = {
     "makers": scenario_makers,
     "unzip": scenario_unzip,
     "overwrite": scenario_overwrite_prompt,
     "cancel": scenario_cancel,
     "auto": scenario_auto,
+    "links": scenario_links,
+    "own_folder": scenario_own_folder,
 }
 
 

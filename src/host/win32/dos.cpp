@@ -19,6 +19,13 @@
 // - The classic find (4Eh) matches hidden, system and folder entries only
 //   when the attribute mask asks for them, so mask 0 finds ordinary files.
 // - 5701h takes the DOS date and time as local time.
+// - Nothing is made or written through a link (links.cpp): a link where a
+//   folder of the path goes is "path not found", one in the file's own place
+//   is refused ("access denied"), and the finds report nothing behind one.
+//   Reading follows links as any reader does.
+// - A file opened for reading by the name that the program's own name came
+//   back as, after a character of its folder was lost in the code pages, is
+//   the program's own file (own_file.cpp).
 #include <cstring>
 
 #include "host/common/little_endian.h"
@@ -220,7 +227,25 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
         Fail(r, kDosTooManyOpenFiles);
         return false;
     }
-    HANDLE file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
+    HANDLE file;
+    WCHAR ownFile[kPathSize];
+    if (access & GENERIC_WRITE || disposition != OPEN_EXISTING) {
+        // Never through a link: one where a folder goes is "path not found",
+        // as a file there would be; one in the file's own place is refused.
+        if (win32::PassesLink(path)) {
+            Fail(r, kDosPathNotFound);
+            return false;
+        }
+        if (win32::IsLink(path)) {
+            Fail(r, kDosAccessDenied);
+            return false;
+        }
+        file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
+    } else if (win32::OwnFileBehind(path, ownFile, kPathSize)) {
+        file = ::CreateFileW(ownFile, access, share, nullptr, disposition, attributes, nullptr);
+    } else {
+        file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         FailWithLastError(r);
         return false;
@@ -353,7 +378,14 @@ void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LPCSTR)) 
     Succeed(r);
 }
 
-BOOL WINAPI MakeDirectory(LPCSTR path) { return ::CreateDirectoryA(path, nullptr); }
+// A folder is made only where no link on the way would carry it elsewhere.
+BOOL WINAPI MakeDirectory(LPCSTR path) {
+    if (win32::PassesLink(path)) {
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    return ::CreateDirectoryA(path, nullptr);
+}
 BOOL WINAPI ChangeDirectory(LPCSTR path) { return ::SetCurrentDirectoryA(path); }
 
 void SelectDisk(DosRegisters* r) {
@@ -380,6 +412,10 @@ HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE 
                     WIN32_FIND_DATAA* found) {
     char pattern[kPathSize];
     if (!ToAnsiPath(oemPattern, pattern)) {
+        Fail(r, kDosPathNotFound);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (win32::PassesLink(pattern)) {  // nothing behind a link is reported as there
         Fail(r, kDosPathNotFound);
         return INVALID_HANDLE_VALUE;
     }

@@ -83,6 +83,17 @@ inline RECT Ours(const ::RECT& r) {
                 static_cast<int>(r.bottom)};
 }
 
+// Links on the way (links.cpp): whether a folder before the path's last
+// component, or the entry itself, is a reparse point that names another
+// entry (a symbolic link or a junction).
+bool PassesLink(const char* ansiPath);
+bool IsLink(const char* ansiPath);
+
+// When `ansiPath` is where the program's own name leads after its way
+// through the OEM and ANSI code pages, and that is not the program's file:
+// true, with the file's real name in `wide` (own_file.cpp).
+bool OwnFileBehind(const char* ansiPath, WCHAR* wide, int size);
+
 // Forwards a message from the system to one of our window or dialog
 // procedures. Windows 3.x delivered WM_COMMAND with the control id as the
 // whole wParam; Win32 adds the notification code in the high word.
