@@ -380,30 +380,39 @@ def wait_exit_or_box(s, proc, caption):
 
 
 def scenario_links(args, s):
-    """Folders that are links to elsewhere (made on the Linux side, which Wine
-    shows as reparse points) are never written through: where a folder of the
-    member's path should be, the member cannot be made and the run ends with
-    the error box; where the member's file should be, the link is refused as
-    a folder there would be. Nothing lands where the links point."""
+    """Links made on the Linux side in the target are never written through,
+    removed or followed: one where a folder of the member's path goes (which
+    Wine shows as a reparse point) ends the run with the error box, as a file
+    there would; one where the member's file goes, to a folder, to a file
+    (which Wine shows as that file) or to nothing, is refused with the same
+    box. Nothing changes where the links point."""
     exe, files = sfx_with_tree(args, "setup.exe", "--overwrite")
     outside = os.path.join(args.work, "woanders")
     os.makedirs(os.path.join(outside, "daten"))
-    for name in ("leer.txt", "daten"):
-        out = os.path.join(args.work, "ziel-" + name.replace(".", "-"))
+    victim = os.path.join(outside, "opfer.txt")
+    # Where each link stands in the target, and what it points to.
+    cases = [("daten", os.path.join(outside, "daten")),
+             ("leer.txt", os.path.join(outside, "daten")),
+             ("liesmich.txt", victim),
+             ("leer.txt", os.path.join(outside, "noch-nicht.txt"))]
+    for number, (name, points_to) in enumerate(cases):
+        with open(victim, "wb") as f:
+            f.write(b"bleibt")
+        out = os.path.join(args.work, "ziel%d" % number)
         os.makedirs(os.path.join(out, "tree"))
-        # "daten" stands where a folder of members goes, "leer.txt" where a file goes.
-        os.symlink(os.path.join(outside, name if name == "daten" else "daten"),
-                   os.path.join(out, "tree", name))
+        os.symlink(points_to, os.path.join(out, "tree", name))
         proc = s.start(exe, "/AUTO", windows_path(out))
         box = s.wait_window(TITLE)  # "Ausgabe-Datei kann nicht erstellt werden: ..."
         s.keys(box, "Return")
         code = s.wait_exit(proc)
         if code != 0:
             raise Failure("exit code %d" % code)
-        if os.listdir(os.path.join(outside, "daten")):
-            raise Failure("written through the link %s: %s" % (name, os.listdir(os.path.join(outside, "daten"))))
-        if not os.path.islink(os.path.join(out, "tree", name)):
-            raise Failure("the link %s was removed" % name)
+        changed = sorted(os.listdir(outside)) != ["daten", "opfer.txt"] or os.listdir(
+            os.path.join(outside, "daten")) or open(victim, "rb").read() != b"bleibt"
+        if changed:
+            raise Failure("written through the link %s -> %s" % (name, points_to))
+        if os.readlink(os.path.join(out, "tree", name)) != points_to:
+            raise Failure("the link %s was changed" % name)
 
 
 def scenario_own_folder(args, s):

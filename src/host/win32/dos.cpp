@@ -214,8 +214,36 @@ DWORD CreationAttributes(WORD dosAttributes) {
     return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
+// An open that may write or create, never through a link: one where a
+// folder of the path goes is "path not found", as a file there would be; one
+// in the file's own place is refused ("access denied"). Where nothing is
+// seen, a file is made only if nothing is there indeed (CREATE_NEW): Wine
+// shows a link that points nowhere as nothing, and would make the file it
+// points to. INVALID_HANDLE_VALUE with *error set on failure.
+HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition,
+                             DWORD attributes, WORD* error) {
+    if (win32::PassesLink(path)) {
+        *error = kDosPathNotFound;
+        return INVALID_HANDLE_VALUE;
+    }
+    const win32::EntryKind entry = win32::EntryAt(path);
+    if (entry == win32::EntryKind::kLink) {
+        *error = kDosAccessDenied;
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    const DWORD made = entry == win32::EntryKind::kNone && mayCreate ? CREATE_NEW : disposition;
+    HANDLE file = ::CreateFileA(path, access, share, nullptr, made, attributes, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD failure = ::GetLastError();
+        *error = made != disposition && failure == ERROR_FILE_EXISTS ? kDosAccessDenied : DosError(failure);
+    }
+    return file;
+}
+
 // Opens or creates through CreateFileA and enters the result into the table;
-// AX the DOS handle on success.
+// AX the DOS handle on success. A file opened for reading only may be the
+// program's own, by the name it came back as (own_file.cpp).
 bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, DWORD disposition,
               DWORD attributes) {
     char path[kPathSize];
@@ -228,26 +256,16 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
         return false;
     }
     HANDLE file;
+    WORD error = 0;
     WCHAR ownFile[kPathSize];
-    if (access & GENERIC_WRITE || disposition != OPEN_EXISTING) {
-        // Never through a link: one where a folder goes is "path not found",
-        // as a file there would be; one in the file's own place is refused.
-        if (win32::PassesLink(path)) {
-            Fail(r, kDosPathNotFound);
-            return false;
-        }
-        if (win32::IsLink(path)) {
-            Fail(r, kDosAccessDenied);
-            return false;
-        }
-        file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
-    } else if (win32::OwnFileBehind(path, ownFile, kPathSize)) {
+    if (access & GENERIC_WRITE || disposition != OPEN_EXISTING)
+        file = CreateNotThroughLinks(path, access, share, disposition, attributes, &error);
+    else if (win32::OwnFileBehind(path, ownFile, kPathSize))
         file = ::CreateFileW(ownFile, access, share, nullptr, disposition, attributes, nullptr);
-    } else {
+    else
         file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
-    }
     if (file == INVALID_HANDLE_VALUE) {
-        FailWithLastError(r);
+        Fail(r, error != 0 ? error : DosError(::GetLastError()));
         return false;
     }
     r->ax = AddFile(file);

@@ -84,10 +84,11 @@ inline RECT Ours(const ::RECT& r) {
 }
 
 // Links on the way (links.cpp): whether a folder before the path's last
-// component, or the entry itself, is a reparse point that names another
-// entry (a symbolic link or a junction).
+// component is a reparse point that names another entry (a symbolic link or
+// a junction), and what stands in the last component's own place.
 bool PassesLink(const char* ansiPath);
-bool IsLink(const char* ansiPath);
+enum class EntryKind { kNone, kEntry, kLink };
+EntryKind EntryAt(const char* ansiPath);
 
 // When `ansiPath` is where the program's own name leads after its way
 // through the OEM and ANSI code pages, and that is not the program's file:
