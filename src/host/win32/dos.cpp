@@ -433,7 +433,11 @@ HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE 
         Fail(r, kDosPathNotFound);
         return INVALID_HANDLE_VALUE;
     }
-    if (win32::PassesLink(pattern)) {  // nothing behind a link is reported as there
+    // Nothing right behind a link is reported as there. Only the folder that
+    // holds the entry is looked at: the program asks about a path's folders
+    // from the outermost in, so a link further out has been met before, and
+    // the whole way is checked where anything is made or written.
+    if (win32::HeldByLink(pattern)) {
         Fail(r, kDosPathNotFound);
         return INVALID_HANDLE_VALUE;
     }

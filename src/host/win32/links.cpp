@@ -115,6 +115,19 @@ EntryKind EntryAt(const char* ansiPath) {
     return EntryKind::kEntry;
 }
 
+bool HeldByLink(const char* ansiPath) {
+    char folder[kPathSize];
+    int cut = -1;
+    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
+        folder[i] = ansiPath[i];
+        if (IsSeparator(ansiPath[i])) cut = i;
+    }
+    if (cut < RootLength(ansiPath) || cut <= 0) return false;  // the root or the current folder
+    folder[cut] = '\0';
+    const DWORD attributes = ::GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && NamesAnother(folder, attributes);
+}
+
 bool PassesLink(const char* ansiPath) {
     char prefix[kPathSize];
     int length = 0;

@@ -87,6 +87,8 @@ inline RECT Ours(const ::RECT& r) {
 // component is a reparse point that names another entry (a symbolic link or
 // a junction), and what stands in the last component's own place.
 bool PassesLink(const char* ansiPath);
+// Whether the folder that holds the last component is such a link.
+bool HeldByLink(const char* ansiPath);
 enum class EntryKind { kNone, kEntry, kLink };
 EntryKind EntryAt(const char* ansiPath);
 
