@@ -18,6 +18,10 @@
 //   meter, but it is polled for a cancel like every other block.
 // - To-memory mode (the catalogue at start-up) keeps the output pointer
 //   running on through the caller's memory: a "flush" only resets the count.
+// - A request to close the dialog during a run (Alt+F4, Close in the system
+//   menu) is no click or key that the poll could catch: it comes out of the
+//   messages it dispatches, so the dialog only marks it and the poll asks the
+//   cancel question for it right after the dispatch.
 // - The decoder keeps asking for bytes past the end of the data (the last
 //   byte comes again as filler); it bounds that itself and ends a stream
 //   that runs on filler as damaged, so the input stage just answers "end".
@@ -44,7 +48,8 @@ uint16_t OutputCount;
 uint16_t OutputToMemory;
 uint32_t BytesWritten;
 uint32_t LastMeterUpdate;
-uint16_t FilesExtracted;
+uint32_t FilesExtracted;
+uint16_t CloseRequested;
 
 namespace {
 
@@ -93,7 +98,7 @@ void CopyStoredData() {
     // The formatter takes %lx as a 32-bit DWORD on every host.
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName, static_cast<DWORD>(computed),
               static_cast<DWORD>(stored));
-    FatalMessage(MessageBuffer);
+    ReportDamagedArchive(MessageBuffer);
 }
 
 // The messages that are a person's click or key press.
@@ -233,6 +238,16 @@ void CheckWrite(int32_t result) {
         Throw(RecoveryPoint, kCancelCode);
 }
 
+namespace {
+
+// The cancel question, owned by the dialog: 1 for Yes.
+int AskToCancel() {
+    int answer = MessageBox(DialogHandle, CatalogueText(MsgCancelQuestion), kProgramTitle, kCancelQuestionStyle);
+    return answer == IDYES ? 1 : 0;
+}
+
+}  // namespace
+
 int PollForCancel() {
     MSG message;
     while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -249,17 +264,20 @@ int PollForCancel() {
             // Input aimed at the dialog or one of its controls becomes the
             // question; input for any other window is lost.
             if (DialogHandle != nullptr &&
-                (message.hwnd == DialogHandle || GetParent(message.hwnd) == DialogHandle)) {
-                int answer = MessageBox(DialogHandle, CatalogueText(MsgCancelQuestion), kProgramTitle,
-                                        kCancelQuestionStyle);
-                return answer == IDYES ? 1 : 0;
-            }
+                (message.hwnd == DialogHandle || GetParent(message.hwnd) == DialogHandle))
+                return AskToCancel();
             continue;
         }
         if (message.message == WM_CHAR)
             continue;  // a character without its transition bit is dropped
         TranslateMessage(&message);
         DispatchMessage(&message);
+        // A close request that this message became (Alt+F4 turns into
+        // WM_SYSCOMMAND, then WM_CLOSE, then IDCANCEL) is a cancel too.
+        if (CloseRequested) {
+            CloseRequested = 0;
+            return AskToCancel();
+        }
     }
     return 0;
 }

@@ -15,7 +15,10 @@ extern uint16_t OutputCount;
 extern uint16_t OutputToMemory;
 extern uint32_t BytesWritten;
 extern uint32_t LastMeterUpdate;
-extern uint16_t FilesExtracted;
+extern uint32_t FilesExtracted;  // 32 bits: an archive may hold more than 65,535 members
+// Set when the dialog is asked to close while a run is busy (Alt+F4, Close
+// in the system menu); the cancel poll turns it into the cancel question.
+extern uint16_t CloseRequested;
 
 void ExtractMember();
 void CreateOutputFile();

@@ -23,6 +23,8 @@
 //   anyway), and every name is stripped of the components that could lead out
 //   of the target folder before it is joined to it. A file member whose name
 //   is empty, or empty after that, is skipped with its data.
+// - A name travels as OEM to the folders and through ANSI to the file; the
+//   characters that cannot make that trip are replaced once, up front.
 // - The run arms the one recovery point for its own duration and hands the
 //   driver's back when it ends, so that no later unwind lands in a frame
 //   that is gone.
@@ -45,6 +47,8 @@ uint8_t LocalHeader[kLocalHeaderSize];
 char MemberName[kPathBufferSize];
 char AnsiName[kPathBufferSize];
 uint8_t RunBusy;
+uint32_t MembersFound;
+uint8_t ArchiveDamaged;
 
 namespace {
 
@@ -97,6 +101,20 @@ void SkipForward(uint32_t distance) {
     FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kFromCurrent);
 }
 
+// Folders are made from the OEM name, but the file is opened from its ANSI
+// form, which the file layer turns back to OEM: a character of the OEM set
+// that the Windows set lacks (dotless i, box drawing) comes back as another
+// one or not at all, and the file would be looked for under a name whose
+// folders were never made. Every such character becomes an underscore here,
+// before anything is made, so that the folders and the file share one name.
+void KeepNameThroughAnsi() {
+    OemToAnsi(MemberName, AnsiName);
+    AnsiToOem(AnsiName, AnsiName);
+    for (int i = 0; MemberName[i] != '\0'; ++i)
+        if (AnsiName[i] != MemberName[i])
+            MemberName[i] = kUnderscore;
+}
+
 // Without long names: slashes become backslashes and every character that a
 // short name may not hold becomes an underscore, judged in ANSI.
 void FixUpShortName() {
@@ -145,9 +163,12 @@ uint16_t RunExtraction() {
     }
     SetStandardCursor(IDC_WAIT);
     if (result == kRunComplete) {
+        MembersFound = 0;
+        ArchiveDamaged = 0;
+        CloseRequested = 0;
         uint32_t offset = StubRecord.ArchiveOffset;
         if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kFromStart) != offset)
-            FatalMessage(CatalogueText(MsgSeekError));
+            ReportDamagedArchive(CatalogueText(MsgSeekError));
         WalkArchive();
     } else {
         if (OutputHandle != 0) {
@@ -177,7 +198,7 @@ void WalkArchive() {
             ReadEndRecord();
             return;
         } else {
-            FatalMessage(CatalogueText(MsgBadHeader));
+            ReportDamagedArchive(CatalogueText(MsgBadHeader));
         }
     }
 }
@@ -197,7 +218,9 @@ void ReadLocalRecord() {
         if (last == kSlash || last == kBackslash)
             return;
     }
+    ++MembersFound;
 
+    KeepNameThroughAnsi();
     if (!HasLongNameSupport())
         FixUpShortName();
 
@@ -237,5 +260,10 @@ void ReadMemberName(uint16_t length, char* buffer) {
 
 void ReportReadError() {
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgReadError), OwnPath);
-    FatalMessage(MessageBuffer);
+    ReportDamagedArchive(MessageBuffer);
+}
+
+void ReportDamagedArchive(const char* text) {
+    ArchiveDamaged = 1;
+    FatalMessage(text);
 }

@@ -10,6 +10,11 @@ extern uint8_t LocalHeader[kLocalHeaderSize];
 extern char MemberName[kPathBufferSize];
 extern char AnsiName[kPathBufferSize];
 extern uint8_t RunBusy;
+// Per run: the file members walked (directory entries are none), and whether
+// the run ended on a fault of the archive's bytes (a short read, a bad
+// signature, a failed seek, a CRC mismatch) rather than of the target.
+extern uint32_t MembersFound;
+extern uint8_t ArchiveDamaged;
 
 // Run results.
 constexpr uint16_t kRunComplete = 0;
@@ -23,6 +28,8 @@ void SkipCentralRecord();
 void ReadEndRecord();
 void ReadMemberName(uint16_t length, char* buffer);
 [[noreturn]] void ReportReadError();
+// FatalMessage for a fault of the archive itself; marks ArchiveDamaged.
+[[noreturn]] void ReportDamagedArchive(const char* text);
 
 // Fields of LocalHeader (offsets behind the signature).
 constexpr int kLocalFlags = 2;

@@ -24,8 +24,13 @@ void FailDosCall(DWORD service, int nth, WORD dosError);
 // The n-th read (3Fh) or write (40h) from now moves at most `bytes` bytes.
 void ShortRead(int nth, WORD bytes);
 void ShortWrite(int nth, WORD bytes);
+// Each of the three keeps at most 16 armed at once; one more ends the program
+// with a message rather than go unarmed.
 // Without the long-name interface every 71xxh service answers 7100h.
 void SetLongNames(bool present);
+// The volume information (71A0h) succeeds but reports a file system without
+// the long-name functions (flag 0x4000 clear).
+void SetVolumeWithoutLongNames(bool on);
 // Counts the DOS calls made since the last Reset (every service, or one).
 int DosCallCount(DWORD service = 0);
 // The services called since the last Reset, in order (AX, or AH << 8).

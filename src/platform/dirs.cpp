@@ -23,37 +23,22 @@ uint8_t FindData[kFindDataSize];
 
 namespace {
 
-constexpr int kWorkPathSize = 260;    // the copy that DOS gets: 259 characters
-constexpr int kResultPathSize = 262;  // 7160h writes up to 261 bytes
+constexpr int kWorkPathSize = kDosMaxPath;  // the copy that DOS gets: 259 characters
+constexpr int kResultPathSize = 262;        // 7160h writes up to 261 bytes
 constexpr int kDestinationLimit = 261;  // callers' path buffers hold 261 characters
 
 constexpr uint16_t kErrAccess = 13;  // EACCES: MakeFolder's "already there"
 
-// INT 21h services.
-constexpr WORD kDosSelectDisk = 0x0E00;
-constexpr WORD kDosSetDta = 0x1A00;
-constexpr WORD kDosGetDta = 0x2F00;
-constexpr WORD kDosFindFirst = 0x4E00;
-constexpr WORD kDosLongFindFirst = 0x714E;
-constexpr WORD kDosLongFindClose = 0x71A1;
-constexpr WORD kDosLongFullPath = 0x7160;
-constexpr WORD kDosLongVolumeInfo = 0x71A0;
-constexpr WORD kDosLongPrefix = 0x7100;  // 71xxh = this plus the classic service
-constexpr uint8_t kDosMakeDirectory = 0x39;
-constexpr uint8_t kDosChangeDirectory = 0x3B;
-
 // 714Eh: every entry may match (read-only, hidden, system, folder, archive),
-// none is required; SI 0 asks for 64-bit file times. Hidden and system files
+// none is required; file times in the 64-bit form. Hidden and system files
 // count as existing so that the overwrite prompt is never skipped for them.
-constexpr WORD kFindAllowedAttributes = 0x37;
-constexpr WORD kFindRequiredAttributes = 0x00;
-constexpr WORD kFindFileTimes64 = 0;
-constexpr WORD kClassicFindOrdinaryFiles = 0;  // 4Eh mask: no folders, hidden or system
+constexpr BYTE kFindAllowedAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+constexpr BYTE kFindRequiredAttributes = kAttrNormal;
+constexpr WORD kClassicFindOrdinaryFiles = kAttrNormal;  // 4Eh mask: no folders, hidden or system
 
 // 7160h: CH 0x80, the long-name interface's flag for this service.
 constexpr WORD kFullPathFlags = 0x8000;
 
-constexpr WORD kLongNamesSupported = 0x4000;  // 71A0h file-system flag
 constexpr int kVolumeBufferSize = 16;
 
 constexpr char kDriveLetterA = 'A';
@@ -91,7 +76,7 @@ int16_t LongOrClassicCall(const char* path, uint8_t classicService) {
     }
 
     DosRegisters regs;
-    regs.ax = kDosLongPrefix + classicService;
+    regs.ax = DosAx(kDosLongNameServices, classicService);
     regs.ds_dx = work;
     regs.carry = true;
     DOS3Call(&regs);
@@ -100,7 +85,7 @@ int16_t LongOrClassicCall(const char* path, uint8_t classicService) {
             LastDosError = regs.ax;
         } else {
             DosRegisters classic;
-            classic.ax = static_cast<WORD>(classicService << 8);
+            classic.ax = DosAx(classicService);
             classic.ds_dx = work;
             DOS3Call(&classic);
             if (classic.carry)
@@ -124,7 +109,7 @@ int16_t MakeFolder(const char* path) {
 
 int16_t SelectDriveAndFolder(const char* path) {
     DosRegisters regs;
-    regs.ax = kDosSelectDisk;
+    regs.ax = DosAx(kDosSelectDisk);
     regs.dx = static_cast<uint8_t>((path[0] & kUpperCaseMask) - kDriveLetterA);
     Int21h(&regs);  // which drives exist is not asked: the change below tells
     return ChangeFolder(path);
@@ -142,7 +127,7 @@ int16_t FindFirstEntry(const char* path, uint8_t* record) {
     DosRegisters regs;
     regs.ax = kDosLongFindFirst;
     regs.cx = static_cast<WORD>(kFindAllowedAttributes | (kFindRequiredAttributes << 8));
-    regs.si = kFindFileTimes64;
+    regs.si = kFindTimesFileTime;
     regs.ds_dx = work;
     regs.es_di = record;
     regs.carry = true;
@@ -160,17 +145,17 @@ int16_t FindFirstEntry(const char* path, uint8_t* record) {
         // is made current again whatever the outcome.
         uint8_t dta[kDtaSize] = {};
         DosRegisters get;
-        get.ax = kDosGetDta;
+        get.ax = DosAx(kDosGetDta);
         DOS3Call(&get);
         void* previousDta = get.es_bx;
 
         DosRegisters set;
-        set.ax = kDosSetDta;
+        set.ax = DosAx(kDosSetDta);
         set.ds_dx = dta;
         DOS3Call(&set);
 
         DosRegisters find;
-        find.ax = kDosFindFirst;
+        find.ax = DosAx(kDosFindFirst);
         find.cx = kClassicFindOrdinaryFiles;
         find.ds_dx = work;
         DOS3Call(&find);
@@ -178,7 +163,7 @@ int16_t FindFirstEntry(const char* path, uint8_t* record) {
             LastDosError = find.ax;
 
         DosRegisters restore;
-        restore.ax = kDosSetDta;
+        restore.ax = DosAx(kDosSetDta);
         restore.ds_dx = previousDta;
         DOS3Call(&restore);
 
@@ -186,7 +171,7 @@ int16_t FindFirstEntry(const char* path, uint8_t* record) {
             for (int i = 0; i < 4; ++i)
                 record[kFindDataSizeLow + i] = dta[kDtaSize32 + i];
             PutDword(record + kFindDataSizeHigh, 0);
-            for (int i = 0; i < 13; ++i) {  // the 8.3 name with its terminator
+            for (int i = 0; i < kDtaNameSize; ++i) {  // the 8.3 name with its terminator
                 record[kFindDataLongName + i] = dta[kDtaName + i];
                 record[kFindDataShortName + i] = dta[kDtaName + i];
             }
@@ -221,11 +206,11 @@ void ConvertPathName(char* destination, const char* source, int form) {
 }
 
 void ShortPathName(char* destination, const char* source) {
-    ConvertPathName(destination, source, kFormShort);
+    ConvertPathName(destination, source, kPathFormShort);
 }
 
 void LongPathName(char* destination, const char* source) {
-    ConvertPathName(destination, source, kFormLong);
+    ConvertPathName(destination, source, kPathFormLong);
 }
 
 uint16_t HasLongNameSupport() {
@@ -238,5 +223,5 @@ uint16_t HasLongNameSupport() {
     regs.es_di = fileSystem;
     regs.carry = true;
     Int21h(&regs);
-    return (!regs.carry && (regs.bx & kLongNamesSupported) != 0) ? 1 : 0;
+    return (!regs.carry && (regs.bx & kFsLfnApis) != 0) ? 1 : 0;
 }

@@ -35,26 +35,7 @@ constexpr uint16_t kAccessMask = 0x0003;    // the access value of the open flag
 constexpr uint16_t kAccessInvalid = 0x0003;
 constexpr uint16_t kRefusedFlags = OpenText | OpenExclusive | OpenAppend;  // 0x4408
 
-constexpr int kOemPathSize = 260;  // the copy that DOS gets: 259 characters
-
-// INT 21h services.
-constexpr WORD kDosCreate = 0x3C00;
-constexpr WORD kDosOpen = 0x3D00;
-constexpr WORD kDosClose = 0x3E00;
-constexpr WORD kDosRead = 0x3F00;
-constexpr WORD kDosWrite = 0x4000;
-constexpr WORD kDosSeek = 0x4200;
-constexpr WORD kDosSetFileTime = 0x5701;
-constexpr WORD kDosLongOpen = 0x716C;
-
-// 716Ch parameters.
-constexpr WORD kShareDenyNone = 0x0040;
-constexpr WORD kActionOpen = 0x0001;       // open an existing file, fail when missing
-constexpr WORD kActionTruncate = 0x0002;   // open an existing file and empty it
-constexpr WORD kActionCreate = 0x0010;     // create a missing file
-constexpr WORD kNormalAttributes = 0x0000;
-
-constexpr int16_t kSeekFromEnd = 2;  // the largest origin DOS knows
+constexpr int kOemPathSize = kDosMaxPath;  // the copy that DOS gets: 259 characters
 
 }  // namespace
 
@@ -105,10 +86,9 @@ int16_t FileOpen(const char* path, uint16_t flags) {
 
     DosRegisters regs;
     regs.ax = kDosLongOpen;
-    regs.bx = kShareDenyNone | access;
-    regs.cx = kNormalAttributes;
-    regs.dx = ((flags & OpenTruncate) ? kActionTruncate : kActionOpen) |
-              ((flags & OpenCreate) ? kActionCreate : 0);
+    regs.bx = kOpenShareDenyNone | access;
+    regs.cx = kAttrNormal;
+    regs.dx = ((flags & OpenTruncate) ? kFileTruncate : kFileOpen) | ((flags & OpenCreate) ? kFileCreate : 0);
     regs.ds_si = oemPath;
     regs.carry = true;  // a DOS without the service leaves the carry as it found it
     DOS3Call(&regs);
@@ -122,10 +102,10 @@ int16_t FileOpen(const char* path, uint16_t flags) {
     // No long-name interface: the classic services with the same OEM path.
     DosRegisters classic;
     if (flags & OpenCreate) {
-        classic.ax = kDosCreate;
-        classic.cx = kNormalAttributes;
+        classic.ax = DosAx(kDosCreate);
+        classic.cx = kAttrNormal;
     } else {
-        classic.ax = kDosOpen | access;  // no sharing bits: compatibility mode
+        classic.ax = DosAx(kDosOpen, static_cast<BYTE>(access));  // no sharing bits: compatibility mode
     }
     classic.ds_dx = oemPath;
     DOS3Call(&classic);
@@ -138,7 +118,7 @@ int16_t FileOpen(const char* path, uint16_t flags) {
     if (flags & OpenTruncate) {
         // Each of the two calls starts with LastDosError cleared, so the write
         // is made only after a good seek: a failed seek must not be masked.
-        if (FileSeek(handle, 0, 0) == 0)
+        if (FileSeek(handle, 0, kSeekFromStart) == 0)
             FileWrite(handle, nullptr, 0);
         if (LastDosError != 0) {
             // Hand back no half-opened file: close it, keeping the error.
@@ -154,7 +134,7 @@ int16_t FileOpen(const char* path, uint16_t flags) {
 int32_t FileRead(int16_t handle, void* buffer, uint16_t count) {
     LastDosError = 0;
     DosRegisters regs;
-    regs.ax = kDosRead;
+    regs.ax = DosAx(kDosRead);
     regs.bx = static_cast<WORD>(handle);
     regs.cx = count;
     regs.ds_dx = buffer;
@@ -170,7 +150,7 @@ int32_t FileRead(int16_t handle, void* buffer, uint16_t count) {
 int32_t FileWrite(int16_t handle, const void* buffer, uint16_t count) {
     LastDosError = 0;
     DosRegisters regs;
-    regs.ax = kDosWrite;
+    regs.ax = DosAx(kDosWrite);
     regs.bx = static_cast<WORD>(handle);
     regs.cx = count;
     regs.ds_dx = const_cast<void*>(buffer);
@@ -195,7 +175,7 @@ uint32_t FileSeek(int16_t handle, int32_t offset, int16_t origin) {
     }
     uint32_t distance = static_cast<uint32_t>(offset);
     DosRegisters regs;
-    regs.ax = kDosSeek | (static_cast<WORD>(origin) & 0xFF);
+    regs.ax = DosAx(kDosSeek, static_cast<BYTE>(origin));
     regs.bx = static_cast<WORD>(handle);
     regs.cx = static_cast<WORD>(distance >> 16);
     regs.dx = static_cast<WORD>(distance & 0xFFFF);
@@ -211,7 +191,7 @@ uint32_t FileSeek(int16_t handle, int32_t offset, int16_t origin) {
 int16_t FileClose(int16_t handle) {
     LastDosError = 0;
     DosRegisters regs;
-    regs.ax = kDosClose;
+    regs.ax = DosAx(kDosClose);
     regs.bx = static_cast<WORD>(handle);
     DOS3Call(&regs);
     if (regs.carry) {

@@ -22,6 +22,7 @@
 namespace {
 
 char* CatalogueBlock;  // kCatalogueBlockSize bytes, kept until the program ends
+bool Expanded;         // the whole stream has been expanded into the block
 
 }  // namespace
 
@@ -41,7 +42,10 @@ void ExpandCatalogue() {
     OutputToMemory = 0;
 
     OemToAnsiBuff(CatalogueBlock, CatalogueBlock, CatalogueOffsets[MsgDialogTemplate]);
+    Expanded = true;
 }
+
+bool CatalogueReady() { return Expanded; }
 
 char* CatalogueText(int entry) {
     return CatalogueBlock + CatalogueOffsets[entry];

@@ -46,3 +46,6 @@ constexpr int kDialogTemplateSize = 356;
 
 void ExpandCatalogue();
 char* CatalogueText(int entry);
+// Whether the catalogue has been expanded whole: not yet when start-up
+// unwinds before or during the expansion.
+bool CatalogueReady();

@@ -10,6 +10,10 @@
 //   folder "MATIC".
 // - The platform never delivers more than 127 characters, yet the folder is
 //   cut to what TargetFolder holds, whatever the tail's length.
+// - The command line is also read when start-up has unwound, perhaps before
+//   the catalogue exists (a damaged stub), only to tell an automatic caller
+//   the exit code; the keyword then comes from the program's own data, like
+//   the damaged-stub text.
 #include "host/host.h"
 #include "startup/catalogue.h"
 #include "startup/driver.h"
@@ -19,6 +23,7 @@ namespace {
 constexpr char kBlank = ' ';
 constexpr char kQuote = '"';
 constexpr char kCaseBit = 0x20;  // cleared to upper-case an ASCII letter
+constexpr char kOwnKeyword[] = "AUTO";  // catalogue entry 1, for when there is no catalogue
 
 bool IsSwitchCharacter(char c) {
     return c == '-' || c == '/';
@@ -27,7 +32,7 @@ bool IsSwitchCharacter(char c) {
 }  // namespace
 
 void ParseCommandLine(char* commandTail) {
-    const char* keyword = CatalogueText(MsgAutoKeyword);
+    const char* keyword = CatalogueReady() ? CatalogueText(MsgAutoKeyword) : kOwnKeyword;
     int keywordLength = lstrlen(keyword);
 
     char* p = commandTail;

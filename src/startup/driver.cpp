@@ -6,9 +6,15 @@
 //
 // Subtle points:
 // - The recovery point is armed in ProgramDriver's own frame, before
-//   InitializeStub; every unwind that reaches it ends the program at once
-//   with exit code 0, without the end steps. Nothing in this frame that is
-//   read after an unwind may live in a register, so nothing is.
+//   InitializeStub; every unwind that reaches it ends the program at once,
+//   without the end steps. After an unwind this frame reads only the command
+//   tail, which nothing changes between the arming and the unwind, so no
+//   local of it needs to be volatile.
+// - The exit code is 0 as long as a person sits in front of the program. In
+//   automatic mode it tells whether every member was extracted: any way out
+//   that no run has vouched for counts as a failure, and an unwind during
+//   start-up (a damaged stub, a missing end record) says "damaged" - for
+//   which the command line, not yet parsed then, is looked at after all.
 // - Fatal messages during start-up have no owner: DialogHandle is 0 until the
 //   dialog initialises.
 // - The texts of this file are the program's own and stay in the Windows
@@ -41,6 +47,7 @@ uint8_t OverwriteFlag;
 uint16_t Skip3dControls;
 HWND DialogHandle;
 CATCHBUF RecoveryPoint;
+uint16_t AutoExitCode;
 
 const char kProgramTitle[] = "Kelvor Self-Extractor";
 
@@ -177,9 +184,13 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     WORD version = static_cast<WORD>(GetVersion() & 0xFFFF);
     AllocateMessageBuffer();
     FillOwnPath(instance);
+    AutoExitCode = kExitRunFailed;
 
-    if (Catch(RecoveryPoint) != 0)
-        return 0;  // whatever unwound: the program ends here, exit code 0
+    if (Catch(RecoveryPoint) != 0) {
+        // Whatever unwound: the program ends here, at once.
+        ParseCommandLine(commandTail);
+        return AutoFlag ? kExitDamaged : 0;
+    }
 
     InitializeStub();
 
@@ -201,7 +212,7 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
 
     if (!HasLongNameSupport() && (flags & FlagWarnNoLongNames) != 0) {
         if (MessageBox(nullptr, CatalogueText(MsgNoLongNames), kProgramTitle, kLongNameQuestionStyle) != IDYES)
-            return 0;  // no dialog and none of the end steps
+            return AutoFlag ? kExitRunFailed : 0;  // no dialog and none of the end steps
     }
 
     RunMainDialog(instance);
@@ -209,5 +220,5 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     Unregister3dControls(instance);
     ReleaseStub();
     ReleaseMessageBuffer();
-    return 0;
+    return AutoFlag ? AutoExitCode : 0;
 }

@@ -33,6 +33,17 @@ extern uint16_t Ctl3dRegistered;     // Ctl3dRegister was called
 extern HWND DialogHandle;
 extern CATCHBUF RecoveryPoint;
 
+// Exit codes of an automatic run (/AUTO), whose caller has nothing but the
+// code to go by. An interactive program always ends with 0: the person has
+// seen every message.
+constexpr uint16_t kExitAllExtracted = 0;    // every member of the archive was extracted
+constexpr uint16_t kExitRunFailed = 1;       // the run failed or was abandoned, or none took place
+constexpr uint16_t kExitDamaged = 2;         // the self-extracting file is damaged (stub or archive)
+constexpr uint16_t kExitMembersSkipped = 3;  // the run went through, but members were skipped
+// What the program ends with in automatic mode: kExitRunFailed until a run
+// tells otherwise (the dialog sets it after each run).
+extern uint16_t AutoExitCode;
+
 // The message-box title of every box the program shows.
 extern const char kProgramTitle[];
 

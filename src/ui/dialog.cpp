@@ -160,9 +160,17 @@ void FinishMeter(HWND dialog) {
     MeterTimer = 0;
 }
 
+// What an automatic run ends the program with (the driver uses it only then).
+uint16_t ExitCodeOfRun(uint16_t result) {
+    if (result != kRunComplete)
+        return ArchiveDamaged ? kExitDamaged : kExitRunFailed;
+    // No to an overwrite question, OK to the in-use prompt, an unusable name.
+    return FilesExtracted == MembersFound ? kExitAllExtracted : kExitMembersSkipped;
+}
+
 void ReportSuccess(HWND dialog) {
     char work[kWorkBufferSize];
-    wnsprintf(work, sizeof work, CatalogueText(MsgFilesExtracted), static_cast<int>(FilesExtracted));
+    wnsprintf(work, sizeof work, CatalogueText(MsgFilesExtracted), static_cast<int32_t>(FilesExtracted));
     SetDlgItemText(dialog, IDC_STATUS, work);
     if (!AutoFlag) MessageBox(dialog, work, kProgramTitle, MB_OK);
     if (!SendDlgItemMessage(dialog, IDC_RUNAFTER, BM_GETCHECK, 0, 0)) return;
@@ -193,6 +201,7 @@ BOOL OnUnzip(HWND dialog) {
         LastMeterUpdate = 0;
         FilesExtracted = 0;
         const uint16_t result = RunExtraction();
+        AutoExitCode = ExitCodeOfRun(result);
         FinishMeter(dialog);
         SetDlgItemText(dialog, IDC_STATUS, "");
         if (result != kRunComplete) {
@@ -212,6 +221,12 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
         case IDOK:
             return OnUnzip(dialog);
         case IDCANCEL:
+            // Clicks and keys never get here during a run (the cancel poll
+            // takes them); a close request does, and is the poll's to ask about.
+            if (RunBusy) {
+                CloseRequested = 1;
+                return TRUE;
+            }
             EndDialog(dialog, kResultEnd);
             return TRUE;
         case IDC_HELPBUTTON:

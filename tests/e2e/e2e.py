@@ -82,6 +82,61 @@ def compare(expected_root, actual_root, names):
                 problems.append("unexpected file " + rel)
     return problems
 
+def exit_codes(dist, work):
+    """The Linux stub's exit codes: in automatic mode whether every member was
+    extracted (0), the run failed or was abandoned (1), the file is damaged
+    (2), or members were skipped (3); 0 for every interactive run."""
+    archive = os.path.join(work, "codes.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("eins.txt", b"erste Datei " * 10)
+        z.writestr("zwei.txt", b"zweite Datei " * 10)
+    sound = os.path.join(work, "codes.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", sound, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+    data = open(sound, "rb").read()
+
+    def variant(name, at):
+        """The sound file with one byte flipped at `at`."""
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data[:at] + bytes([data[at] ^ 0xFF]) + data[at + 1:])
+        os.chmod(path, 0o755)
+        return path
+
+    member_data = data.index(b"zweite Datei ")
+    before_archive = data.index(b"PK\x03\x04") - 1  # inside the checked prefix, not the program's code
+    cases = [
+        # what, file, arguments, standard input, a file there already, exit code
+        ("sound", sound, ["/AUTO"], b"", False, 0),
+        ("existing file, Yes at the end of input", sound, ["/AUTO"], b"", True, 0),
+        ("existing file, No", sound, ["/AUTO"], b"n\n", True, 3),
+        ("existing file, Cancel", sound, ["/AUTO"], b"a\n", True, 1),
+        ("CRC mismatch", variant("crc.sfx", member_data), ["/AUTO"], b"", False, 2),
+        ("damaged stub", variant("stub.sfx", before_archive), ["/AUTO"], b"", False, 2),
+        ("folder that cannot be made", sound, ["/AUTO", "/dev/null/ziel"], b"", False, 1),
+        ("CRC mismatch, interactive", variant("crc2.sfx", member_data), [], b"U\n", False, 0),
+        ("damaged stub, interactive", variant("stub2.sfx", before_archive), [], b"", False, 0),
+    ]
+    problems = []
+    for what, sfx, arguments, answers, existing, code in cases:
+        target = os.path.join(work, "codes-out")
+        shutil.rmtree(target, ignore_errors=True)
+        if existing:
+            os.makedirs(target)
+            with open(os.path.join(target, "eins.txt"), "wb") as f:
+                f.write(b"alt")
+        if arguments == ["/AUTO"]:
+            arguments = ["/AUTO", target]
+        elif not arguments:
+            arguments = []
+        result = subprocess.run([sfx] + arguments, input=answers, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=120, cwd=work,
+                                env=dict(os.environ, TEMP=target))
+        if result.returncode != code:
+            problems.append("%s: exit code %d, not %d\n%s" % (what, result.returncode, code,
+                                                             result.stdout.decode("utf-8", "replace")[-1500:]))
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dist", required=True)
@@ -127,7 +182,12 @@ def main():
             print(result.stdout.decode("utf-8", "replace")[-3000:])
         else:
             print("ok  ", maker)
-    return 1 if failures else 0
+    problems = exit_codes(args.dist, args.work)
+    for p in problems:
+        print("FAIL exit codes:", p)
+    if not problems:
+        print("ok   exit codes")
+    return 1 if failures or problems else 0
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -51,7 +51,7 @@ def main():
             text = result.stdout.decode("utf-8", "replace")
             landed = os.path.join(target, "inhalt.txt")
             ok = (os.path.isfile(landed) and open(landed, "rb").read() == b"angekommen\n"
-                  and DAMAGED not in text)
+                  and DAMAGED not in text and result.returncode == 0)
             print("ok  " if ok else "FAIL", os.path.join(folder, name))
             if not ok:
                 failures += 1

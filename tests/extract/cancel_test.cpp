@@ -159,6 +159,39 @@ TEST_F(InDialog, InputToTheDialogRaisesTheCancelQuestion) {
     host::posix::DestroyWindowForTest(other);
 }
 
+// The main dialog's part of a close during a run: a close request (WM_CLOSE,
+// which the dialog manager turns into IDCANCEL) only marks the request.
+BOOL DialogThatLeavesCloseToTheRun(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && (wParam & 0xFFFF) == IDCANCEL) {
+        CloseRequested = 1;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(InDialog, CloseRequestRaisesTheCancelQuestion) {
+    std::vector<BYTE> bytes = DialogTemplate();
+    HWND closing = host::posix::CreateDialogForTest(bytes.data(), bytes.size(), DialogThatLeavesCloseToTheRun);
+    ASSERT_NE(closing, nullptr);
+    DialogHandle = closing;
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        host::seam::Reset();
+        doubles::Reset();
+        std::filesystem::remove_all(Out());
+        CloseRequested = 0;
+        host::seam::InjectMessage(closing, WM_CLOSE, 0, 0);
+        host::seam::PushMessageBoxAnswer(answer);
+        EXPECT_EQ(Run(BuildZip({Member{"big.bin", Blocks(10000)}})), answer == IDYES ? kRunFailed : kRunComplete);
+        ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
+        EXPECT_EQ(host::seam::MessageBoxes()[0].text, "Unzip-Vorgang abbrechen ?");
+        EXPECT_EQ(host::seam::MessageBoxes()[0].style, 0x0124u);
+        EXPECT_EQ(std::filesystem::file_size(Out() / "big.bin"), answer == IDYES ? 2048u : 10000u);
+        EXPECT_EQ(CloseRequested, 0);
+    }
+    host::posix::DestroyWindowForTest(closing);
+}
+
 TEST_F(InDialog, QueuedInputWaitsForTheNextPoll) {
     host::seam::InjectMessage(button_, WM_LBUTTONDOWN, 0, 0);
     host::seam::InjectMessage(button_, WM_LBUTTONDOWN, 0, 0);

@@ -47,6 +47,44 @@ TEST_F(Failures, TruncatedArchiveReportsReadErrorWithOwnPath) {
     }
 }
 
+// What an automatic run's exit code is made of: whether the archive's bytes
+// were at fault, and how many file members the walk met.
+TEST_F(Failures, RunTellsWhetherTheArchiveWasAtFault) {
+    Member badCrc{"a.txt", "a"};
+    badCrc.crcGiven = true;
+    badCrc.crc = 0x12345678;
+    std::string badHeader = ThreeMembers();
+    badHeader.insert(3035, "PK\x03\x05");
+    struct Case {
+        const char* what;
+        std::string archive;
+        uint16_t result;
+        bool damaged;
+        uint32_t found;
+        bool diskFull = false;
+    } cases[] = {
+        {"sound", ThreeMembers(), kRunComplete, false, 3},
+        {"a folder entry is no member", BuildZip({Member{"d/", ""}, Member{"d/x", "x"}}), kRunComplete, false, 1},
+        {"CRC mismatch", BuildZip({badCrc}), kRunFailed, true, 1},
+        {"bad signature", badHeader, kRunFailed, true, 1},
+        {"cut short", ThreeMembers().substr(0, 1000), kRunFailed, true, 1},
+        {"method 6", BuildZip({Member{"m.txt", "m", 6}}), kRunFailed, false, 1},
+        {"disk full", ThreeMembers(), kRunFailed, false, 1, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::seam::Reset();
+        doubles::Reset();
+        std::filesystem::remove_all(Out());
+        if (c.diskFull) host::seam::ShortWrite(1, 100);
+        ArchiveDamaged = c.damaged ? 0 : 1;  // left over from an earlier run
+        MembersFound = 77;
+        EXPECT_EQ(Run(c.archive), c.result);
+        EXPECT_EQ(ArchiveDamaged, c.damaged ? 1 : 0);
+        EXPECT_EQ(MembersFound, c.found);
+    }
+}
+
 TEST_F(Failures, CompressedSizePastTheEndOfTheFile) {
     struct Case {
         const char* name;  // ".." is skipped with its data: the skip seeks

@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include "doubles.h"
+#include "extract/crc32.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/seams.h"
+#include "inflate/inflate.h"
 #include "run_fixture.h"
 #include "startup/stub.h"
 #include "ui/dialog.h"
@@ -141,6 +143,30 @@ TEST_F(Members, MeterPositionIsFormedWithoutOverflow) {
         StubRecord.TotalSize = c.total;
         EXPECT_EQ(MeterPosition(), c.position) << c.written << " of " << c.total;
     }
+}
+
+// To-memory mode, as the catalogue is expanded at start-up: the real decoder
+// and output stage put more than one block of output into the caller's
+// memory without a gap, and nothing goes to a file, the CRC or the meter.
+TEST_F(Members, ToMemoryOutputRunsOnWithoutGaps) {
+    const std::string data = Pattern(5000);  // two full blocks and a part
+    std::string stream = RawDeflate(data);
+    std::string memory(data.size() + 16, '\xAA');
+    InputPointer = reinterpret_cast<uint8_t*>(&stream[0]);
+    InputCount = static_cast<uint16_t>(stream.size());
+    RemainingCompressed = 0;
+    OutputPointer = reinterpret_cast<uint8_t*>(&memory[0]);
+    OutputCount = 0;
+    OutputToMemory = 1;
+    CrcRegister = 0x12345678;
+    InflateStream();
+    OutputToMemory = 0;
+    EXPECT_TRUE(memory.substr(0, data.size()) == data);
+    EXPECT_EQ(memory.substr(data.size()), std::string(16, '\xAA'));
+    EXPECT_EQ(OutputPointer, reinterpret_cast<uint8_t*>(&memory[0]) + data.size());
+    EXPECT_EQ(CrcRegister, 0x12345678u);
+    EXPECT_EQ(BytesWritten, 0u);
+    EXPECT_EQ(host::seam::DosCallCount(), 0);
 }
 
 TEST_F(Members, UnsupportedMethodLeavesItsEmptyFile) {

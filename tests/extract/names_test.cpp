@@ -3,6 +3,7 @@
 // for systems without long names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -84,6 +85,37 @@ TEST_F(HostileNames, FoldersOnADriveAreMadeButNeverTheDrive) {
     EXPECT_EQ(host::seam::DosCallCount(0x7139), 3);  // C:\OUT, C:\OUT\a, C:\OUT\a\b
 }
 
+// Every prefix of the target path is looked at from the outside in: the
+// drive (never made), then each folder, made where it is missing. A folder
+// that cannot be made ends the run with its own name, and nothing deeper is
+// tried.
+TEST_F(HostileNames, FoldersAreMadeFromTheDriveInwards) {
+    out_ = "C:\\OUT";
+    ASSERT_EQ(Run(BuildZip({Member{"a/b/c.txt", "deep"}})), kRunComplete);
+    // From the member's long-name probe to the creation of its file: a find
+    // for C: alone, then a find and a make for each folder, then the find of
+    // the overwrite test.
+    const std::vector<WORD>& calls = host::seam::DosCalls();
+    auto from = std::find(calls.begin(), calls.end(), 0x71A0);
+    auto to = std::find(from, calls.end(), 0x716C);
+    EXPECT_EQ(std::vector<WORD>(from, to),
+              (std::vector<WORD>{0x71A0, 0x714E, 0x714E, 0x7139, 0x714E, 0x7139, 0x714E, 0x7139, 0x714E}));
+
+    const char* const folders[] = {"C:\\OUT", "C:\\OUT\\a", "C:\\OUT\\a\\b"};
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(folders[nth - 1]);
+        std::filesystem::remove_all(scratch_ / "OUT");
+        host::seam::Reset();
+        doubles::Reset();
+        host::seam::FailDosCall(0x7139, nth, host::kDosPathNotFound);
+        EXPECT_EQ(Run(BuildZip({Member{"a/b/c.txt", "deep"}})), kRunFailed);
+        ASSERT_EQ(FatalTexts().size(), 1u);
+        EXPECT_EQ(FatalTexts()[0], std::string("Konnte ") + folders[nth - 1] +
+                                       " nicht erstellen - Unzip-Vorgang wird abgebrochen");
+        EXPECT_EQ(host::seam::DosCallCount(0x7139), nth);
+    }
+}
+
 using Names = RunFixture;
 
 // Without long names: slash to backslash, blank and plus to underscores;
@@ -100,6 +132,28 @@ TEST_F(Names, FixUpWithoutLongNames) {
         ASSERT_EQ(Run(BuildZip({Member{"docs/read me+.txt", "text"}})), kRunComplete);
         EXPECT_EQ(Slurp(Out() / c.lands), "text") << c.lands;
         EXPECT_EQ(ListFiles(Out()).size(), 1u);
+    }
+}
+
+// Characters of OEM 850 that the Windows character set lacks (dotless i,
+// box drawing) do not survive the way of the file name through ANSI: each
+// becomes an underscore, in the folders and in the file alike, with long
+// names and without.
+TEST_F(Names, CharactersLostThroughAnsiLandUnderOneName) {
+    for (bool longNames : {true, false}) {
+        SCOPED_TRACE(longNames ? "long names" : "short names");
+        host::seam::Reset();
+        doubles::Reset();
+        host::seam::SetLongNames(longNames);
+        std::filesystem::remove_all(Out());
+        FilesExtracted = 0;
+        ASSERT_EQ(Run(BuildZip({Member{"d\xD5r/x.txt", "in a folder"}, Member{"Tabelle\xC4" "1.txt", "table"}})),
+                  kRunComplete);
+        EXPECT_TRUE(FatalTexts().empty());
+        EXPECT_EQ(Slurp(Out() / "d_r/x.txt"), "in a folder");
+        EXPECT_EQ(Slurp(Out() / "Tabelle_1.txt"), "table");
+        EXPECT_EQ(ListFiles(Out()).size(), 2u);
+        EXPECT_EQ(FilesExtracted, 2u);
     }
 }
 

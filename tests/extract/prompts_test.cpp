@@ -1,7 +1,6 @@
 // The overwrite policy and the in-use test: which prompts come, in what
 // form, and what each answer does to the file and the run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,11 +63,7 @@ TEST_F(Prompts, OverwriteFlagOverwritesWithoutAsking) {
 // A member whose target is the running program: reported, and skipped on OK;
 // Cancel ends the run. The program's own file is never touched.
 TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    std::filesystem::path program(self);
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");  // this test program
     out_ = program.parent_path();
     const std::string before = Slurp(program);
     const std::string marker = "kv_in_use_after.txt";
@@ -95,6 +90,20 @@ TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
         std::filesystem::remove(out_ / marker);
     }
     EXPECT_TRUE(Slurp(program) == before);
+}
+
+// The in-use prompt comes before any folder of the target is looked at or
+// made: cancelled there, the run has made no directory call at all.
+TEST_F(Prompts, InUsePromptComesBeforeAnyFolder) {
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");  // this test program
+    out_ = program.parent_path().parent_path();  // the member's name has a folder
+    const std::string member = program.parent_path().filename().string() + "/" + program.filename().string();
+    host::seam::PushMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(Run(BuildZip({Member{member, "not a program"}})), kRunCancelled);
+    ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
+    EXPECT_EQ(host::seam::MessageBoxes()[0].style, static_cast<UINT>(MB_OKCANCEL));
+    for (WORD service : {0x714E, 0x7139, 0x4E00, 0x3900})
+        EXPECT_EQ(host::seam::DosCallCount(service), 0) << std::hex << service;
 }
 
 }  // namespace

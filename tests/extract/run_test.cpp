@@ -11,6 +11,7 @@
 #include "extract/walker.h"
 #include "host/seams.h"
 #include "run_fixture.h"
+#include "zip_builder.h"
 
 namespace {
 
@@ -82,6 +83,15 @@ TEST_F(Runs, SecondRunStartsAfreshFromTheArchiveOffset) {
     EXPECT_EQ(RunFixtureArchive("zip-deflated.zip"), kRunComplete);
     EXPECT_EQ(FilesExtracted, 7);
     EXPECT_TRUE(std::filesystem::exists(Out() / "readme.txt"));
+}
+
+TEST_F(Runs, CountsMembersPastSixteenBits) {
+    // 65,537 empty members of one name, each extracted over the one before:
+    // a 16-bit count would say 1.
+    std::vector<Member> members(65537, Member{"x", ""});
+    OverwriteFlag = 2;
+    EXPECT_EQ(Run(BuildZip(members)), kRunComplete);
+    EXPECT_EQ(FilesExtracted, 65537u);
 }
 
 // bsdtar streams deflated members: their local headers hold no sizes and no

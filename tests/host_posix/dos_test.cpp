@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -174,6 +175,34 @@ TEST_F(DosTest, ExtendedOpenActions) {
         if (c.content) EXPECT_EQ(test::ReadAll(Path("t.txt")), c.content);
         else EXPECT_FALSE(test::Exists(Path("t.txt")));
     }
+}
+
+// With every DOS handle in use an open fails before it touches the disk:
+// no file emptied or created behind a "too many open files".
+TEST_F(DosTest, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
+    test::WriteFile(Path("keep.txt"), "content");
+    std::vector<WORD> handles;
+    for (;;) {
+        DosRegisters r = Dos(0x3D00, "keep.txt");
+        if (r.carry) {
+            ASSERT_EQ(r.ax, host::kDosTooManyOpenFiles);
+            break;
+        }
+        handles.push_back(r.ax);
+        ASSERT_LT(handles.size(), 1000u) << "the table never runs out";
+    }
+    struct Case { const char* path; WORD action; };  // action 0: the classic create 3Ch
+    const Case cases[] = {{"keep.txt", 0}, {"keep.txt", 0x12}, {"new.txt", 0x10}, {"new.txt", 0x11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path << " action " << std::hex << c.action);
+        DosRegisters r = c.action ? ExtendedOpen(c.path, 2, c.action) : Dos(0x3C00, c.path);
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, host::kDosTooManyOpenFiles);
+    }
+    EXPECT_EQ(test::ReadAll(Path("keep.txt")), "content");
+    EXPECT_FALSE(test::Exists(Path("new.txt")));
+    for (WORD h : handles) Dos(0x3E00, nullptr, h);
+    EXPECT_FALSE(Dos(0x3E00, nullptr, Handle(Dos(0x3C00, "new.txt"))).carry) << "closed handles are free again";
 }
 
 TEST_F(DosTest, MakeAndChangeFolder) {

@@ -1,6 +1,7 @@
 // The seams as the DOS services and the allocator honour them.
 #include <vector>
 
+#include "host/common/seam_control.h"
 #include "host/common/seam_state.h"
 #include "support.h"
 
@@ -71,6 +72,25 @@ TEST_F(SeamTest, ShortReadAndShortWrite) {
     EXPECT_EQ(Dos(0x3F00, buffer, r, 8).ax, 2);
     EXPECT_EQ(Dos(0x3F00, buffer, r, 8).ax, 6);
     Dos(0x3E00, nullptr, r);
+}
+
+// Sixteen armed at once is the most; the seventeenth must not go unarmed
+// unnoticed, or a test would pass without the fault it meant to cause.
+TEST_F(SeamTest, ArmingBeyondTheTableEndsTheProgramLoudly) {
+    const struct {
+        const char* name;
+        void (*arm)();
+    } seams[] = {
+        {"FailDosCall", [] { host::seam::FailDosCall(0x3F, 1, host::kDosReadFault); }},
+        {"ShortRead", [] { host::seam::ShortRead(1, 1); }},
+        {"ShortWrite", [] { host::seam::ShortWrite(1, 1); }},
+    };
+    for (const auto& seam : seams) {
+        SCOPED_TRACE(seam.name);
+        host::seam::Reset();
+        for (int i = 0; i < host::seam_internal::kMaxCountdowns; ++i) seam.arm();
+        EXPECT_DEATH(seam.arm(), "armed at once");
+    }
 }
 
 TEST_F(SeamTest, WithoutLongNamesEvery71xxAnswers7100) {

@@ -429,6 +429,38 @@ class Refusals(Case):
         s = self.assert_tools_accept(self.path("name.sfx"))
         self.assertEqual([n for n, _ in s.walk()], ["__ü.txt".encode("cp850")])
 
+    def test_output_that_is_an_input_is_refused(self):
+        with zipfile.ZipFile(self.path("in.zip"), "w") as z:
+            z.writestr("a.txt", b"a")
+        os.symlink("in.zip", self.path("link-to-archive"))
+        os.link(self.stub, self.path("hard-link-to-stub"))
+        os.makedirs(self.path("tree"))
+        self.write("tree/member.txt", b"m")
+        cases = [
+            ("the archive", ["in.zip"], "in.zip"),
+            ("the stub", ["in.zip"], "stub.img"),
+            ("a link to the archive", ["in.zip"], "link-to-archive"),
+            ("a hard link to the stub", ["in.zip"], "hard-link-to-stub"),
+            ("a file of the tree", ["-r", "tree"], "tree/member.txt"),
+        ]
+        for what, inputs, out in cases:
+            with self.subTest(what):
+                before = {}
+                for root, _, names in os.walk(self.dir):
+                    for n in names:
+                        with open(os.path.join(root, n), "rb") as f:
+                            before[os.path.join(root, n)] = f.read()
+                r = mksfx("-o", self.path(out), "--stub", self.stub, *[self.path(i) if i != "-r" else i for i in inputs])
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertIn(b"same file", r.stderr)
+                after = {}
+                for root, _, names in os.walk(self.dir):
+                    for n in names:
+                        with open(os.path.join(root, n), "rb") as f:
+                            after[os.path.join(root, n)] = f.read()
+                self.assertEqual(after, before, "a file was changed or left behind")
+                self.assertTrue(os.path.islink(self.path("link-to-archive")))
+
     def test_unreadable_archives(self):
         with zipfile.ZipFile(self.path("good.zip"), "w") as z:
             z.writestr("a.txt", b"a" * 1000)
@@ -632,6 +664,46 @@ class FromFolders(Case):
         r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", "-r", self.path("日本.txt"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual([n for n, _ in Sfx(self.path("f.sfx")).walk()], [b"__.txt"])
+
+
+class NamesThroughAnsi(Case):
+    """Names whose characters are in OEM 850 but not in ANSI 1252 (dotless i,
+    box drawing): the stub makes them with an underscore in their place, so
+    mksfx warns, and with --force stores them so."""
+
+    NAMES = ["d\u0131r/x.txt", "Tabelle\u25001.txt"]
+    LANDS = [b"d_r/x.txt", b"Tabelle_1.txt"]
+
+    def sources(self):
+        os.makedirs(self.path("t/d\u0131r"))
+        self.write("t/d\u0131r/x.txt", b"x")
+        self.write("t/Tabelle\u25001.txt", b"t")
+        with zipfile.ZipFile(self.path("names.zip"), "w") as z:
+            for n in self.NAMES:
+                z.writestr(n, b"n")
+        return [["-r", self.path("t")], [self.path("names.zip")]]
+
+    def stored(self, sfx):
+        names = [n for n, _ in Sfx(sfx).walk()]
+        return sorted(n[2:] if n.startswith(b"t/") else n for n in names if not n.endswith(b"/"))
+
+    def test_warned_without_force_and_replaced_with_it(self):
+        for inputs in self.sources():
+            with self.subTest(inputs=inputs[-1]):
+                r = mksfx("-o", self.path("w.sfx"), "--stub", self.stub, *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                message = r.stderr.decode()
+                for name, lands in zip(self.NAMES, self.LANDS):
+                    self.assertIn(name, message)
+                    self.assertIn(lands.decode(), message)
+                self.assertIn("ANSI 1252", message)
+                self.assertEqual(self.stored(self.path("w.sfx")),
+                                 sorted(n.encode("cp850") for n in self.NAMES))
+
+                r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("stored as", r.stderr.decode())
+                self.assertEqual(self.stored(self.path("f.sfx")), sorted(self.LANDS))
 
 
 class Usage(Case):

@@ -135,13 +135,16 @@ TEST_P(DirectoryServices, LongNameProbe) {
     EXPECT_EQ((std::vector<WORD>{0x71A0}), DosCalls());
     host::seam::FailDosCall(0x71A0, 1, host::kDosInvalidDrive);
     EXPECT_EQ(0, HasLongNameSupport());
+    // The call succeeds, but the file system lacks the long-name functions.
+    host::seam::SetVolumeWithoutLongNames(true);
+    EXPECT_EQ(0, HasLongNameSupport());
 }
 
 TEST_P(DirectoryServices, PathFormsNameTheSameFile) {
     WriteFile("a rather long file name.text", "named");
     ResetSeams();
     std::string source = At("a rather long file name.text");
-    for (int form : {kFormShort, kFormLong}) {
+    for (int form : {host::kPathFormShort, host::kPathFormLong}) {
         SCOPED_TRACE(form);
         char converted[262] = {};
         ConvertPathName(converted, source.c_str(), form);

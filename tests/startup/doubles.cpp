@@ -45,10 +45,13 @@ void ExpandCatalogue() {
     doubles::Calls().events.push_back("catalogue");
 }
 
+bool CatalogueReady() { return doubles::Calls().catalogueExpansions > 0; }
+
 char* CatalogueText(int entry) {
     switch (entry) {
     case MsgAutoKeyword:
-        return const_cast<char*>("AUTO");
+        // Before the expansion the block holds nothing that could match.
+        return const_cast<char*>(CatalogueReady() ? "AUTO" : "(not expanded)");
     case MsgNoLongNames:
         return const_cast<char*>(doubles::kLongNameQuestion);
     case MsgDamagedZip:
@@ -75,8 +78,11 @@ void RegisterMeterClass(HINSTANCE) {
     }
 }
 
+uint16_t doubles::DialogVerdict = kExitAllExtracted;
+
 BOOL MainDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     if (message == WM_INITDIALOG) {
+        AutoExitCode = doubles::DialogVerdict;
         doubles::Calls().dialogsShown++;
         doubles::Calls().events.push_back("dialog");
         EndDialog(dialog, 1);

@@ -26,4 +26,7 @@ struct Record {
 Record& Calls();
 void ResetCalls();
 
+// What the stand-in dialog leaves in AutoExitCode, as a run would.
+extern uint16_t DialogVerdict;
+
 }  // namespace doubles

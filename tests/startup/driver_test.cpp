@@ -93,21 +93,48 @@ TEST_F(Driver, StandardCursorIsTheSystemPointer) {
     EXPECT_EQ(IDC_ARROW, host::posix::CurrentCursorId());
 }
 
-TEST_F(Driver, DamagedStubReportsWithoutOwnerAndEndsWithZero) {
-    RecordForOwnImage();
-    StubRecord.StubCrc ^= 0x00010000;
-    StopAtLongNameQuestion(0);
-    host::seam::PushMessageBoxAnswer(IDOK);
-    EXPECT_EQ(0, Run("/auto"));
-    ASSERT_EQ(1u, host::seam::MessageBoxes().size());
-    const host::seam::MessageBoxRecord& box = host::seam::MessageBoxes()[0];
-    EXPECT_EQ(kStubDamagedText, box.text);
-    EXPECT_EQ(nullptr, box.owner);
-    EXPECT_EQ("Kelvor Self-Extractor", box.caption);
-    EXPECT_EQ(MB_ICONERROR, box.style);
-    // Nothing after the self-check ran.
-    EXPECT_TRUE(doubles::Calls().events.empty());
-    EXPECT_EQ(0, AutoFlag);
+// Exit code 0 for the person who saw the message; an automatic caller learns
+// that the file is damaged.
+TEST_F(Driver, DamagedStubReportsWithoutOwnerAndEndsAtOnce) {
+    struct Case {
+        const char* tail;
+        uint16_t code;
+    } cases[] = {{"", 0}, {"/auto", kExitDamaged}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        RecordForOwnImage();
+        StubRecord.StubCrc ^= 0x00010000;
+        StopAtLongNameQuestion(0);
+        host::seam::PushMessageBoxAnswer(IDOK);
+        EXPECT_EQ(c.code, Run(c.tail));
+        ASSERT_EQ(1u, host::seam::MessageBoxes().size());
+        const host::seam::MessageBoxRecord& box = host::seam::MessageBoxes()[0];
+        EXPECT_EQ(kStubDamagedText, box.text);
+        EXPECT_EQ(nullptr, box.owner);
+        EXPECT_EQ("Kelvor Self-Extractor", box.caption);
+        EXPECT_EQ(MB_ICONERROR, box.style);
+        // Nothing after the self-check ran.
+        EXPECT_TRUE(doubles::Calls().events.empty());
+        TearDown();  // what the unwind left behind, and a fresh start for the next case
+        SetUp();
+    }
+}
+
+// The dialog leaves its verdict in AutoExitCode; only automatic mode ends with it.
+TEST_F(Driver, ExitCodeOfTheRunOnlyInAutomaticMode) {
+    struct Case {
+        const char* tail;
+        uint16_t verdict, code;
+    } cases[] = {{"", kExitDamaged, 0}, {"-auto", kExitMembersSkipped, kExitMembersSkipped}, {"-auto", kExitAllExtracted, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        AutoFlag = 0;
+        RecordForOwnImage();
+        StubRecord.Flags = 0;
+        doubles::DialogVerdict = c.verdict;
+        EXPECT_EQ(c.code, Run(c.tail));
+    }
+    doubles::DialogVerdict = kExitAllExtracted;
 }
 
 TEST_F(Driver, SoundOwnImagePassesTheSelfCheck) {
@@ -139,7 +166,7 @@ TEST_F(Driver, StartupMessageComesBeforeTheLongNameQuestionInAutoMode) {
     host::seam::PushMessageBoxAnswer(IDOK);
     host::seam::PushMessageBoxAnswer(IDNO);
 
-    EXPECT_EQ(0, Run("/AUTO C:\\Ziel"));
+    EXPECT_EQ(kExitRunFailed, Run("/AUTO C:\\Ziel"));  // nothing was extracted
 
     const std::vector<host::seam::MessageBoxRecord>& boxes = host::seam::MessageBoxes();
     ASSERT_EQ(2u, boxes.size());

@@ -182,6 +182,82 @@ TEST_F(UnzipCommand, SuccessfulRunReportsTheCountAndStaysOpen) {
     EXPECT_TRUE(host::seam::StartedPrograms().empty());
 }
 
+TEST_F(UnzipCommand, CountPastSixteenBitsIsShownWhole) {
+    RunBody = [] {
+        FilesExtracted = 100000;
+        return kRunComplete;
+    };
+    OpenMainDialog();
+    Press(IDOK);
+    EXPECT_EQ(Text(IDC_STATUS), "100000 Dateien erfolgreich mit Unzip entpackt");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "100000 Dateien erfolgreich mit Unzip entpackt");
+}
+
+// In automatic mode the exit code says whether every member was extracted.
+TEST_F(UnzipCommand, AutomaticRunLeavesItsOutcomeForTheExitCode) {
+    struct Case {
+        const char* what;
+        uint16_t result;
+        uint8_t damaged;
+        uint32_t extracted, found;
+        uint16_t code;
+    } cases[] = {
+        {"every member", kRunComplete, 0, 3, 3, kExitAllExtracted},
+        {"a member skipped", kRunComplete, 0, 2, 3, kExitMembersSkipped},
+        {"damaged archive", kRunFailed, 1, 1, 2, kExitDamaged},
+        {"failed on the target", kRunFailed, 0, 1, 2, kExitRunFailed},
+        {"cancelled", kRunCancelled, 0, 0, 1, kExitRunFailed},
+    };
+    AutoFlag = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoExitCode = 99;
+        RunBody = [&c] {
+            ArchiveDamaged = c.damaged;
+            FilesExtracted = c.extracted;
+            MembersFound = c.found;
+            return c.result;
+        };
+        OpenMainDialog();
+        Pump();
+        EXPECT_EQ(RunCalls, 1);
+        EXPECT_EQ(AutoExitCode, c.code);
+        host::posix::DestroyWindowForTest(dialog_);
+        dialog_ = nullptr;
+        RunCalls = 0;
+    }
+}
+
+// Alt+F4 or Close in the system menu during a run reach the dialog as
+// WM_CLOSE and then IDCANCEL: the dialog does not end under the run, it
+// leaves the request to the run's cancel question. After the run, Close
+// closes as before.
+TEST_F(UnzipCommand, CloseDuringARunIsLeftToTheCancelQuestion) {
+    bool endedDuringRun = true;
+    uint16_t requested = 0;
+    RunBody = [&] {
+        CloseRequested = 0;
+        PostMessage(DialogHandle, WM_CLOSE, 0, 0);
+        DispatchPending();
+        endedDuringRun = Ended();
+        requested = CloseRequested;
+        CloseRequested = 0;  // the poll would take it and ask; No goes on
+        FilesExtracted = 3;
+        return kRunComplete;
+    };
+    OpenMainDialog();
+    Press(IDOK);
+    EXPECT_FALSE(endedDuringRun);
+    EXPECT_EQ(requested, 1);
+    EXPECT_FALSE(Ended());
+    EXPECT_EQ(Text(IDC_STATUS), kCountText);
+    PostMessage(dialog_, WM_CLOSE, 0, 0);
+    DispatchPending();
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(CloseRequested, 0);
+}
+
 TEST_F(UnzipCommand, AbandonedRunEndsTheDialog) {
     for (uint16_t code : {kRunCancelled, kRunFailed}) {
         result = code;

@@ -24,8 +24,12 @@ const char kProgramTitle[] = "Kelvor Self-Extractor";
 volatile StubRecordLayout StubRecord;
 uint32_t BytesWritten;
 uint32_t LastMeterUpdate;
-uint16_t FilesExtracted;
+uint32_t FilesExtracted;
+uint16_t CloseRequested;
 uint8_t RunBusy;
+uint32_t MembersFound;
+uint8_t ArchiveDamaged;
+uint16_t AutoExitCode;
 char AnsiName[kPathBufferSize];
 
 std::function<uint16_t()> RunBody;

@@ -275,52 +275,147 @@ def member_order(exe):
         return [i.filename for i in z.infolist()]
 
 
+class LongRun:
+    """A run of 150 members of 1 MB each under way in the dialog, from the
+    moment `members` of them are on disk; big enough to act on while it runs."""
+    count, size = 150, 1024 * 1024
+
+    def __init__(self, args, s, members):
+        self.archive = big_archive(args, self.count, self.size)
+        self.exe = os.path.join(args.work, "gross.exe")
+        mksfx(args, self.exe, self.archive)
+        self.out = os.path.join(args.work, "ziel")
+        self.folder = os.path.join(self.out, "gross")
+        self.proc = s.start(self.exe)
+        self.dialog = s.wait_window("%s [gross.exe]" % TITLE)
+        s.type(self.dialog, windows_path(self.out))
+        s.keys(self.dialog, "Return")
+        self.wait_for(members)
+
+    def written(self):
+        return len(os.listdir(self.folder)) if os.path.isdir(self.folder) else 0
+
+    def wait_for(self, members):
+        deadline = time.time() + WAIT
+        while self.written() < members and time.time() < deadline:
+            time.sleep(0.05)
+        return self.written() >= members
+
+    def abandoned(self, s):
+        """After Yes: the program ends with 0, with members left unwritten and no box open."""
+        code = s.wait_exit(self.proc)  # an abandoned run ends the dialog and the program
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        if self.written() >= self.count:
+            raise Failure("every member was written: the run was not cancelled (%d)" % self.written())
+        if s.visible(TITLE):
+            raise Failure("a box was left open")
+        for big in (self.archive, self.exe, self.out):  # some 200 MB; kept only when the scenario fails
+            shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
+
+
 def scenario_cancel(args, s):
     """Click during a long run: No goes on, Yes abandons the run and ends the dialog."""
-    count, size = 150, 1024 * 1024
-    archive = big_archive(args, count, size)
-    exe = os.path.join(args.work, "gross.exe")
-    mksfx(args, exe, archive)
-    out = os.path.join(args.work, "ziel")
-    proc = s.start(exe)
-    dialog = s.wait_window("%s [gross.exe]" % TITLE)
-    s.type(dialog, windows_path(out))
-    s.keys(dialog, "Return")
-    folder = os.path.join(out, "gross")
-
-    def written():
-        return len(os.listdir(folder)) if os.path.isdir(folder) else 0
-
-    deadline = time.time() + WAIT
-    while written() < 20 and time.time() < deadline:
-        time.sleep(0.05)
+    run = LongRun(args, s, 20)
     time.sleep(0.7)  # past the meter's decision at 500 ms
-    s.click(dialog, 40, 20)  # on the prompt text: a click in the dialog asks to cancel
+    s.click(run.dialog, 40, 20)  # on the prompt text: a click in the dialog asks to cancel
     box = s.wait_window(TITLE)
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-cancel.png"))
-    paused = written()  # the run waits while the question is open
+    paused = run.written()  # the run waits while the question is open
     s.keys(box, "n")  # No (the default): the run goes on
     s.wait_gone(box, TITLE)
-    deadline = time.time() + WAIT
-    while written() < paused + 3 and time.time() < deadline:
-        time.sleep(0.05)
-    if written() < paused + 3:
+    if not run.wait_for(paused + 3):
         raise Failure("the run did not go on after No")
     if args.shots:
         s.shot(os.path.join(args.shots, "wine-meter.png"))
-    s.click(dialog, 40, 20)
+    s.click(run.dialog, 40, 20)
     box = s.wait_window(TITLE)
     s.keys(box, "y")
-    code = s.wait_exit(proc)  # an abandoned run ends the dialog and the program
+    run.abandoned(s)
+
+
+def scenario_close(args, s):
+    """Alt+F4 during a long run: the cancel question comes, No goes on, Yes
+    abandons the run; no summary box, the program ends."""
+    run = LongRun(args, s, 10)
+    s.keys(run.dialog, "alt+F4")
+    box = s.wait_window(TITLE, timeout=15)
+    if not s.visible("%s [gross.exe]" % TITLE):
+        raise Failure("the dialog closed under the run")
+    paused = run.written()
+    s.keys(box, "n")
+    s.wait_gone(box, TITLE)
+    if not run.wait_for(paused + 3):
+        raise Failure("the run did not go on after No")
+    s.keys(run.dialog, "alt+F4")
+    box = s.wait_window(TITLE, timeout=15)
+    s.keys(box, "y")
+    run.abandoned(s)
+
+
+def scenario_exitcodes(args, s):
+    """/AUTO reports through the exit code whether every member was extracted:
+    0 all, 1 the run failed, 2 the file is damaged, 3 members were skipped; an
+    interactive run ends with 0 whatever happened."""
+    exe, files = sfx_with_tree(args, "codes.exe")
+    data = open(exe, "rb").read()
+    damaged = os.path.join(args.work, "damaged.exe")
+    at = data.index(b"Gr\xfc\xdfe")  # a stored member's data: its CRC no longer matches
+    with open(damaged, "wb") as f:
+        f.write(data[:at] + b"X" + data[at + 1:])
+    out = os.path.join(args.work, "ziel")
+
+    def auto(program, answer=None):
+        proc = s.start(program, "/AUTO", windows_path(out))
+        if answer:
+            box = s.wait_window(TITLE)
+            s.keys(box, answer)
+        return s.wait_exit(proc)
+
+    problems = []
+    code = auto(exe)
     if code != 0:
-        raise Failure("exit code %d" % code)
-    if written() >= count:
-        raise Failure("every member was written: the run was not cancelled (%d)" % written())
-    if s.visible(TITLE):
-        raise Failure("a box was left open")
-    for big in (archive, exe, out):  # some 200 MB; kept only when the scenario fails
-        shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
+        problems.append("sound file: exit code %d" % code)
+    shutil.rmtree(out)
+    os.makedirs(os.path.join(out, "tree"))
+    with open(os.path.join(out, "tree", "liesmich.txt"), "wb") as f:
+        f.write(b"alt")
+    code = auto(exe, "n")  # the one existing file is asked about, No keeps it
+    if code != 3:
+        problems.append("a member kept: exit code %d, not 3" % code)
+    shutil.rmtree(out)
+    code = auto(damaged, "Return")  # the CRC message, then the program ends
+    if code != 2:
+        problems.append("damaged archive: exit code %d, not 2" % code)
+    shutil.rmtree(out)
+    proc = s.start(damaged)
+    dialog = s.wait_window("%s [damaged.exe]" % TITLE)
+    s.type(dialog, windows_path(out))
+    s.keys(dialog, "Return")
+    box = s.wait_window(TITLE)
+    s.keys(box, "Return")
+    code = s.wait_exit(proc)
+    if code != 0:
+        problems.append("damaged archive, interactive: exit code %d, not 0" % code)
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def scenario_names(args, s):
+    """Names with characters of OEM 850 that ANSI 1252 lacks (dotless i, box
+    drawing) land with an underscore in their place, folder and file alike."""
+    archive = os.path.join(args.work, "namen.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        for name in ("d\u0131r/x.txt", "Tabelle\u25001.txt"):
+            z.writestr(name, name.encode("utf-8"))  # a UTF-8 name, which mksfx stores in OEM 850
+    exe = os.path.join(args.work, "namen.exe")
+    mksfx(args, exe, archive)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    found = sorted(os.path.relpath(os.path.join(d, f), out) for d, _, fs in os.walk(out) for f in fs)
+    if code != 0 or found != ["Tabelle_1.txt", "d_r/x.txt"]:
+        raise Failure("exit code %d, files %s" % (code, found))
 
 
 def scenario_auto(args, s):
@@ -405,8 +500,8 @@ def scenario_links(args, s):
         box = s.wait_window(TITLE)  # "Ausgabe-Datei kann nicht erstellt werden: ..."
         s.keys(box, "Return")
         code = s.wait_exit(proc)
-        if code != 0:
-            raise Failure("exit code %d" % code)
+        if code != 1:  # the run failed
+            raise Failure("exit code %d, not 1" % code)
         changed = sorted(os.listdir(outside)) != ["daten", "opfer.txt"] or os.listdir(
             os.path.join(outside, "daten")) or open(victim, "rb").read() != b"bleibt"
         if changed:
@@ -437,6 +532,9 @@ SCENARIOS = {
     "overwrite": scenario_overwrite_prompt,
     "cancel": scenario_cancel,
     "auto": scenario_auto,
+    "close": scenario_close,
+    "exitcodes": scenario_exitcodes,
+    "names": scenario_names,
     "links": scenario_links,
     "own_folder": scenario_own_folder,
 }

@@ -102,6 +102,7 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, 
             notes.push_back("member " + Quote(shown) + " is stored as " + Quote(ToUtf8(plan.name, CodePage::Oem850)));
         plan.flags &= ~zip::kFlagUtf8;
     }
+    CheckNameThroughAnsi(plan.name, shown, force, notes);
     if (plan.name.size() > kStubNameLimit)
         refused.push_back("member " + Quote(shown) + ": its name is longer than the stub's " +
                           std::to_string(kStubNameLimit) + " characters");

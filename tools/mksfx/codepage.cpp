@@ -124,6 +124,39 @@ bool FromUtf8(const std::string& utf8, CodePage page, std::string& out, bool rep
     return true;
 }
 
+std::string NameThroughAnsi(const std::string& oem, bool* changed) {
+    const Table& oemTable = TableOf(CodePage::Oem850);
+    const Table& ansiTable = TableOf(CodePage::Ansi1252);
+    std::string out = oem;
+    *changed = false;
+    for (char& ch : out) {
+        uint8_t b = static_cast<uint8_t>(ch);
+        if (b < kFirstNonAscii)
+            continue;
+        uint32_t c = oemTable.toUnicode[b];
+        if (c == kUnmapped || ansiTable.fromUnicode.count(c) == 0) {
+            ch = '_';
+            *changed = true;
+        }
+    }
+    return out;
+}
+
+void CheckNameThroughAnsi(std::string& oem, const std::string& shown, bool force, std::vector<std::string>& notes) {
+    bool changed;
+    std::string landed = NameThroughAnsi(oem, &changed);
+    if (!changed)
+        return;
+    std::string made = "\"" + ToUtf8(landed, CodePage::Oem850) + "\"";
+    if (force) {
+        oem = landed;
+        notes.push_back("\"" + shown + "\" is stored as " + made + " (characters that ANSI 1252 lacks)");
+    } else {
+        notes.push_back("\"" + shown + "\" has characters that ANSI 1252 lacks; the stub makes it as " +
+                        made + " (--force stores it so)");
+    }
+}
+
 bool IsNonAsciiUtf8(const std::string& text) {
     bool beyondAscii = false;
     size_t i = 0;

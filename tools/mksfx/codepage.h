@@ -4,6 +4,7 @@
 // texts that the dialog shows.
 #pragma once
 #include <string>
+#include <vector>
 
 enum class CodePage { Oem850, Ansi1252 };
 
@@ -14,6 +15,17 @@ const char* CodePageName(CodePage page);
 // character becomes '_' instead, `*replaced` is set and the result is true.
 bool FromUtf8(const std::string& utf8, CodePage page, std::string& out, bool replace = false,
               bool* replaced = nullptr);
+
+// The OEM 850 name with every character that ANSI 1252 lacks (box drawing,
+// dotless i) replaced by '_', as the stub replaces them: a file name goes
+// through the Windows character set on its way to the disk, and such a
+// character cannot make that trip. `*changed` tells whether one was replaced.
+std::string NameThroughAnsi(const std::string& oem, bool* changed);
+
+// For a member name in OEM 850: when it has characters that ANSI 1252 lacks,
+// either replaces them (`force`: the name is stored as the stub makes it) or
+// leaves it and says what the stub will make of it, in `notes` either way.
+void CheckNameThroughAnsi(std::string& oem, const std::string& shown, bool force, std::vector<std::string>& notes);
 
 // True when `text` is well-formed UTF-8 and has a character beyond ASCII.
 bool IsNonAsciiUtf8(const std::string& text);

@@ -24,6 +24,25 @@ std::string Reason() { return std::strerror(errno); }
 
 }  // namespace
 
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.exists = true;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    return id;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity();
+}
+
+void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath, const FileIdentity& input,
+                             const std::string& inputPath) {
+    if (output == input)
+        Fail(outputPath + " is the same file as the input " + inputPath + ", which writing it would destroy");
+}
+
 MappedFile::MappedFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0)

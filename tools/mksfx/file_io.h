@@ -7,6 +7,24 @@
 
 #include "bytes.h"
 
+// The file a path names, links followed: its device and inode. `exists` is
+// false when nothing is there.
+struct FileIdentity {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity& o) const {
+        return exists && o.exists && device == o.device && inode == o.inode;
+    }
+};
+FileIdentity IdentityOf(const std::string& path);
+FileIdentity IdentityOf(const struct stat& st);  // of a file already stat'ed
+
+// Refuses (Fail) when `output` names the file `input` names: the output
+// replaces its file, and the input would be lost.
+void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath, const FileIdentity& input,
+                             const std::string& inputPath);
+
 // A whole file mapped read-only; an empty file maps to no bytes.
 class MappedFile {
 public:

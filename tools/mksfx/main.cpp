@@ -63,7 +63,8 @@ const char kHelp[] =
     "  --fill N               put N zero bytes between the image and the settings\n"
     "  --force                keep members the stub cannot extract (encrypted, other\n"
     "                         methods) and replace characters in names that OEM 850\n"
-    "                         lacks by \"_\"\n"
+    "                         lacks by \"_\", and those that ANSI 1252 lacks (which\n"
+    "                         the stub replaces so itself)\n"
     "  -r PATH...             archive these files and folders (recursively; names\n"
     "                         relative to each PATH's parent) instead of a ZIP file\n"
     "  -0 .. -12              with -r: Deflate level (default 9; -0 stores all)\n"
@@ -73,8 +74,9 @@ const char kHelp[] =
     "\n"
     "Texts are given in UTF-8. A text that is too long or has characters its\n"
     "character set lacks, an archive that is unreadable, has no end record or\n"
-    "needs Zip64, and a member the stub cannot extract (without --force) end\n"
-    "mksfx with a message and exit code 1; no output file is left behind.\n";
+    "needs Zip64, a member the stub cannot extract (without --force), and an\n"
+    "output that is one of the input files end mksfx with a message and exit\n"
+    "code 1; no output file is left behind.\n";
 
 struct Options {
     std::string out, stub, info;
@@ -208,6 +210,13 @@ void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordVal
 int Build(const Options& o) {
     std::vector<std::string> notes;
     std::string stubPath = o.stub.empty() ? DefaultStub() : o.stub;
+    // Before anything is read or made: the output replaces the file it
+    // names, so it must not be one of the inputs (the tree's files are
+    // checked as the tree is walked).
+    const FileIdentity output = IdentityOf(o.out);
+    RefuseOutputThatIsInput(output, o.out, IdentityOf(stubPath), stubPath);
+    if (!o.tree)
+        RefuseOutputThatIsInput(output, o.out, IdentityOf(o.inputs[0]), o.inputs[0]);
     Bytes image;
     {
         MappedFile stub(stubPath);
@@ -225,7 +234,7 @@ int Build(const Options& o) {
     uint64_t size;
     std::string label;
     if (o.tree) {
-        built = BuildTreeArchive(o.inputs, o.level, o.force, notes);
+        built = BuildTreeArchive(o.inputs, o.level, o.force, notes, o.out);
         data = built.data();
         size = built.size();
         label = "the archive of the given files";

@@ -50,6 +50,8 @@ struct Entry {
 struct Collector {
     bool force;
     std::vector<std::string>& notes;
+    std::string outputPath;
+    FileIdentity output;
     std::vector<Entry> entries;
     std::set<std::pair<dev_t, ino_t>> openFolders;
 };
@@ -87,6 +89,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     if (S_ISREG(st.st_mode)) {
         if (static_cast<uint64_t>(st.st_size) >= kSizeLimit)
             Fail(path + " is 4 GiB or larger, which needs Zip64");
+        RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(st), path);
         c.entries.push_back({ArchiveName(c, utf8Name), path, false, st.st_mtime});
         return;
     }
@@ -141,8 +144,9 @@ struct CompressorDeleter {
 
 }  // namespace
 
-Bytes BuildTreeArchive(const std::vector<std::string>& paths, int level, bool force, std::vector<std::string>& notes) {
-    Collector c{force, notes, {}, {}};
+Bytes BuildTreeArchive(const std::vector<std::string>& paths, int level, bool force, std::vector<std::string>& notes,
+                       const std::string& outputPath) {
+    Collector c{force, notes, outputPath, IdentityOf(outputPath), {}, {}};
     for (const std::string& p : paths)
         Collect(c, p, BaseName(p));
     std::set<std::string> seen;

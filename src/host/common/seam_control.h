@@ -35,6 +35,7 @@ struct SeamControl {
     Countdowns shortReads;
     Countdowns shortWrites;
     bool longNamesAbsent;
+    bool volumeWithoutLongNames;
     DWORD version;
     const char* environment;  // nullptr = the real one
     bool shiftDown;
@@ -46,8 +47,6 @@ extern SeamControl control;
 
 // Turns every seam off (the recorders stay) and runs the reset hooks.
 void ResetControl();
-// Adds a countdown; false when kMaxCountdowns are armed already.
-bool Arm(Countdowns* countdowns, DWORD service, int nth, WORD value);
 // True when `service` (as FailDosCall and DosCallCount take it) names the
 // call logged under `key` or made with `ax`.
 bool ServiceMatches(DWORD service, WORD ax);

@@ -6,6 +6,7 @@
 
 #include "host/common/seam_control.h"
 #include "host/common/seam_state.h"
+#include "host/dos_vocabulary.h"
 
 namespace host {
 namespace seam_internal {
@@ -46,12 +47,6 @@ void ResetControl() {
     for (int i = 0; i < resetHookCount; ++i) resetHooks[i]();
 }
 
-bool Arm(Countdowns* countdowns, DWORD service, int nth, WORD value) {
-    if (countdowns->count == kMaxCountdowns) return false;
-    countdowns->items[countdowns->count++] = Countdown{service, nth, value};
-    return true;
-}
-
 // A service up to 0xFF names AH; a larger one the whole AX, or the logged
 // key, so that 0x3D00 also names every open.
 bool ServiceMatches(DWORD service, WORD ax) {
@@ -66,9 +61,9 @@ bool AllocationShouldFail() {
 }
 
 WORD DosServiceKey(WORD ax) {
-    const WORD ah = ax >> 8;
-    if (ah == 0x57 || ah == 0x71) return ax;
-    return static_cast<WORD>(ah << 8);
+    const BYTE ah = ax >> 8;
+    if (ah == kDosFileDateTime || ah == kDosLongNameServices) return ax;
+    return DosAx(ah);
 }
 
 bool DosCallShouldFail(WORD ax, WORD* error) {
@@ -96,6 +91,7 @@ WORD LimitWrite(WORD count) {
 }
 
 bool LongNamesAbsent() { return control.longNamesAbsent; }
+bool VolumeWithoutLongNames() { return control.volumeWithoutLongNames; }
 DWORD VersionOverride() { return control.version; }
 const char* EnvironmentOverride() { return control.environment; }
 

@@ -30,6 +30,9 @@ WORD LimitWrite(WORD count);
 // True while the long-name interface is to look absent (every 71xxh answers
 // carry set and AX = 7100h).
 bool LongNamesAbsent();
+// True while the volume information (71A0h) is to succeed with the long-name
+// bit of its flags clear, as a volume without long names answers.
+bool VolumeWithoutLongNames();
 
 // The version GetVersion answers; 0 = report the real one.
 DWORD VersionOverride();

@@ -4,11 +4,14 @@
 //
 // Subtle: the records live in a function-local object so that they exist
 // before any static initialiser of another file could record something.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/common/seam_control.h"
 #include "host/common/seam_state.h"
+#include "host/dos_vocabulary.h"
 #include "host/seams.h"
 
 namespace host {
@@ -45,6 +48,18 @@ bool NextAnswer(int* answer) {
 
 void RecordStarted(const char* commandLine) { State().startedPrograms.push_back(commandLine ? commandLine : ""); }
 
+// Adds a countdown. A full table ends the test program with a message: a
+// seam that silently stayed unarmed would let a test pass without the fault
+// it meant to cause.
+void Arm(seam_internal::Countdowns* countdowns, DWORD service, int nth, WORD value) {
+    if (countdowns->count == seam_internal::kMaxCountdowns) {
+        std::fprintf(stderr, "seams: more than %d failures, short reads or short writes armed at once\n",
+                     seam_internal::kMaxCountdowns);
+        std::abort();
+    }
+    countdowns->items[countdowns->count++] = seam_internal::Countdown{service, nth, value};
+}
+
 struct InstallRecorders {
     InstallRecorders() {
         control.recorders = seam_internal::Recorders{&RecordDosCall, &RecordBox, &NextAnswer, &RecordStarted};
@@ -71,18 +86,19 @@ void FailDosCall(DWORD service, int nth, WORD dosError) {
         }
         return;
     }
-    seam_internal::Arm(&failures, service, nth, dosError);
+    Arm(&failures, service, nth, dosError);
 }
 
 void ShortRead(int nth, WORD bytes) {
-    if (nth > 0) seam_internal::Arm(&control.shortReads, 0x3F, nth, bytes);
+    if (nth > 0) Arm(&control.shortReads, kDosRead, nth, bytes);
 }
 
 void ShortWrite(int nth, WORD bytes) {
-    if (nth > 0) seam_internal::Arm(&control.shortWrites, 0x40, nth, bytes);
+    if (nth > 0) Arm(&control.shortWrites, kDosWrite, nth, bytes);
 }
 
 void SetLongNames(bool present) { control.longNamesAbsent = !present; }
+void SetVolumeWithoutLongNames(bool on) { control.volumeWithoutLongNames = on; }
 
 int DosCallCount(DWORD service) {
     int count = 0;

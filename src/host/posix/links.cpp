@@ -85,7 +85,7 @@ int OpenFolderByComponents(const char* folder) {
 bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding) {
     const char* slash = std::strrchr(linuxPath, '/');
     holding->name = slash ? slash + 1 : linuxPath;
-    if (*holding->name == '\0') holding->name = ".";  // "/" or "x/": the folder itself
+    if (slash && *holding->name == '\0') holding->name = ".";  // "/" or "x/": the folder itself
     if (!slash) {
         holding->fd = AT_FDCWD;
         return true;

@@ -1,7 +1,8 @@
 // The DOS services (INT 21h) on Win32 file calls. Every service that the
 // file layer and the directory services use is answered here: the classic
-// ones (0Eh .. 5701h) and the long-name ones of Windows 95 (71xxh), with the
-// test seams consulted first.
+// ones (0Eh .. 5701h) and the long-name ones of Windows 95 (71xxh), once the
+// shared entry (dos_dispatch.cpp) has consulted the test seams and picked
+// the service.
 //
 // Relies on: the A functions of the file system, which take names in the
 // ANSI code page; the DOS names arrive in OEM and are converted on the way in
@@ -28,6 +29,7 @@
 //   the program's own file (own_file.cpp).
 #include <cstring>
 
+#include "host/common/dos_services.h"
 #include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
@@ -36,98 +38,28 @@ namespace host {
 
 namespace {
 
-// DOS error codes besides those of dos.h.
-constexpr WORD kDosInvalidFunction = 1;
-constexpr WORD kDosInvalidAccess = 12;
-constexpr WORD kDosSeekError = 25;
+using dos::Fail;
+using dos::Succeed;
+
 constexpr WORD kDosLastPassThrough = 89;  // Win32 codes up to here are DOS codes
 
-// Service numbers (AH, or AX where AL selects a sub-function).
-constexpr BYTE kSelectDisk = 0x0E;
-constexpr BYTE kSetDta = 0x1A;
-constexpr BYTE kGetDta = 0x2F;
-constexpr BYTE kMakeDirectory = 0x39;
-constexpr BYTE kChangeDirectory = 0x3B;
-constexpr BYTE kCreate = 0x3C;
-constexpr BYTE kOpen = 0x3D;
-constexpr BYTE kClose = 0x3E;
-constexpr BYTE kRead = 0x3F;
-constexpr BYTE kWrite = 0x40;
-constexpr BYTE kSeek = 0x42;
-constexpr BYTE kFindFirst = 0x4E;
-constexpr WORD kSetFileTime = 0x5701;
-constexpr BYTE kLongNamePrefix = 0x71;  // AH of every long-name service
-constexpr BYTE kLongMakeDirectory = 0x39;
-constexpr BYTE kLongChangeDirectory = 0x3B;
-constexpr BYTE kLongFindFirst = 0x4E;
-constexpr BYTE kLongFullPath = 0x60;
-constexpr BYTE kLongOpen = 0x6C;
-constexpr BYTE kLongVolumeInfo = 0xA0;
-constexpr BYTE kLongFindClose = 0xA1;
-
-// DOS file attributes; the Win32 ones have the same bit values.
-constexpr DWORD kAttrReadOnly = 0x01;
-constexpr DWORD kAttrHidden = 0x02;
-constexpr DWORD kAttrSystem = 0x04;
-constexpr DWORD kAttrDirectory = 0x10;
-constexpr DWORD kAttrArchive = 0x20;
 constexpr DWORD kCreatableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-// Entries with these attributes match a search only when its mask allows them.
-constexpr DWORD kAttrNeedAllowing = kAttrHidden | kAttrSystem | kAttrDirectory;
 
-// Open modes: access in bits 0-2, sharing in bits 4-6.
-constexpr WORD kAccessMask = 0x0007;
-constexpr WORD kAccessRead = 0;
-constexpr WORD kAccessWrite = 1;
-constexpr WORD kAccessBoth = 2;
-constexpr WORD kShareMask = 0x0070;
-constexpr WORD kShareDenyAll = 0x0010;
-constexpr WORD kShareDenyWrite = 0x0020;
-constexpr WORD kShareDenyRead = 0x0030;
-
-// 716Ch actions: what to do when the file exists (low nibble) or is missing.
-constexpr WORD kIfExistsMask = 0x000F;
-constexpr WORD kIfExistsOpen = 0x0001;
-constexpr WORD kIfExistsTruncate = 0x0002;
-constexpr WORD kIfMissingCreate = 0x0010;
-constexpr WORD kTakenOpened = 1;
-constexpr WORD kTakenCreated = 2;
-constexpr WORD kTakenReplaced = 3;
-
-// 7160h forms (CL).
-constexpr BYTE kFormFull = 0;
-constexpr BYTE kFormShort = 1;
-constexpr BYTE kFormLong = 2;
 constexpr DWORD kFullPathResultSize = 261;  // the caller's destination holds 261 bytes
 
 // 71A0h answers.
-constexpr WORD kVolumeLongNames = 0x4000;  // the long-name functions work here
 constexpr DWORD kVolumeFlagsKept = FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NAMES |
                                    FILE_UNICODE_ON_DISK | FILE_VOLUME_IS_COMPRESSED;
-constexpr WORD kLongestPath = MAX_PATH;
-
-// 714Eh: SI 1 asks for DOS date and time instead of 64-bit file times.
-constexpr WORD kFindDosTimes = 1;
 
 constexpr int kPathSize = MAX_PATH + 1;  // a converted path with its terminator
-constexpr int kDosNameSize = 13;         // 8.3 name with its terminator
-constexpr int kDefaultDtaSize = 128;     // the transfer area DOS keeps in the PSP
 
-constexpr WORD kFirstHandle = 5;  // 0 to 4: the standard devices of DOS
 constexpr int kMaxFiles = 32;
 constexpr int kMaxSearches = 4;
 
-HANDLE openFiles[kMaxFiles];      // DOS handle kFirstHandle + i; 0 = free
-HANDLE openSearches[kMaxSearches];  // 714Eh search handle i + 1; 0 = free
-BYTE defaultDta[kDefaultDtaSize];
-void* currentDta = defaultDta;
-
-void Fail(DosRegisters* r, WORD error) {
-    r->carry = true;
-    r->ax = error;
-}
-
-void Succeed(DosRegisters* r) { r->carry = false; }
+intptr_t fileSlots[kMaxFiles];      // the HANDLE of each open DOS handle
+dos::NumberTable files = {fileSlots, kMaxFiles, dos::kFirstFileHandle};
+intptr_t searchSlots[kMaxSearches];  // the HANDLE of each open 714Eh search
+dos::NumberTable searches = {searchSlots, kMaxSearches, dos::kFirstSearchHandle};
 
 WORD DosError(DWORD win32Error) {
     if (win32Error != 0 && win32Error <= kDosLastPassThrough) return static_cast<WORD>(win32Error);
@@ -166,34 +98,20 @@ void PutOemName(BYTE* at, const char* ansi, int size) {
     for (; i < size; ++i) at[i] = 0;
 }
 
-HANDLE FileOf(WORD dosHandle) {
-    if (dosHandle < kFirstHandle || dosHandle >= kFirstHandle + kMaxFiles) return nullptr;
-    return openFiles[dosHandle - kFirstHandle];
-}
+HANDLE FileOf(WORD dosHandle) { return reinterpret_cast<HANDLE>(dos::Lookup(files, dosHandle)); }
 
 // Enters a HANDLE into the table; 0 when the table is full (the HANDLE is
 // closed then).
 WORD AddFile(HANDLE file) {
-    for (int i = 0; i < kMaxFiles; ++i) {
-        if (!openFiles[i]) {
-            openFiles[i] = file;
-            return static_cast<WORD>(kFirstHandle + i);
-        }
-    }
-    ::CloseHandle(file);
-    return 0;
-}
-
-bool HasFreeFile() {
-    for (int i = 0; i < kMaxFiles; ++i)
-        if (!openFiles[i]) return true;
-    return false;
+    const WORD handle = dos::Enter(&files, reinterpret_cast<intptr_t>(file));
+    if (handle == 0) ::CloseHandle(file);
+    return handle;
 }
 
 DWORD DesiredAccess(WORD access) {
     switch (access) {
-    case kAccessRead: return GENERIC_READ;
-    case kAccessWrite: return GENERIC_WRITE;
+    case kOpenAccessReadOnly: return GENERIC_READ;
+    case kOpenAccessWriteOnly: return GENERIC_WRITE;
     default: return GENERIC_READ | GENERIC_WRITE;
     }
 }
@@ -201,10 +119,10 @@ DWORD DesiredAccess(WORD access) {
 // Compatibility mode and "deny none" let every other opener in, as on a
 // DOS without SHARE.
 DWORD ShareMode(WORD mode) {
-    switch (mode & kShareMask) {
-    case kShareDenyAll: return 0;
-    case kShareDenyWrite: return FILE_SHARE_READ;
-    case kShareDenyRead: return FILE_SHARE_WRITE;
+    switch (mode & kOpenShareMask) {
+    case kOpenShareDenyReadWrite: return 0;
+    case kOpenShareDenyWrite: return FILE_SHARE_READ;
+    case kOpenShareDenyRead: return FILE_SHARE_WRITE;
     default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
     }
 }
@@ -251,7 +169,7 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
         Fail(r, kDosPathNotFound);
         return false;
     }
-    if (!HasFreeFile()) {
+    if (!dos::HasRoom(files)) {
         Fail(r, kDosTooManyOpenFiles);
         return false;
     }
@@ -273,6 +191,10 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
     return true;
 }
 
+}  // namespace
+
+namespace dos {
+
 void Create(DosRegisters* r) {
     OpenInto(r, r->ds_dx, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
              CREATE_ALWAYS, CreationAttributes(r->cx));
@@ -280,21 +202,21 @@ void Create(DosRegisters* r) {
 
 void Open(DosRegisters* r) {
     const WORD mode = r->ax & 0xFF;
-    const WORD access = mode & kAccessMask;
-    if (access > kAccessBoth) return Fail(r, kDosInvalidAccess);
+    const WORD access = mode & kOpenAccessMask;
+    if (access > kOpenAccessReadWrite) return Fail(r, kDosInvalidAccess);
     OpenInto(r, r->ds_dx, DesiredAccess(access), ShareMode(mode), OPEN_EXISTING,
              FILE_ATTRIBUTE_NORMAL);
 }
 
 void LongOpen(DosRegisters* r) {
-    const WORD access = r->bx & kAccessMask;
-    if (access > kAccessBoth) return Fail(r, kDosInvalidAccess);
-    const WORD ifExists = r->dx & kIfExistsMask;
-    const bool createMissing = (r->dx & kIfMissingCreate) != 0;
+    const WORD access = r->bx & kOpenAccessMask;
+    if (access > kOpenAccessReadWrite) return Fail(r, kDosInvalidAccess);
+    const WORD ifExists = r->dx & kActionIfExistsMask;
+    const bool createMissing = (r->dx & kFileCreate) != 0;
     DWORD disposition;
-    if (ifExists == kIfExistsOpen)
+    if (ifExists == kFileOpen)
         disposition = createMissing ? OPEN_ALWAYS : OPEN_EXISTING;
-    else if (ifExists == kIfExistsTruncate)
+    else if (ifExists == kFileTruncate)
         disposition = createMissing ? CREATE_ALWAYS : TRUNCATE_EXISTING;
     else if (ifExists == 0 && createMissing)
         disposition = CREATE_NEW;
@@ -308,18 +230,18 @@ void LongOpen(DosRegisters* r) {
     // file was there.
     const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
     switch (disposition) {
-    case OPEN_EXISTING: r->cx = kTakenOpened; break;
-    case TRUNCATE_EXISTING: r->cx = kTakenReplaced; break;
-    case CREATE_NEW: r->cx = kTakenCreated; break;
-    case OPEN_ALWAYS: r->cx = existed ? kTakenOpened : kTakenCreated; break;
-    default: r->cx = existed ? kTakenReplaced : kTakenCreated; break;
+    case OPEN_EXISTING: r->cx = kActionOpened; break;
+    case TRUNCATE_EXISTING: r->cx = kActionReplacedOpened; break;
+    case CREATE_NEW: r->cx = kActionCreatedOpened; break;
+    case OPEN_ALWAYS: r->cx = existed ? kActionOpened : kActionCreatedOpened; break;
+    default: r->cx = existed ? kActionReplacedOpened : kActionCreatedOpened; break;
     }
 }
 
 void Close(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
-    openFiles[r->bx - kFirstHandle] = nullptr;
+    Release(&files, r->bx);
     if (!::CloseHandle(file)) return FailWithLastError(r);
     Succeed(r);
 }
@@ -357,13 +279,13 @@ void Write(DosRegisters* r) {
 void Seek(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
-    static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};  // by DOS's origin
     const BYTE origin = r->ax & 0xFF;
-    if (origin > 2) return Fail(r, kDosInvalidFunction);
+    if (origin > kSeekFromEnd) return Fail(r, kDosInvalidFunction);
     const LONG distance = static_cast<LONG>((static_cast<DWORD>(r->cx) << 16) | r->dx);
     // From the start CX:DX is an unsigned position (files reach 4 GiB - 1);
     // from elsewhere a signed distance. The high half says which.
-    LONG high = origin == 0 || distance >= 0 ? 0 : -1;
+    LONG high = origin == kSeekFromStart || distance >= 0 ? 0 : -1;
     ::SetLastError(NO_ERROR);
     const DWORD position = ::SetFilePointer(file, distance, &high, kMethods[origin]);
     if (position == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
@@ -386,7 +308,7 @@ void SetFileTime(DosRegisters* r) {
 
 // Make and change folder: DOS knows no "file not found" for them, a missing
 // folder on the way is "path not found".
-void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LPCSTR)) {
+static void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LPCSTR)) {
     char path[kPathSize];
     if (!ToAnsiPath(oemPath, path)) return Fail(r, kDosPathNotFound);
     if (!call(path)) {
@@ -397,14 +319,17 @@ void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LPCSTR)) 
 }
 
 // A folder is made only where no link on the way would carry it elsewhere.
-BOOL WINAPI MakeDirectory(LPCSTR path) {
+static BOOL WINAPI NewFolder(LPCSTR path) {
     if (win32::PassesLink(path)) {
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     return ::CreateDirectoryA(path, nullptr);
 }
-BOOL WINAPI ChangeDirectory(LPCSTR path) { return ::SetCurrentDirectoryA(path); }
+static BOOL WINAPI EnterFolder(LPCSTR path) { return ::SetCurrentDirectoryA(path); }
+
+void MakeDirectory(DosRegisters* r) { PathCall(r, r->ds_dx, NewFolder); }
+void ChangeDirectory(DosRegisters* r) { PathCall(r, r->ds_dx, EnterFolder); }
 
 void SelectDisk(DosRegisters* r) {
     const char drive[3] = {static_cast<char>('A' + (r->dx & 0xFF)), ':', '\0'};
@@ -414,20 +339,20 @@ void SelectDisk(DosRegisters* r) {
     BYTE count = 0;
     for (int bit = 0; bit < 26; ++bit)
         if (drives & (1u << bit)) count = static_cast<BYTE>(bit + 1);
-    r->ax = static_cast<WORD>((r->ax & 0xFF00) | count);
+    SetAl(r, count);
     Succeed(r);
 }
 
-bool AttributesAllowed(DWORD attributes, BYTE allowed, BYTE required) {
-    const DWORD dos = attributes & 0x3F;
-    if ((dos & kAttrNeedAllowing & ~static_cast<DWORD>(allowed)) != 0) return false;
-    return (dos & required) == required;
+static bool AttributesAllowed(DWORD attributes, BYTE allowed, BYTE required) {
+    const DWORD dosBits = attributes & kAttrDosBits;
+    if ((dosBits & kAttrSelective & ~static_cast<DWORD>(allowed)) != 0) return false;
+    return (dosBits & required) == required;
 }
 
 // FindFirstFileA up to the first entry that the masks let through; the
 // search stays open for the caller, who closes it.
-HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE required,
-                    WIN32_FIND_DATAA* found) {
+static HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE required,
+                           WIN32_FIND_DATAA* found) {
     char pattern[kPathSize];
     if (!ToAnsiPath(oemPattern, pattern)) {
         Fail(r, kDosPathNotFound);
@@ -456,11 +381,11 @@ HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE 
     return search;
 }
 
-const char* ShortName(const WIN32_FIND_DATAA& found) {
+static const char* ShortName(const WIN32_FIND_DATAA& found) {
     return found.cAlternateFileName[0] != '\0' ? found.cAlternateFileName : found.cFileName;
 }
 
-void DosTimeOf(const FILETIME& universal, WORD* date, WORD* time) {
+static void DosTimeOf(const FILETIME& universal, WORD* date, WORD* time) {
     FILETIME local;
     *date = 0;
     *time = 0;
@@ -473,18 +398,18 @@ void FindFirst(DosRegisters* r) {
     if (search == INVALID_HANDLE_VALUE) return;
     ::FindClose(search);  // 4Fh (find next) is not offered
 
-    BYTE* dta = static_cast<BYTE*>(currentDta);
+    BYTE* dta = CurrentDta();
     WORD date, time;
     DosTimeOf(found.ftLastWriteTime, &date, &time);
-    dta[kDtaAttribute] = static_cast<BYTE>(found.dwFileAttributes & 0x3F);
+    dta[kDtaAttribute] = static_cast<BYTE>(found.dwFileAttributes & kAttrDosBits);
     Put16(dta + kDtaTime, time);
     Put16(dta + kDtaDate, date);
     Put32(dta + kDtaSize32, found.nFileSizeLow);
-    PutOemName(dta + kDtaName, ShortName(found), kDosNameSize);
+    PutOemName(dta + kDtaName, ShortName(found), kDtaNameSize);
     Succeed(r);
 }
 
-void PutFileTime(BYTE* at, const FILETIME& time, bool dosTimes) {
+static void PutFileTime(BYTE* at, const FILETIME& time, bool dosTimes) {
     if (dosTimes) {
         WORD date, dosTime;
         DosTimeOf(time, &date, &dosTime);
@@ -498,39 +423,36 @@ void PutFileTime(BYTE* at, const FILETIME& time, bool dosTimes) {
 }
 
 void LongFindFirst(DosRegisters* r) {
-    int slot = 0;
-    while (slot < kMaxSearches && openSearches[slot]) ++slot;
-    if (slot == kMaxSearches) return Fail(r, kDosTooManyOpenFiles);
+    if (!HasRoom(searches)) return Fail(r, kDosTooManyOpenFiles);
 
     WIN32_FIND_DATAA found;
     HANDLE search = FindMatching(r, r->ds_dx, static_cast<BYTE>(r->cx),
                                  static_cast<BYTE>(r->cx >> 8), &found);
     if (search == INVALID_HANDLE_VALUE) return;
-    openSearches[slot] = search;
 
     // The find-data record: attributes, three file times, size high and
     // low, 8 reserved bytes, the long name and the short name (empty when
     // the long name is a valid 8.3 name already).
     BYTE* record = static_cast<BYTE*>(r->es_di);
     std::memset(record, 0, kFindDataSize);
-    const bool dosTimes = r->si == kFindDosTimes;
+    const bool dosTimes = r->si == kFindTimesDos;
     Put32(record + kFindDataAttributes, found.dwFileAttributes);
-    PutFileTime(record + 4, found.ftCreationTime, dosTimes);
-    PutFileTime(record + 12, found.ftLastAccessTime, dosTimes);
-    PutFileTime(record + 20, found.ftLastWriteTime, dosTimes);
+    PutFileTime(record + kFindDataCreationTime, found.ftCreationTime, dosTimes);
+    PutFileTime(record + kFindDataAccessTime, found.ftLastAccessTime, dosTimes);
+    PutFileTime(record + kFindDataWriteTime, found.ftLastWriteTime, dosTimes);
     Put32(record + kFindDataSizeHigh, found.nFileSizeHigh);
     Put32(record + kFindDataSizeLow, found.nFileSizeLow);
-    PutOemName(record + kFindDataLongName, found.cFileName, MAX_PATH);
-    PutOemName(record + kFindDataShortName, found.cAlternateFileName, 14);
-    r->ax = static_cast<WORD>(slot + 1);
+    PutOemName(record + kFindDataLongName, found.cFileName, kFindDataLongNameSize);
+    PutOemName(record + kFindDataShortName, found.cAlternateFileName, kFindDataShortNameSize);
+    r->ax = Enter(&searches, reinterpret_cast<intptr_t>(search));
     Succeed(r);
 }
 
 void LongFindClose(DosRegisters* r) {
-    const WORD slot = r->bx - 1;
-    if (r->bx == 0 || slot >= kMaxSearches || !openSearches[slot]) return Fail(r, kDosInvalidHandle);
-    ::FindClose(openSearches[slot]);
-    openSearches[slot] = nullptr;
+    HANDLE search = reinterpret_cast<HANDLE>(Lookup(searches, r->bx));
+    if (!search) return Fail(r, kDosInvalidHandle);
+    ::FindClose(search);
+    Release(&searches, r->bx);
     Succeed(r);
 }
 
@@ -544,9 +466,10 @@ void LongVolumeInfo(DosRegisters* r) {
         return FailWithLastError(r);
     if (r->es_di && r->cx > 0) PutOemName(static_cast<BYTE*>(r->es_di), fileSystem, r->cx);
     // The long-name functions here work on every volume the system mounts.
-    r->bx = static_cast<WORD>((flags & kVolumeFlagsKept) | kVolumeLongNames);
+    r->bx = static_cast<WORD>(flags & kVolumeFlagsKept);
+    if (!seam_internal::VolumeWithoutLongNames()) r->bx |= kFsLfnApis;
     r->cx = static_cast<WORD>(longestName);
-    r->dx = kLongestPath;
+    r->dx = kDosMaxPath;
     Succeed(r);
 }
 
@@ -561,11 +484,11 @@ void LongFullPath(DosRegisters* r) {
 
     char result[kPathSize];
     const BYTE form = r->cx & 0xFF;
-    if (form == kFormShort)
+    if (form == kPathFormShort)
         length = ::GetShortPathNameA(full, result, kPathSize);
-    else if (form == kFormLong)
+    else if (form == kPathFormLong)
         length = ::GetLongPathNameA(full, result, kPathSize);
-    else if (form == kFormFull)
+    else if (form == kPathFormFull)
         length = static_cast<DWORD>(std::strlen(std::strcpy(result, full)));
     else
         return Fail(r, kDosInvalidFunction);
@@ -575,49 +498,5 @@ void LongFullPath(DosRegisters* r) {
     Succeed(r);
 }
 
-void LongNameService(DosRegisters* r) {
-    if (seam_internal::LongNamesAbsent()) return Fail(r, kDosNoLongNames);
-    switch (r->ax & 0xFF) {
-    case kLongMakeDirectory: return PathCall(r, r->ds_dx, MakeDirectory);
-    case kLongChangeDirectory: return PathCall(r, r->ds_dx, ChangeDirectory);
-    case kLongFindFirst: return LongFindFirst(r);
-    case kLongFindClose: return LongFindClose(r);
-    case kLongOpen: return LongOpen(r);
-    case kLongVolumeInfo: return LongVolumeInfo(r);
-    case kLongFullPath: return LongFullPath(r);
-    default: return Fail(r, kDosNoLongNames);  // a function this DOS does not offer
-    }
-}
-
-void Service(DosRegisters* r) {
-    WORD error = 0;
-    if (seam_internal::DosCallShouldFail(r->ax, &error)) return Fail(r, error);
-    if (r->ax == kSetFileTime) return SetFileTime(r);
-    switch (r->ax >> 8) {
-    case kSelectDisk: return SelectDisk(r);
-    case kSetDta:
-        currentDta = r->ds_dx;
-        return Succeed(r);
-    case kGetDta:
-        r->es_bx = currentDta;
-        return Succeed(r);
-    case kMakeDirectory: return PathCall(r, r->ds_dx, MakeDirectory);
-    case kChangeDirectory: return PathCall(r, r->ds_dx, ChangeDirectory);
-    case kCreate: return Create(r);
-    case kOpen: return Open(r);
-    case kClose: return Close(r);
-    case kRead: return Read(r);
-    case kWrite: return Write(r);
-    case kSeek: return Seek(r);
-    case kFindFirst: return FindFirst(r);
-    case kLongNamePrefix: return LongNameService(r);
-    default: return Fail(r, kDosInvalidFunction);
-    }
-}
-
-}  // namespace
-
-void DOS3Call(DosRegisters* registers) { Service(registers); }
-void Int21h(DosRegisters* registers) { Service(registers); }
-
+}  // namespace dos
 }  // namespace host
