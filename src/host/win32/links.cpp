@@ -44,8 +44,10 @@ int RootLength(const char* path) {
 // The name under which the system reaches an entry in the end, with every
 // link on the way resolved; false when it cannot say.
 bool FinalName(const char* ansiPath, WCHAR* name) {
+    // Looked up at each use (only files that are there already get here): a
+    // function-local static would bring in the C++ runtime's guard.
     using FinalNameCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-    static const FinalNameCall finalName = reinterpret_cast<FinalNameCall>(reinterpret_cast<void*>(
+    const FinalNameCall finalName = reinterpret_cast<FinalNameCall>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
     if (!finalName) return false;  // before Windows Vista
     HANDLE entry = ::CreateFileA(ansiPath, FILE_READ_ATTRIBUTES,
