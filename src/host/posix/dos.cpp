@@ -250,17 +250,14 @@ bool Matches(BYTE attributes, BYTE allowed, BYTE required) {
 // attributes: 0, or a DOS error. The name is taken literally: "*", "?", "[" and
 // "]" are ordinary characters of a Linux name, and no caller looks for more
 // than the one name it holds. A symbolic link is reported as itself, as an
-// ordinary file, and never entered on the way (links.cpp), so that nothing
-// behind a planted link is ever reported as existing.
+// ordinary file, and nothing right behind one is reported as there: the
+// program asks about a path's folders from the outermost in, so a link
+// further out has been met first (links.cpp).
 WORD FindEntry(const char* linuxPath, BYTE allowed, BYTE required, Found* found) {
-    posix::HoldingFolder holding;
-    if (!posix::OpenHoldingFolder(linuxPath, &holding))
-        return errno == EACCES ? kDosAccessDenied : kDosPathNotFound;
-    const int status = fstatat(holding.fd, holding.name, &found->info, AT_SYMLINK_NOFOLLOW);
-    const int error = errno;
-    posix::CloseHoldingFolder(holding);
-    if (status != 0) return error == ENOENT ? kDosFileNotFound : PathError(error, linuxPath);
-    std::strncpy(found->name, holding.name, sizeof found->name - 1);
+    if (posix::HeldByLink(linuxPath)) return kDosPathNotFound;
+    if (fstatat(AT_FDCWD, linuxPath, &found->info, AT_SYMLINK_NOFOLLOW) != 0) return PathError(errno, linuxPath);
+    const char* slash = std::strrchr(linuxPath, '/');
+    std::strncpy(found->name, slash ? slash + 1 : linuxPath, sizeof found->name - 1);
     found->name[sizeof found->name - 1] = '\0';
     found->attributes = AttributesOf(found->name, found->info);
     return Matches(found->attributes, allowed, required) ? 0 : kDosFileNotFound;

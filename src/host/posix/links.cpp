@@ -1,9 +1,12 @@
 // Folders reached without following a symbolic link. The DOS services that
-// make or look up entries (create, open for writing, make folder, find) work
+// make or write entries (create, open for writing, make folder) work
 // relative to the folder that holds the path's last component, opened this
 // way; so a link that someone planted in the target, where a folder of a
 // member's path goes, is never passed through. A link there behaves as
-// what DOS would see in its place: an entry that is not a folder.
+// what DOS would see in its place: an entry that is not a folder. The finds
+// only look at the folder that holds the entry (HeldByLink): the program
+// asks about a path's folders from the outermost in, so a link further out
+// has been reported by an earlier find, and a find changes nothing.
 //
 // The kernel resolves the whole folder part in one call when it offers
 // openat2 with RESOLVE_NO_SYMLINKS (Linux 5.6); elsewhere each component is
@@ -102,6 +105,18 @@ bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding) {
     if (fd < 0 && errno == ENOSYS) fd = OpenFolderByComponents(folder);
     holding->fd = fd;
     return fd >= 0;
+}
+
+bool HeldByLink(const char* linuxPath) {
+    const char* slash = std::strrchr(linuxPath, '/');
+    if (!slash || slash == linuxPath) return false;  // the current folder or the root
+    char folder[kLinuxPathSize];
+    const size_t length = static_cast<size_t>(slash - linuxPath);
+    if (length >= sizeof folder) return false;
+    std::memcpy(folder, linuxPath, length);
+    folder[length] = '\0';
+    struct stat info;
+    return fstatat(AT_FDCWD, folder, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
 void CloseHoldingFolder(const HoldingFolder& holding) {

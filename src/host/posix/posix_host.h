@@ -32,6 +32,8 @@ struct HoldingFolder {
 };
 bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding);
 void CloseHoldingFolder(const HoldingFolder& holding);
+// Whether the folder that holds the last component is itself a link.
+bool HeldByLink(const char* linuxPath);
 
 // The executable's Linux path (/proc/self/exe), resolved once. False when the
 // system cannot say.
