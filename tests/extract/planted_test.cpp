@@ -35,27 +35,32 @@ protected:
 
 // A link where a folder of the member's path goes behaves as a file there:
 // the member cannot be made, the run ends with the message for that, and
-// nothing is written where the link points. A plain file in the same place
-// shows the same outcome.
+// nothing is written where the link points. No question is asked about the
+// file that stands behind the link. A plain file in the same place shows the
+// same outcome.
 TEST_F(Planted, LinkInPlaceOfAFolderEndsTheRunLikeAFile) {
     struct Case {
         const char* member;
+        uint8_t overwriteFlag;  // 2: not even the overwrite question stands in the way
         const char* message;
     } cases[] = {
-        {"a/victim.txt", "Ausgabe-Datei kann nicht erstellt werden: "},
-        {"a/new/deep.txt", "Konnte "},
+        {"a/victim.txt", 2, "Ausgabe-Datei kann nicht erstellt werden: "},
+        {"a/victim.txt", 0, "Ausgabe-Datei kann nicht erstellt werden: "},
+        {"a/new/deep.txt", 0, "Konnte "},
     };
     for (bool link : {true, false}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.member << (link ? " under a link" : " under a file"));
+            SCOPED_TRACE(testing::Message() << c.member << (link ? " under a link" : " under a file") << " flag "
+                                            << int{c.overwriteFlag});
             host::seam::Reset();
             doubles::Reset();
             fs::remove_all(Out());
             fs::create_directories(Out());
             if (link) fs::create_directory_symlink(outside_, Out() / "a");
             else std::ofstream(Out() / "a") << "a file";
-            OverwriteFlag = 2;  // not even the overwrite question stands in the way
+            OverwriteFlag = c.overwriteFlag;
             EXPECT_EQ(Run(BuildZip({Member{c.member, "from the archive"}, Member{"after.txt", "x"}})), kRunFailed);
+            EXPECT_TRUE(host::seam::MessageBoxes().empty());
             ASSERT_EQ(FatalTexts().size(), 1u);
             EXPECT_EQ(FatalTexts()[0].rfind(c.message, 0), 0u) << FatalTexts()[0];
             EXPECT_FALSE(fs::exists(Out() / "after.txt"));  // the run ended there

@@ -246,6 +246,25 @@ bool Matches(BYTE attributes, BYTE allowed, BYTE required) {
     return (attributes & kAttrSelective & ~allowed) == 0 && (attributes & required) == required;
 }
 
+// The entry that the last find looked at, and whether it was a link: the
+// program's next find is most often for the next folder in, right behind
+// it, and then needs no second look at it.
+struct LastFound {
+    char path[kLinuxPathSize];
+    bool isLink;
+    bool valid;
+} lastFound;
+
+// Whether the folder that holds the last component of `linuxPath` is a link.
+bool BehindLink(const char* linuxPath) {
+    const char* slash = std::strrchr(linuxPath, '/');
+    const size_t folderLength = slash ? static_cast<size_t>(slash - linuxPath) : 0;
+    if (lastFound.valid && slash && std::strncmp(lastFound.path, linuxPath, folderLength) == 0 &&
+        lastFound.path[folderLength] == '\0')
+        return lastFound.isLink;
+    return posix::HeldByLink(linuxPath);
+}
+
 // Finds the entry that the last component of `linuxPath` names, with fitting
 // attributes: 0, or a DOS error. The name is taken literally: "*", "?", "[" and
 // "]" are ordinary characters of a Linux name, and no caller looks for more
@@ -254,8 +273,15 @@ bool Matches(BYTE attributes, BYTE allowed, BYTE required) {
 // program asks about a path's folders from the outermost in, so a link
 // further out has been met first (links.cpp).
 WORD FindEntry(const char* linuxPath, BYTE allowed, BYTE required, Found* found) {
-    if (posix::HeldByLink(linuxPath)) return kDosPathNotFound;
+    const bool behindLink = BehindLink(linuxPath);
+    lastFound.valid = false;
+    if (behindLink) return kDosPathNotFound;
     if (fstatat(AT_FDCWD, linuxPath, &found->info, AT_SYMLINK_NOFOLLOW) != 0) return PathError(errno, linuxPath);
+    if (std::strlen(linuxPath) < sizeof lastFound.path) {
+        std::strcpy(lastFound.path, linuxPath);
+        lastFound.isLink = S_ISLNK(found->info.st_mode);
+        lastFound.valid = true;
+    }
     const char* slash = std::strrchr(linuxPath, '/');
     std::strncpy(found->name, slash ? slash + 1 : linuxPath, sizeof found->name - 1);
     found->name[sizeof found->name - 1] = '\0';
@@ -503,22 +529,24 @@ void LongOpen(DosRegisters* r) {  // 716Ch
     if (!MapPath(r, r->ds_si, path)) return;
     const int flags = AccessFlags(access);
     WORD error = 0;
+    // A new file first: a run makes far more files than it replaces, and
+    // each try costs a walk of the path.
     for (int attempt = 0; attempt < 2; ++attempt) {  // a second round if the file came or went meanwhile
-        if (ifExists != 0) {
-            const bool truncate = ifExists == kFileTruncate;
-            const int fd = OpenDescriptor(path, flags | (truncate ? O_TRUNC : 0), &error, truncate);
+        if (ifMissing != 0) {
+            const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &error);
             if (fd >= 0) {
-                r->cx = ifExists == kFileTruncate ? kActionReplacedOpened : kActionOpened;
+                r->cx = kActionCreatedOpened;
                 return ReturnHandle(r, fd, readOnly);
             }
-            if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);
+            if (error != kDosFileExists || ifExists == 0) return Fail(r, error);
         }
-        const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &error);
+        const bool truncate = ifExists == kFileTruncate;
+        const int fd = OpenDescriptor(path, flags | (truncate ? O_TRUNC : 0), &error, truncate);
         if (fd >= 0) {
-            r->cx = kActionCreatedOpened;
+            r->cx = truncate ? kActionReplacedOpened : kActionOpened;
             return ReturnHandle(r, fd, readOnly);
         }
-        if (error != kDosFileExists || ifExists == 0) return Fail(r, error);
+        if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);
     }
     Fail(r, error);
 }
