@@ -2,8 +2,10 @@
 # Times whole extractions of one archive: our native stub (a self-extracting
 # file made with dist/mksfx from dist/kelvorsfx, run with /AUTO and a target
 # folder, standard input closed), the standard unzip, unzipsfx, bsdtar and 7z.
-# Each runs several times into a fresh folder; the script prints each tool's
-# median time and how many times longer it took than our stub.
+# Each runs several times into a fresh folder, the tools taking turns; the
+# script prints each tool's median time, how many times longer it took than
+# our stub, its peak memory (one more run under /usr/bin/time), and our time
+# as a share of the fastest peer's.
 #   bench/extract.sh [ARCHIVE.zip] [RUNS]   (default build/bench/corpus.zip, 7 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,19 +38,40 @@ timed() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A medians
+# The command line of a tool by name, into the array `cmd`; each runs in
+# the fresh folder that timed() prepares.
+command_of() {
+  case $1 in
+    kelvorsfx) cmd=("$work/ours.sfx" /AUTO "$work/out") ;;
+    unzip) cmd=(unzip -q -o "$archive") ;;
+    unzipsfx) cmd=("$work/info.sfx" -q -o) ;;
+    bsdtar) cmd=(bsdtar -xf "$archive") ;;
+    7z) cmd=(7z x -y "$archive") ;;
+  esac
+}
+
+# Peak memory (maximum resident set, KiB) of one run of a tool.
+peak_memory() {
+  command_of "$1"
+  rm -rf "$work/out"
+  mkdir "$work/out"
+  (cd "$work/out" && /usr/bin/time -f %M -o "$work/peak" "${cmd[@]}") >/dev/null 2>&1 0<&-
+  cat "$work/peak"
+}
+
+declare -A medians peaks
 names=(kelvorsfx unzip unzipsfx bsdtar 7z)
+# The tools take turns in every round, so that the machine's load falls on
+# all of them alike.
+for ((i = 0; i < runs; i++)); do
+  for name in "${names[@]}"; do
+    command_of "$name"
+    timed "${cmd[@]}" >> "$work/times.$name"
+  done
+done
 for name in "${names[@]}"; do
-  for ((i = 0; i < runs; i++)); do
-    case $name in
-      kelvorsfx) timed "$work/ours.sfx" /AUTO "$work/out" ;;
-      unzip) timed unzip -q -o "$archive" ;;
-      unzipsfx) timed "$work/info.sfx" -q -o ;;
-      bsdtar) timed bsdtar -xf "$archive" ;;
-      7z) timed 7z x -y "$archive" ;;
-    esac
-  done > "$work/times.$name"
   medians[$name]=$(median < "$work/times.$name")
+  peaks[$name]=$(peak_memory "$name")
 done
 
 # Every tool extracted the same files.
@@ -58,7 +81,15 @@ rm -rf "$work/out" && mkdir "$work/out" && "$work/ours.sfx" /AUTO "$work/out" >/
 cmp -s "$work/sums.7z" "$work/sums.ours" || echo "warning: our stub's files differ from 7z's" >&2
 
 echo "$(basename "$archive"): median of $runs runs"
-printf '%-10s %9s %s\n' tool seconds "x our time"
+printf '%-10s %9s %10s %10s\n' tool seconds "x our time" "peak KiB"
+fastest=
 for name in "${names[@]}"; do
-  awk -v n="$name" -v t="${medians[$name]}" -v o="${medians[kelvorsfx]}" 'BEGIN { printf "%-10s %9.3f %.2f\n", n, t, t / o }'
+  awk -v n="$name" -v t="${medians[$name]}" -v o="${medians[kelvorsfx]}" -v m="${peaks[$name]}" \
+    'BEGIN { printf "%-10s %9.3f %10.2f %10d\n", n, t, t / o, m }'
+  [ "$name" = kelvorsfx ] && continue
+  if [ -z "$fastest" ] || awk -v a="${medians[$name]}" -v b="${medians[$fastest]}" 'BEGIN { exit !(a < b) }'; then
+    fastest=$name
+  fi
 done
+awk -v f="$fastest" -v t="${medians[$fastest]}" -v o="${medians[kelvorsfx]}" -v m="${peaks[kelvorsfx]}" -v u="${peaks[unzipsfx]}" \
+  'BEGIN { printf "ours / fastest peer (%s): %.2f   peak memory ours / unzipsfx: %.2f\n", f, o / t, m / u }'

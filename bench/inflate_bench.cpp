@@ -20,14 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "common/driver_calls.h"
+#include "common/globals.h"
 #include "extract/stages.h"
+#include "host/host.h"
 #include "inflate/inflate.h"
-#include "startup/driver.h"
 
-// The stages and the program state our decoder meets.
-uint8_t* InputPointer;
-uint16_t InputCount;
-uint8_t* WindowBuffer;
+using namespace host;
+
+// The stages our decoder meets; the program state is the shared layer's.
 
 namespace {
 

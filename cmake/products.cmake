@@ -1,61 +1,115 @@
-# The program's parts as object libraries (one per folder), the platform layer
-# of the host being built for, the static library that tests link, and the
-# stub itself.
+# The program's parts as static libraries, one per folder of src/, linked
+# along the direction of the layers (each may use only what lies below it):
+#
+#   host -> common -> platform -> inflate -> extract -> ui -> startup
+#
+# Each library's include scope is its own folder only, passed on to the
+# libraries above it, so a header of a higher folder is simply not found.
+# Where a lower part calls a higher one (the decoder's stage calls, the fatal
+# message, the catalogue's texts, the meter), the lower part declares the call
+# and the higher part, or a test, provides it. Then the stub itself.
 
 set(KELVOR_SRC ${PROJECT_SOURCE_DIR}/src)
+# Bottom to top above the host; scripts/include_graph.py holds the same order.
+set(KELVOR_LAYERS common platform inflate extract ui startup)
 
 if(KELVOR_HOST STREQUAL win32)
   # No -fdata-sections here: mingw-w64 then puts zero-initialised data into
   # .data$name sections that take room in the file (18 KB of the stub).
   set(KELVOR_PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections)
 else()
-  # The decoder and the member pipeline are built for speed, the rest (start-up,
-  # dialog, platform layer) for size; unused sections are dropped at link time.
+  # The decoder, the member pipeline and the CRC-32 are built for speed, the
+  # rest (start-up, dialog, platform layer) for size; unused sections are
+  # dropped at link time.
   set(KELVOR_PRODUCT_FLAGS -Os -ffunction-sections -fdata-sections)
   set(KELVOR_SPEED_FLAGS -O2)
+  set(KELVOR_SPEED_PARTS common inflate extract)
 endif()
 set(KELVOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(KELVOR_WERROR)
+  list(APPEND KELVOR_WARNINGS -Werror)
+endif()
 
-set(KELVOR_PART_LIBS)
-foreach(part startup inflate extract ui platform)
-  file(GLOB part_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/${part}/*.cpp)
-  if(part_sources)
-    add_library(kelvor_${part} OBJECT ${part_sources})
-    target_include_directories(kelvor_${part} PUBLIC ${KELVOR_SRC})
-    target_compile_options(kelvor_${part} PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
-    if(KELVOR_SPEED_FLAGS AND part MATCHES "^(inflate|extract)$")
-      target_compile_options(kelvor_${part} PRIVATE ${KELVOR_SPEED_FLAGS})
-    endif()
-    list(APPEND KELVOR_PART_LIBS kelvor_${part})
+# An include folder that holds nothing but a link to src/<folder>, so that
+# "folder/header.h" is found and no other folder's header is.
+function(kelvor_include_scope target folder)
+  set(scope ${CMAKE_BINARY_DIR}/include_scopes/${folder})
+  if(NOT IS_SYMLINK ${scope}/${folder})
+    file(MAKE_DIRECTORY ${scope})
+    file(CREATE_LINK ${KELVOR_SRC}/${folder} ${scope}/${folder} SYMBOLIC)
   endif()
-endforeach()
+  target_include_directories(${target} PUBLIC ${scope})
+endfunction()
 
-# The platform layer: the shared half and the host's own half; the entry
-# point (the platform's task start-up) is kept apart so that tests bring
-# their own main.
+# The platform layer at the bottom: the shared half and the host's own half;
+# the entry point (the platform's task start-up) belongs to the stub, so that
+# tests bring their own main.
 file(GLOB host_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/host/common/*.cpp ${KELVOR_SRC}/host/${KELVOR_HOST}/*.cpp)
 list(FILTER host_sources EXCLUDE REGEX "/entry\\.cpp$")
-add_library(kelvor_host OBJECT ${host_sources})
-target_include_directories(kelvor_host PUBLIC ${KELVOR_SRC})
-target_compile_definitions(kelvor_host PRIVATE HOST_IMPLEMENTATION)
+add_library(kelvor_host STATIC ${host_sources})
+kelvor_include_scope(kelvor_host host)
 target_compile_options(kelvor_host PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
-
-set(core_objects)
-foreach(lib ${KELVOR_PART_LIBS} kelvor_host)
-  list(APPEND core_objects $<TARGET_OBJECTS:${lib}>)
-endforeach()
-add_library(kelvor_core STATIC ${core_objects})
-target_include_directories(kelvor_core PUBLIC ${KELVOR_SRC})
+if(KELVOR_SPEED_FLAGS)
+  # The heap, which the decoder asks for about a hundred table blocks per
+  # Deflate block with fixed codes: at -Os their zero-filling becomes a
+  # byte-wise "rep stos", slower than the C library's memset.
+  set_source_files_properties(${KELVOR_SRC}/host/posix/kernel.cpp
+    TARGET_DIRECTORY kelvor_host PROPERTIES COMPILE_OPTIONS "${KELVOR_SPEED_FLAGS}")
+endif()
 if(KELVOR_HOST STREQUAL win32)
-  target_link_libraries(kelvor_core PUBLIC user32 gdi32 kernel32)
+  target_link_libraries(kelvor_host PUBLIC user32 gdi32 kernel32 ntdll)
 else()
-  target_link_libraries(kelvor_core PUBLIC ${CMAKE_DL_LIBS})
+  target_link_libraries(kelvor_host PUBLIC ${CMAKE_DL_LIBS})
+endif()
+
+set(below kelvor_host)
+foreach(part ${KELVOR_LAYERS})
+  file(GLOB part_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/${part}/*.cpp)
+  add_library(kelvor_${part} STATIC ${part_sources})
+  kelvor_include_scope(kelvor_${part} ${part})
+  target_link_libraries(kelvor_${part} PUBLIC ${below})
+  target_compile_options(kelvor_${part} PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
+  if(KELVOR_SPEED_FLAGS AND part IN_LIST KELVOR_SPEED_PARTS)
+    target_compile_options(kelvor_${part} PRIVATE ${KELVOR_SPEED_FLAGS})
+  endif()
+  set(below kelvor_${part})
+endforeach()
+
+# Every library, top first, for the programs that link the whole stack.
+set(KELVOR_ALL_LIBS kelvor_host)
+foreach(part ${KELVOR_LAYERS})
+  list(PREPEND KELVOR_ALL_LIBS kelvor_${part})
+endforeach()
+string(REPLACE ";" "," KELVOR_ALL_LIBS "${KELVOR_ALL_LIBS}")
+
+# The Windows stub's resources (manifest, icon, version information), with
+# the project's version filled into the manifest and the version header.
+set(KELVOR_RESOURCES)
+if(KELVOR_HOST STREQUAL win32)
+  enable_language(RC)
+  set(resource_dir ${KELVOR_SRC}/host/win32/resources)
+  set(generated_resource_dir ${CMAKE_BINARY_DIR}/resources)
+  set(KELVOR_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+  configure_file(${resource_dir}/kelvorsfx.manifest.in ${generated_resource_dir}/kelvorsfx.manifest @ONLY)
+  configure_file(${resource_dir}/kelvorsfx_version.h.in ${generated_resource_dir}/kelvorsfx_version.h @ONLY)
+  set(KELVOR_RESOURCES ${resource_dir}/kelvorsfx.rc)
+  set_property(SOURCE ${KELVOR_RESOURCES} APPEND PROPERTY OBJECT_DEPENDS
+    ${resource_dir}/kelvorsfx.ico ${generated_resource_dir}/kelvorsfx.manifest
+    ${generated_resource_dir}/kelvorsfx_version.h)
 endif()
 
 if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
-  add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
-  target_compile_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
-  target_link_libraries(kelvorsfx PRIVATE kelvor_core)
+  # The entry point calls ProgramDriver: the one call up the layers.
+  add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp ${KELVOR_RESOURCES})
+  if(KELVOR_RESOURCES)
+    target_include_directories(kelvorsfx PRIVATE ${resource_dir} ${generated_resource_dir})
+  endif()
+  # Only for the C++ source: windres takes none of the compiler's options.
+  target_compile_options(kelvorsfx PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS}>)
+  # Linked as one group that the linker rescans: a call up the layers (the
+  # stage's meter moves, the decoder's stage calls) may be the only use of an
+  # object in a library that came earlier on the command line.
+  target_link_libraries(kelvorsfx PRIVATE "$<LINK_GROUP:RESCAN,${KELVOR_ALL_LIBS}>")
   set_target_properties(kelvorsfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DIST_DIR})
   if(KELVOR_HOST STREQUAL win32)
     target_link_options(kelvorsfx PRIVATE -static -s -mwindows -Wl,--gc-sections)
@@ -64,6 +118,9 @@ if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
       COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/dos_part.py $<TARGET_FILE:kelvorsfx>
       VERBATIM)
   else()
-    target_link_options(kelvorsfx PRIVATE -s -Wl,--gc-sections -Wl,--as-needed)
+    # The C++ runtime linked in: the shared one costs more resident memory
+    # at start-up (its relocations alone, about 1.4 MB) than all the rest of
+    # a whole extraction; linked in, only the parts the host uses come along.
+    target_link_options(kelvorsfx PRIVATE -s -Wl,--gc-sections -Wl,--as-needed -static-libstdc++ -static-libgcc)
   endif()
 endif()

@@ -18,7 +18,8 @@
 #include <fstream>
 #include <string>
 
-#include "extract/crc32.h"
+#include "common/crc32.h"
+#include "common/globals.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
 #include "host/host.h"
@@ -28,6 +29,8 @@
 #include "startup/driver.h"
 #include "startup/stub.h"
 #include "ui/dialog.h"
+
+using namespace host;
 
 namespace {
 

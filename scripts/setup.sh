@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ make python3 googletest libgtest-dev zlib1g-dev libdeflate-dev
   g++-mingw-w64-i686-posix wine wine32:i386 xvfb xdotool imagemagick dosbox
-  zip unzip p7zip-full libarchive-tools clang libclang-rt-14-dev)
+  zip unzip p7zip-full libarchive-tools clang clang-format libclang-rt-14-dev
+  libz-mingw-w64-dev osslsigncode openssl lintian dpkg-dev icoutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -28,11 +28,13 @@
 
 #include <cstring>
 
+#include "host/path_separators.h"
+
+using host::IsSeparator;
+
 namespace {
 
 constexpr char kSeparatorOut = '\\';  // every path that leaves the walker uses backslashes
-
-inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 inline bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -6,8 +6,8 @@
 //
 // Relies on the file layer (ArchiveHandle, OutputHandle), the CRC-32
 // register, the decoder (InflateStream pulls through NextInputByte and pushes
-// through FlushWindow), the dialog (ShowProgressText, MeterShown, the meter
-// control) and FatalMessage/RecoveryPoint of the driver.
+// through FlushWindow), the user interface (ShowProgressText, MeterShown, the
+// meter's calls of progress_calls.h) and FatalMessage/RecoveryPoint.
 //
 // Subtle points:
 // - The input stage reads exactly the member's compressed size and no more,
@@ -16,6 +16,9 @@
 // - The final partial block of a member is written by ExtractMember, not by
 //   FlushOutputBlock: it is not counted in BytesWritten and never moves the
 //   meter, but it is polled for a cancel like every other block.
+// - The output file's set-time and close are checked like its writes: a
+//   host that holds writes back reports a failed one at the next call on
+//   the file, and for the last blocks of a member that is one of these two.
 // - To-memory mode (the catalogue at start-up) keeps the output pointer
 //   running on through the caller's memory: a "flush" only resets the count.
 // - A request to close the dialog during a run (Alt+F4, Close in the system
@@ -29,47 +32,29 @@
 
 #include <cstring>
 
-#include "extract/crc32.h"
+#include "common/catalogue_entries.h"
+#include "common/crc32.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
+#include "common/recovery.h"
+#include "common/stub_record.h"
+#include "extract/progress_calls.h"
 #include "extract/walker.h"
 #include "host/host.h"
+#include "host/little_endian.h"
 #include "inflate/inflate.h"
 #include "platform/file.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
 
-uint8_t* InputPointer;
-uint16_t InputCount;
-uint32_t RemainingCompressed;
-uint8_t* OutputPointer;
-uint16_t OutputCount;
-uint16_t OutputToMemory;
-uint32_t BytesWritten;
-uint32_t LastMeterUpdate;
-uint32_t FilesExtracted;
-uint16_t CloseRequested;
+using namespace host;
 
 namespace {
 
-constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;       // register before a member's first byte
 constexpr uint32_t kMeterStep = 65536;             // output between two meter updates
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kOutputFileFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
-constexpr int kCancelCode = 2;                     // unwind code of a confirmed cancel
 constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;  // 0x0124
 constexpr LPARAM kTransitionBit = static_cast<LPARAM>(0x80000000u);  // WM_CHAR: bit 31 of lParam
-
-inline uint16_t Little16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-inline uint32_t Little32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 // A stored member: the bytes of each input block go on to the output block
 // as they are. NextInputByte fetches the first byte of every block (and so
@@ -101,6 +86,11 @@ void CopyStoredData() {
     ReportDamagedArchive(MessageBuffer);
 }
 
+[[noreturn]] void ReportWriteError() {
+    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgWriteError), AnsiName);
+    FatalMessage(MessageBuffer);
+}
+
 // The messages that are a person's click or key press.
 bool IsInputMessage(const MSG& message) {
     switch (message.message) {
@@ -123,7 +113,7 @@ bool IsInputMessage(const MSG& message) {
 uint16_t MeterPosition() {
     uint32_t total = StubRecord.TotalSize;
     if (total == 0)
-        return static_cast<uint16_t>(kMeterRange);  // nothing to divide by: all of it is done
+        return kMeterRange;  // nothing to divide by: all of it is done
     // BytesWritten * 100 needs more than 32 bits past 42,949,672 bytes.
     return static_cast<uint16_t>(static_cast<uint64_t>(BytesWritten) * kMeterRange / total);
 }
@@ -158,9 +148,15 @@ void ExtractMember() {
         CheckWrite(FileWrite(OutputHandle, OutputBuffer, OutputCount));
     }
 
-    FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime));
-    FileClose(OutputHandle);
-    OutputHandle = 0;
+    // A host may hold writes back and report a failed one only at the next
+    // call on the file: the set-time and the close are checked as a write
+    // is. After a failed set-time the run's unwind closes the file.
+    if (FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime)) != 0)
+        ReportWriteError();
+    int16_t closed = FileClose(OutputHandle);
+    OutputHandle = 0;  // the handle is gone even when the close reports a failure
+    if (closed == -1)
+        ReportWriteError();
 
     uint32_t computed = CrcRegister ^ kCrcPreset;
     uint32_t stored = Little32(LocalHeader + kLocalCrc);
@@ -220,8 +216,8 @@ void FlushOutputBlock() {
     if (BytesWritten - LastMeterUpdate >= kMeterStep) {
         LastMeterUpdate = BytesWritten;
         if (MeterShown)
-            SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, MeterPosition(), 0);
-        InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE);
+            MoveMeter(MeterPosition());
+        RepaintMeter();
     }
     UpdateCrc(OutputBuffer, OutputCount);
     CheckWrite(FileWrite(OutputHandle, OutputBuffer, OutputCount));
@@ -230,12 +226,10 @@ void FlushOutputBlock() {
 }
 
 void CheckWrite(int32_t result) {
-    if (result == -1 || result != OutputCount) {
-        wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgWriteError), AnsiName);
-        FatalMessage(MessageBuffer);
-    }
+    if (result == -1 || result != OutputCount)
+        ReportWriteError();
     if (PollForCancel() == 1)
-        Throw(RecoveryPoint, kCancelCode);
+        Throw(RecoveryPoint, kUnwindFailed);  // a confirmed cancel ends the run as failed
 }
 
 namespace {

@@ -4,8 +4,8 @@
 // flag or the user allows it), and the folders it needs.
 //
 // Relies on the directory services (PathExists, MakeFolder), the module
-// lookup of the platform, the dialog's meter, and FatalMessage and the
-// recovery point of the driver.
+// lookup of the platform, the meter's calls of progress_calls.h, and
+// FatalMessage and the recovery point.
 //
 // Subtle points:
 // - MemberName holds the OEM form of the path throughout; the prompts show
@@ -19,31 +19,29 @@
 //   drive is never made.
 #include "extract/targets.h"
 
+#include "common/catalogue_entries.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
+#include "common/recovery.h"
+#include "extract/progress_calls.h"
 #include "extract/stages.h"
-#include "extract/walker.h"
 #include "host/host.h"
+#include "host/path_separators.h"
 #include "platform/dirs.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
+
+using namespace host;
 
 namespace {
 
-constexpr char kSlash = '/';
-constexpr char kBackslash = '\\';
 constexpr char kDriveColon = ':';
 constexpr int kPathLimit = 259;        // the longest path the file layer hands to DOS whole
 constexpr int kModuleNameLimit = 260;  // GetModuleFileName's size for the module's path
-constexpr int kCancelCode = 1;         // unwind code of Cancel in a prompt
 constexpr UINT kInUseStyle = MB_OKCANCEL;        // 0x0001, no icon
 constexpr UINT kOverwriteStyle = MB_YESNOCANCEL; // 0x0003, no icon
 
 // The 19 punctuation characters that a short name may hold besides letters,
 // digits and the bytes from 0x80 up.
 constexpr char kValidPunctuation[] = "!#$%&'()-.:@\\^_`{}~";
-
-inline bool IsSeparator(char c) { return c == kSlash || c == kBackslash; }
 
 int Length(const char* text) {
     int length = 0;
@@ -128,7 +126,7 @@ int IsFileInUse(const char* path) {
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgFileInUse), AnsiName);
     if (MessageBox(DialogHandle, MessageBuffer, kProgramTitle, kInUseStyle) == IDOK)
         return 1;
-    Throw(RecoveryPoint, kCancelCode);
+    Throw(RecoveryPoint, kUnwindCancelled);
 }
 
 int MakeFolders() {
@@ -159,14 +157,14 @@ int ConfirmOverwrite() {
     if (PathExists(MemberName) != 0)
         return 1;
     if (MeterShown) {
-        SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, MeterPosition(), 0);
-        InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE);
+        MoveMeter(MeterPosition());
+        RepaintMeter();
     }
     OemToAnsi(MemberName, AnsiName);
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgOverwriteQuestion), AnsiName);
     switch (MessageBox(DialogHandle, MessageBuffer, kProgramTitle, kOverwriteStyle)) {
     case IDCANCEL:
-        Throw(RecoveryPoint, kCancelCode);
+        Throw(RecoveryPoint, kUnwindCancelled);
     case IDYES:
         return 1;
     default:

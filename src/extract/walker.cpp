@@ -32,23 +32,21 @@
 
 #include <cstring>
 
+#include "common/catalogue_entries.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
+#include "common/stub_record.h"
 #include "extract/names.h"
 #include "extract/stages.h"
 #include "extract/targets.h"
 #include "host/host.h"
+#include "host/little_endian.h"
+#include "host/path_separators.h"
 #include "inflate/inflate.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
 
-uint8_t LocalHeader[kLocalHeaderSize];
-char MemberName[kPathBufferSize];
-char AnsiName[kPathBufferSize];
-uint8_t RunBusy;
-uint32_t MembersFound;
-uint8_t ArchiveDamaged;
+using namespace host;
 
 namespace {
 
@@ -73,18 +71,7 @@ constexpr uint32_t kLargestStep = 0x7FFFFFFFu;    // the longest forward seek th
 
 constexpr int16_t kFromStart = 0;
 constexpr int16_t kFromCurrent = 1;
-constexpr char kSlash = '/';
-constexpr char kBackslash = '\\';
 constexpr char kUnderscore = '_';
-
-inline uint16_t Little16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-inline uint32_t Little32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 // Reads `count` bytes of a record; a shortfall is a damaged or cut archive.
 void ReadRecord(void* target, uint16_t count) {
@@ -215,7 +202,7 @@ void ReadLocalRecord() {
     // the next record (folders come into being as parents of files).
     if (nameLength > 0) {
         char last = MemberName[nameLength - 1];
-        if (last == kSlash || last == kBackslash)
+        if (IsSeparator(last))
             return;
     }
     ++MembersFound;

@@ -1,25 +1,15 @@
-// One extraction run: the record walk over the appended archive.
+// One extraction run: the record walk over the appended archive. The run's
+// globals (LocalHeader, MemberName, AnsiName, RunBusy) are in
+// common/globals.h.
 #pragma once
 #include <cstdint>
 
-#include "startup/driver.h"
+#include "common/recovery.h"
 
-constexpr int kLocalHeaderSize = 26;  // the local record's fixed bytes behind its signature
-
-extern uint8_t LocalHeader[kLocalHeaderSize];
-extern char MemberName[kPathBufferSize];
-extern char AnsiName[kPathBufferSize];
-extern uint8_t RunBusy;
-// Per run: the file members walked (directory entries are none), and whether
-// the run ended on a fault of the archive's bytes (a short read, a bad
-// signature, a failed seek, a CRC mismatch) rather than of the target.
-extern uint32_t MembersFound;
-extern uint8_t ArchiveDamaged;
-
-// Run results.
+// Run results: an unwind that ends the run gives its code as the result.
 constexpr uint16_t kRunComplete = 0;
-constexpr uint16_t kRunCancelled = 1;  // Cancel in a prompt
-constexpr uint16_t kRunFailed = 2;     // a fatal message, or Yes to the cancel question
+constexpr uint16_t kRunCancelled = kUnwindCancelled;  // Cancel in a prompt
+constexpr uint16_t kRunFailed = kUnwindFailed;        // a fatal message, or Yes to the cancel question
 
 uint16_t RunExtraction();
 void WalkArchive();

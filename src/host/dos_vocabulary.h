@@ -59,6 +59,7 @@ constexpr WORD kDosNoMoreFiles = 18;
 constexpr WORD kDosSeekError = 25;
 constexpr WORD kDosWriteFault = 29;
 constexpr WORD kDosReadFault = 30;
+constexpr WORD kDosDiskFull = 39;          // a write found no room (DOS 4 and later)
 constexpr WORD kDosFileExists = 80;
 constexpr WORD kDosNoLongNames = 0x7100;   // the long-name interface is missing
 

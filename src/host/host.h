@@ -1,5 +1,7 @@
 // The platform layer: everything the program asks of Windows 3.x and DOS.
-// Code outside src/host includes this header and nothing platform-specific.
+// Code outside src/host includes this header and nothing platform-specific;
+// the names are in the host namespace, which each source file opens for
+// itself (using namespace host;), never a header.
 #pragma once
 #include "host/catch.h"
 #include "host/dos.h"
@@ -8,7 +10,3 @@
 #include "host/keyboard.h"
 #include "host/types.h"
 #include "host/user.h"
-
-#ifndef HOST_IMPLEMENTATION
-using namespace host;
-#endif

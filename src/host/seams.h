@@ -26,6 +26,10 @@ void ShortRead(int nth, WORD bytes);
 void ShortWrite(int nth, WORD bytes);
 // Each of the three keeps at most 16 armed at once; one more ends the program
 // with a message rather than go unarmed.
+// From now on the disk takes `bytes` more bytes of file data and is full
+// after them: the write that puts them on disk (which may come later than
+// the DOS call, from the write-behind buffer) writes only what fits.
+void LimitDiskSpace(DWORD bytes);
 // Without the long-name interface every 71xxh service answers 7100h.
 void SetLongNames(bool present);
 // The volume information (71A0h) succeeds but reports a file system without

@@ -22,8 +22,8 @@
 // crosses the window's end.
 #include <cstring>
 
+#include "common/globals.h"
 #include "inflate/decoder_state.h"
-#include "startup/driver.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ inline int16_t LookupCarefully(const DecodeEntry* table, int16_t bits, const Dec
     while (entry->op > OpLiteral) {
         if (entry->op == OpInvalid) return 1;
         DropBits(entry->bits);
-        uint16_t subBits = uint16_t(entry->op - OpLiteral);
+        uint16_t subBits = uint16_t(LinkBits(entry->op));
         if (!EnsureBits(subBits)) return 1;
         entry = entry->link + (BitBuffer & LowBitMask[subBits]);
     }
@@ -292,7 +292,7 @@ int16_t DecodeFast(const DecodeEntry* literalTable, const DecodeEntry* distanceT
         while (entry->op > OpLiteral) {
             if (entry->op == OpInvalid) goto damaged;
             drop(entry->bits);
-            uint32_t subBits = uint32_t(entry->op) - OpLiteral;
+            uint32_t subBits = LinkBits(entry->op);
             ensure(subBits);
             entry = entry->link + (bitBuffer & LowBitMask[subBits]);
         }
@@ -318,7 +318,7 @@ int16_t DecodeFast(const DecodeEntry* literalTable, const DecodeEntry* distanceT
         while (entry->op > OpLiteral) {
             if (entry->op == OpInvalid) goto damaged;
             drop(entry->bits);
-            uint32_t subBits = uint32_t(entry->op) - OpLiteral;
+            uint32_t subBits = LinkBits(entry->op);
             ensure(subBits);
             entry = entry->link + (bitBuffer & LowBitMask[subBits]);
         }

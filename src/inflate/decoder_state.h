@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "extract/stages.h"
+#include "inflate/stage_calls.h"
 #include "inflate/tables.h"
 
 constexpr uint16_t kWindowSize = 32768;  // the Deflate window: the longest distance

@@ -18,8 +18,8 @@
 
 #include <cstring>
 
+#include "common/globals.h"
 #include "inflate/decoder_state.h"
-#include "startup/driver.h"
 
 uint32_t BitBuffer;
 uint16_t BitCount;

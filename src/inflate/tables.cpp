@@ -13,8 +13,10 @@
 // as long as the longer codes still to come would fill the extra room.
 #include "inflate/tables.h"
 
+#include "common/driver_calls.h"
 #include "host/host.h"
-#include "startup/driver.h"
+
+using namespace host;
 
 namespace {
 
@@ -38,18 +40,18 @@ DecodeEntry* AllocateTable(int bits) {
 int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount,
                          const uint16_t* bases, const uint16_t* extras, DecodeEntry** table,
                          int16_t* lookupBits) {
-    // 1. Codes per length.
+    // Count the codes of each length.
     uint16_t lengthCount[kMaxCodeLength + 1] = {};
     for (uint16_t s = 0; s < count; s++) lengthCount[lengths[s]]++;
 
-    // 2. No codes at all.
+    // A set without codes has no table.
     if (lengthCount[0] == count) {
         *table = nullptr;
         *lookupBits = 0;
         return 0;
     }
 
-    // 3. Root size: the request, raised to the shortest code, lowered to the longest.
+    // The root size: the request, raised to the shortest code, lowered to the longest.
     int shortest = 1;
     while (lengthCount[shortest] == 0) shortest++;
     int longest = kMaxCodeLength;
@@ -59,7 +61,8 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
     if (rootBits > longest) rootBits = longest;
     *lookupBits = int16_t(rootBits);
 
-    // 4. Over-subscribed? Then pad an incomplete set with filler codes.
+    // An over-subscribed set is refused; an incomplete one is padded with
+    // filler codes of the longest length.
     int32_t free = int32_t(1) << shortest;
     for (int length = shortest; length < longest; length++) {
         free -= lengthCount[length];
@@ -70,7 +73,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
     if (free < 0) return 2;
     lengthCount[longest] = uint16_t(lengthCount[longest] + free);
 
-    // 5. Symbols sorted by length, then by number (counting sort).
+    // The symbols sorted by length, then by number (counting sort).
     uint16_t start[kMaxCodeLength + 2];
     start[1] = 0;
     for (int length = 1; length < longest; length++)
@@ -80,7 +83,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
         if (lengths[s] != 0) valueList[start[lengths[s]]++] = s;
     const int valueCount = count - lengthCount[0];
 
-    // 6. Walk the codes in canonical order and fill the tables. From here on
+    // Walk the codes in canonical order and fill the tables. From here on
     // start[] holds the code at which each level's table was opened.
     uint16_t* openedAt = start;
     openedAt[0] = 0;
@@ -94,7 +97,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
 
     for (int length = shortest; length <= longest; length++) {
         for (int left = lengthCount[length]; left > 0; left--) {
-            // 6.1 Open tables down to the one this code ends in.
+            // Open tables down to the one this code ends in.
             while (length > consumed + rootBits) {
                 level++;
                 consumed += rootBits;
@@ -127,7 +130,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
                 if (level > 0) {
                     openedAt[level] = uint16_t(code);
                     DecodeEntry linkEntry;
-                    linkEntry.op = uint8_t(16 + j);
+                    linkEntry.op = LinkOp(j);
                     linkEntry.bits = uint8_t(rootBits);
                     linkEntry.link = fresh;
                     uint32_t index = (code >> (consumed - rootBits)) & (levelSize[level - 1] - 1);
@@ -135,7 +138,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
                 }
             }
 
-            // 6.2 The entry of this code.
+            // The entry of this code.
             DecodeEntry entry;
             entry.bits = uint8_t(length - consumed);
             entry.value = 0;
@@ -152,13 +155,13 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
                 }
             }
 
-            // 6.3 Every pattern whose low bits are this code.
+            // Write it into every pattern whose low bits are this code.
             const uint32_t step = uint32_t(1) << (length - consumed);
             DecodeEntry* current = levelTable[level];
             for (uint32_t index = code >> consumed; index < levelSize[level]; index += step)
                 current[index] = entry;
 
-            // 6.4 Next code: increment the bit-reversed code.
+            // The next code: increment the bit-reversed code.
             uint32_t bit = uint32_t(1) << (length - 1);
             while (code & bit) {
                 code ^= bit;
@@ -166,7 +169,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
             }
             code ^= bit;
 
-            // 6.5 Back out of the tables whose prefix the code has left.
+            // Back out of the tables whose prefix the code has left.
             while ((code & ((uint32_t(1) << consumed) - 1)) != openedAt[level]) {
                 level--;
                 consumed -= rootBits;
@@ -174,7 +177,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
         }
     }
 
-    // 7. Incomplete, unless it is the single code of length 1.
+    // Incomplete, unless it is the single code of length 1.
     return (free != 0 && longest != 1) ? 1 : 0;
 }
 

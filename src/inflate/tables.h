@@ -8,7 +8,7 @@
 // 0 links to cell 1 of the block allocated next for the same code set, so a
 // reference to the root table (its cell 1) reaches every block.
 struct DecodeEntry {
-    uint8_t op;    // extra bits (0..13), OpEndOfBlock, OpLiteral, 16 + index bits of a link, OpInvalid
+    uint8_t op;    // extra bits (0..13), OpEndOfBlock, OpLiteral, LinkOp(index bits of the sub-table), OpInvalid
     uint8_t bits;  // bits the decoder drops when it takes this entry
     union {
         uint16_t value;     // symbol or base value
@@ -19,6 +19,19 @@ struct DecodeEntry {
 constexpr uint8_t OpEndOfBlock = 15;
 constexpr uint8_t OpLiteral = 16;
 constexpr uint8_t OpInvalid = 99;
+
+// A link entry's op: OpLinkBase plus the index bits of its sub-table (1..15:
+// never more than the longest code's length). Every link op lies above OpLiteral and
+// below OpInvalid, so the decoders tell a link (or the invalid mark) from a
+// symbol by one comparison with OpLiteral and read the bits back with LinkBits.
+constexpr uint8_t OpLinkBase = OpLiteral;
+constexpr int kMaxLinkBits = 15;
+constexpr uint8_t LinkOp(int indexBits) { return uint8_t(OpLinkBase + indexBits); }
+constexpr uint32_t LinkBits(uint8_t op) { return uint32_t(op) - OpLinkBase; }
+static_assert(LinkOp(1) > OpLiteral && LinkOp(kMaxLinkBits) < OpInvalid,
+              "link ops must sit between the symbols and the invalid mark");
+static_assert(LinkBits(LinkOp(1)) == 1 && LinkBits(LinkOp(kMaxLinkBits)) == kMaxLinkBits,
+              "LinkBits reads back what LinkOp writes");
 
 // Results: 0 complete (or one code of length 1, or no codes), 1 incomplete,
 // 2 over-subscribed.

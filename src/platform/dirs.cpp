@@ -19,6 +19,8 @@
 #include "host/host.h"
 #include "platform/file.h"
 
+using namespace host;
+
 uint8_t FindData[kFindDataSize];
 
 namespace {

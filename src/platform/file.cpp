@@ -18,6 +18,8 @@
 
 #include "host/host.h"
 
+using namespace host;
+
 uint16_t LastDosError;
 uint16_t ErrorNumber;
 

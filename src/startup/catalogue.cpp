@@ -13,11 +13,13 @@
 // member's stream starts with them as its history.
 #include "startup/catalogue.h"
 
-#include "extract/stages.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
 #include "host/host.h"
 #include "inflate/inflate.h"
 #include "startup/catalogue_data.h"
-#include "startup/driver.h"
+
+using namespace host;
 
 namespace {
 

@@ -14,9 +14,12 @@
 //   the catalogue exists (a damaged stub), only to tell an automatic caller
 //   the exit code; the keyword then comes from the program's own data, like
 //   the damaged-stub text.
+#include "common/globals.h"
 #include "host/host.h"
 #include "startup/catalogue.h"
 #include "startup/driver.h"
+
+using namespace host;
 
 namespace {
 

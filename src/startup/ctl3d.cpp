@@ -13,6 +13,8 @@
 #include "host/host.h"
 #include "startup/driver.h"
 
+using namespace host;
+
 HINSTANCE Ctl3dLibrary;
 FARPROC Ctl3dUnregisterEntry;
 uint16_t Ctl3dRegistered;

@@ -1,8 +1,8 @@
 // The program driver: the start-up order, the main dialog, the end steps, the
-// fatal message and the recovery point, and the global state that the other
-// parts share. Relies on the stub check and settings (stub.cpp), the
-// catalogue, the file layer and the name services, the meter class and the
-// main dialog.
+// fatal message and the recovery point. The global state that the other parts
+// share is defined in src/common; the driver fills it. Relies on the stub
+// check and settings (stub.cpp), the catalogue, the file layer and the name
+// services, the meter class and the main dialog.
 //
 // Subtle points:
 // - The recovery point is armed in ProgramDriver's own frame, before
@@ -22,7 +22,11 @@
 //   catalogue, since a damaged stub may not be able to expand it.
 #include "startup/driver.h"
 
-#include "extract/crc32.h"
+#include "common/crc32.h"
+#include "common/driver_calls.h"
+#include "common/exit_codes.h"
+#include "common/globals.h"
+#include "common/recovery.h"
 #include "host/host.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
@@ -31,25 +35,10 @@
 #include "ui/dialog.h"
 #include "ui/meter.h"
 
-char OwnPath[kPathBufferSize];
-int16_t ArchiveHandle;
-int16_t OutputHandle;
-char* MessageBuffer;
-uint8_t* WindowBuffer;
-uint8_t* InputBuffer;
-uint8_t* OutputBuffer;
-char TargetFolder[kPathBufferSize];
-char CommandText[kCommandTextSize];
-char BannerText[kBannerTextSize];
-char* StartupMessage;
-uint8_t AutoFlag;
-uint8_t OverwriteFlag;
-uint16_t Skip3dControls;
-HWND DialogHandle;
-CATCHBUF RecoveryPoint;
-uint16_t AutoExitCode;
+using namespace host;
 
-const char kProgramTitle[] = "Kelvor Self-Extractor";
+char* StartupMessage;
+uint16_t Skip3dControls;
 
 namespace {
 
@@ -64,7 +53,6 @@ constexpr UINT kErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;  //
 constexpr WORD kWindows95Version = 0x5F03;  // 3.95, what Windows 95 tells 16-bit programs
 constexpr int kModuleNameLimit = 261;       // GetModuleFileName's size for OwnPath
 constexpr uint8_t kOverwriteMask = 0x02;    // OverwriteFlag is 0 or 2
-constexpr int kFatalCode = 2;               // the unwind code of FatalMessage
 constexpr UINT kFatalStyle = MB_ICONERROR;
 constexpr UINT kLongNameQuestionStyle = MB_YESNO | MB_ICONQUESTION;  // 0x24
 constexpr DWORD kTemplateBlockSize = 1024;  // the dialog template's block
@@ -122,7 +110,7 @@ void RunMainDialog(HINSTANCE instance) {
 
 [[noreturn]] void FatalMessage(const char* text) {
     MessageBox(DialogHandle, text, kProgramTitle, kFatalStyle);
-    Throw(RecoveryPoint, kFatalCode);
+    Throw(RecoveryPoint, kUnwindFailed);
 }
 
 [[noreturn]] void StubDamaged() {

@@ -5,9 +5,9 @@
 //
 // Subtle points:
 // - The signature exists exactly once in the image: in the record's
-//   initialiser below. The builder and the self-check both take the first
-//   match, so the search compares against the record's own bytes and no other
-//   copy of them is ever spelled in the program.
+//   initialiser (common/stub_record.cpp). The builder and the self-check both
+//   take the first match, so the search compares against the record's own
+//   bytes and no other copy of them is ever spelled in the program.
 // - The record is volatile: the builder changes it in the file, so the values
 //   must be read from the loaded data, never folded at compile time.
 // - The prefix may be larger than 64 KiB; it is read whole, in pieces that a
@@ -15,21 +15,24 @@
 // - The settings block is never trusted to fit: it is read into a fixed work
 //   area of 1000 bytes, a missing terminator ends the block, and every string
 //   is cut to its target.
+// - A signed Windows file has had two header fields rewritten after the
+//   builder computed StubCrc (see signed_image.h); they count as zero, like
+//   StubCrc's own field, and every other byte before the archive counts.
 #include "startup/stub.h"
 
-#include "extract/crc32.h"
+#include "common/catalogue_entries.h"
+#include "common/crc32.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
 #include "host/host.h"
 #include "platform/file.h"
-#include "startup/catalogue.h"
 #include "startup/driver.h"
+#include "startup/signed_image.h"
 
-volatile StubRecordLayout StubRecord = {
-    {'Q', 'X', 'J', 0x01, 's', 'f', 'x', 0x02}, 0, 0, 0, 0, 0, 0,
-};
+using namespace host;
 
 namespace {
 
-constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;   // CRC-32 register before the first byte
 constexpr uint16_t kPrefixReadSize = 0x8000;   // largest piece of the prefix per read
 constexpr int kCrcFieldOffset = 8;             // StubCrc within the record
 constexpr int kCrcFieldSize = 4;
@@ -104,9 +107,18 @@ void CheckStub(uint32_t archiveOffset, uint32_t storedCrc) {
     if (!matched)
         StubDamaged();
 
-    // The builder computed the CRC with its own field zero.
+    // The builder computed the CRC with its own field zero, and with the
+    // fields that signing rewrites zero as well.
     for (int i = 0; i < kCrcFieldSize; ++i)
         block[found + kCrcFieldOffset + i] = 0;
+    SignedImageFields signedFields;
+    if (FindSignedImageFields(block, size, &signedFields)) {
+        for (uint32_t i = 0; i < kImageChecksumSize; ++i)
+            block[signedFields.checksumAt + i] = 0;
+        if (signedFields.certificateEntryAt != 0)
+            for (uint32_t i = 0; i < kCertificateEntrySize; ++i)
+                block[signedFields.certificateEntryAt + i] = 0;
+    }
 
     CrcRegister = kCrcPreset;
     UpdateCrc(block, size);

@@ -1,33 +1,9 @@
-// The configuration record inside the program's data and the settings block
-// that the builder appends: the self-extracting file's layout as the stub
-// sees it.
+// The stub self-check, the settings block and the end-record probe of the
+// start-up; the record they work on is common/stub_record.h.
 #pragma once
 #include <cstdint>
 
-#pragma pack(push, 1)
-struct StubRecordLayout {
-    uint8_t Signature[8];     // 'Q','X','J',0x01,'s','f','x',0x02
-    uint32_t StubCrc;         // CRC-32 of the first ArchiveOffset bytes with this field zero; 0 = no check
-    uint32_t ArchiveOffset;   // file offset of the archive's first record
-    uint32_t SettingsOffset;  // file offset of the settings block; 0 = none
-    uint32_t EndRecordOffset; // file offset of the end-of-central-directory record; 0 = no probe
-    uint32_t TotalSize;       // sum of the members' uncompressed sizes
-    uint16_t Flags;
-};
-#pragma pack(pop)
-static_assert(sizeof(StubRecordLayout) == 30, "the record is 30 bytes in the file");
-
-constexpr uint16_t FlagUse3dControls = 0x0001;
-constexpr uint16_t FlagOverwrite = 0x0002;
-constexpr uint16_t FlagWarnNoLongNames = 0x0008;
-
-constexpr int kSignatureSize = 8;
-constexpr uint32_t kSettingsBlockLimit = 1000;  // the settings block is at most this long
-
-// The record lives in the image's data; the builder fills it in the file and
-// the loader brings those values back. Volatile, so that the compiler reads
-// every field at run time instead of folding the initial values.
-extern volatile StubRecordLayout StubRecord;
+#include "common/stub_record.h"
 
 void CheckStub(uint32_t archiveOffset, uint32_t storedCrc);
 void ReadSettings();

@@ -1,6 +1,8 @@
-// Control ids of the main dialog and the meter's private messages.
+// Control ids of the main dialog and the meter's private messages; the
+// meter's range is the extraction's (extract/progress_calls.h).
 #pragma once
-#include "host/host.h"
+#include "extract/progress_calls.h"
+#include "host/user.h"
 
 constexpr int IDC_PROMPT = 101;
 constexpr int IDC_OVERWRITE = 102;
@@ -14,11 +16,10 @@ constexpr int IDC_INFOBUTTON = 112;
 constexpr int IDC_ARCHIVERBUTTON = 113;
 constexpr int IDC_METER = 201;
 
-constexpr UINT IDT_METER = 69;
-constexpr UINT kMeterTimerPeriod = 500;  // milliseconds
-constexpr WPARAM kMeterRange = 100;
+constexpr host::UINT IDT_METER = 69;
+constexpr host::UINT kMeterTimerPeriod = 500;  // milliseconds
 
-constexpr UINT MTR_SETRANGE = WM_USER + 0;
-constexpr UINT MTR_GETRANGE = WM_USER + 1;
-constexpr UINT MTR_SETPOS = WM_USER + 2;
-constexpr UINT MTR_GETPOS = WM_USER + 3;
+constexpr host::UINT MTR_SETRANGE = host::WM_USER + 0;
+constexpr host::UINT MTR_GETRANGE = host::WM_USER + 1;
+constexpr host::UINT MTR_SETPOS = host::WM_USER + 2;
+constexpr host::UINT MTR_GETPOS = host::WM_USER + 3;

@@ -14,17 +14,21 @@
 // long file name cuts the text instead of running past its buffer.
 #include "ui/dialog.h"
 
-#include "extract/stages.h"
+#include "common/catalogue_entries.h"
+#include "common/driver_calls.h"
+#include "common/exit_codes.h"
+#include "common/globals.h"
+#include "common/stub_record.h"
+#include "extract/progress_calls.h"
 #include "extract/targets.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "platform/dirs.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
 #include "ui/controls.h"
 #include "ui/launch.h"
 
-uint16_t MeterShown;
+using namespace host;
+
 uint16_t MeterTimer;
 char RunAfterLabel[100];
 
@@ -97,35 +101,38 @@ void ShowRunAfterOption(HWND dialog) {
 }
 
 BOOL OnInitDialog(HWND dialog) {
-    // 1. Centre on the screen (signed 16-bit arithmetic, as the platform's).
+    // Centre on the screen (signed 16-bit arithmetic, as the platform's).
     RECT rect;
     GetWindowRect(dialog, &rect);
     const int16_t x = static_cast<int16_t>(static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
     const int16_t y = static_cast<int16_t>(static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    // 2.-4.
+    // The overwrite box from the flag, the meter hidden until a run shows it,
+    // and no run busy yet.
     SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_SETCHECK, OverwriteFlag, 0);
     if (HWND meter = GetDlgItem(dialog, IDC_METER)) ShowWindow(meter, SW_HIDE);
     RunBusy = 0;
-    // 5. The own path in its long form.
+    // The own path in its long form.
     char work[kWorkBufferSize];
     CopyBounded(work, sizeof work, OwnPath);
     AnsiToOem(work, work);
     LongPathName(OwnPath, work);
     OemToAnsi(OwnPath, OwnPath);
-    // 6.-8.
+    // The prompt and the caption name the own file; the folder field takes
+    // no more than "&Unzip" reads back.
     const char* ownName = LastPathComponent(OwnPath);
     wnsprintf(work, sizeof work, CatalogueText(MsgPrompt), ownName);
     SetDlgItemText(dialog, IDC_PROMPT, work);
     wnsprintf(work, sizeof work, "%s [%s]", kProgramTitle, ownName);
     SetWindowText(dialog, work);
     SendDlgItemMessage(dialog, IDC_FOLDER, EM_LIMITTEXT, kFolderLimit, 0);
-    // 9.-12.
+    // The target folder, the dialog as the owner of every later box, the
+    // run-after option and the banner on the status line.
     ChooseTargetFolder(dialog);
     DialogHandle = dialog;
     ShowRunAfterOption(dialog);
     SetDlgItemText(dialog, IDC_STATUS, BannerText);
-    // 13.-14.
+    // In automatic mode the dialog presses "&Unzip" itself.
     if (AutoFlag) PostMessage(dialog, WM_COMMAND, IDOK, 0);
     return TRUE;
 }

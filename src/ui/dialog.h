@@ -1,13 +1,13 @@
-// The main dialog.
+// The main dialog. MeterShown, which the extraction reads too, is in
+// common/globals.h; ShowProgressText, which the extraction calls, is declared
+// in extract/progress_calls.h.
 #pragma once
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/types.h"
 
-extern uint16_t MeterShown;
 extern uint16_t MeterTimer;
 extern char RunAfterLabel[100];
 
-BOOL MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+host::BOOL MainDialogProc(host::HWND dialog, host::UINT message, host::WPARAM wParam, host::LPARAM lParam);
 void FormatProgressText(char* buffer, int capacity);
-void ShowProgressText();

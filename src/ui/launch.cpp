@@ -11,10 +11,14 @@
 // Holding Shift skips WIN.INI, so the message can be seen on purpose.
 #include "ui/launch.h"
 
+#include "common/catalogue_entries.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
 #include "extract/targets.h"
+#include "host/host.h"
 #include "platform/dirs.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
+
+using namespace host;
 
 namespace {
 

@@ -11,8 +11,11 @@
 // loop is the run's own pump.
 #include "ui/meter.h"
 
+#include "host/host.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+
+using namespace host;
 
 namespace {
 

@@ -1,9 +1,11 @@
-// The Meter control: a progress bar with the progress text on it.
+// The Meter control: a progress bar with the progress text on it. The calls
+// the extraction makes to move it are declared in extract/progress_calls.h
+// and provided by meter_moves.cpp.
 #pragma once
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/types.h"
 
-void RegisterMeterClass(HINSTANCE instance);
-LRESULT MeterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-HFONT SelectMeterFont(HDC dc, HFONT font, uint16_t select);
+void RegisterMeterClass(host::HINSTANCE instance);
+host::LRESULT MeterWndProc(host::HWND window, host::UINT message, host::WPARAM wParam, host::LPARAM lParam);
+host::HFONT SelectMeterFont(host::HDC dc, host::HFONT font, uint16_t select);

@@ -1,20 +1,23 @@
 // The stages in to-memory mode, the window and the two fatal routines, as
-// the catalogue's expansion meets them at start-up.
+// the catalogue's expansion meets them at start-up; the stage pointers are
+// the shared layer's.
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/driver_calls.h"
+#include "common/globals.h"
 #include "extract/stages.h"
-#include "startup/driver.h"
 
-uint8_t* InputPointer;
-uint16_t InputCount;
-uint32_t RemainingCompressed;
-uint8_t* OutputPointer;
-uint16_t OutputCount;
-uint16_t OutputToMemory;
-uint8_t* WindowBuffer = static_cast<uint8_t*>(std::calloc(kWindowBufferSize, 1));
+namespace {
+
+// The window as the driver allocates it, before the catalogue is expanded.
+struct WindowHolder {
+    WindowHolder() { WindowBuffer = static_cast<uint8_t*>(std::calloc(kWindowBufferSize, 1)); }
+} windowHolder;
+
+}  // namespace
 
 std::jmp_buf FatalUnwind;
 std::string FatalShown;

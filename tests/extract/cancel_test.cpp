@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "doubles.h"
-#include "extract/stages.h"
+#include "common/globals.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/posix/user_test.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "startup/driver.h"
 #include "ui/controls.h"
-#include "ui/dialog.h"
 #include "zip_builder.h"
+
+using namespace host;
 
 namespace {
 

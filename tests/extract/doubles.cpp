@@ -2,29 +2,14 @@
 
 #include <cstring>
 
+#include "common/catalogue_entries.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
+#include "common/recovery.h"
 #include "extract/targets.h"
-#include "extract/walker.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
-#include "ui/dialog.h"
+#include "host/host.h"
 
-// The driver's globals that the run works on.
-char OwnPath[kPathBufferSize];
-int16_t ArchiveHandle;
-int16_t OutputHandle;
-char* MessageBuffer;
-uint8_t* WindowBuffer;
-uint8_t* InputBuffer;
-uint8_t* OutputBuffer;
-char TargetFolder[kPathBufferSize];
-uint8_t OverwriteFlag;
-HWND DialogHandle;
-CATCHBUF RecoveryPoint;
-const char kProgramTitle[] = "Kelvor Self-Extractor";
-
-volatile StubRecordLayout StubRecord;
-uint16_t MeterShown;
+using namespace host;
 
 namespace doubles {
 
@@ -55,7 +40,7 @@ std::string Utf8(const char* ansi) {
 
 [[noreturn]] void FatalMessage(const char* text) {
     doubles::Calls().fatal.push_back(doubles::Utf8(text));
-    Throw(RecoveryPoint, 2);
+    Throw(RecoveryPoint, kUnwindFailed);
 }
 
 void SetStandardCursor(WORD id) {

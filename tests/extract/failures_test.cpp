@@ -6,11 +6,14 @@
 #include <fstream>
 
 #include "doubles.h"
+#include "common/globals.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "startup/driver.h"
 #include "zip_builder.h"
+
+using namespace host;
 
 namespace {
 
@@ -142,6 +145,45 @@ TEST_F(Failures, DiskFullMidFileKeepsThePartialFile) {
     EXPECT_EQ(Slurp(Out() / "b.txt"), std::string(100, 'b'));
     EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
     EXPECT_EQ(OutputHandle, 0);
+}
+
+// The host may hold writes back and report a failed one at the next call on
+// the file, which for a member's last blocks is its set-time or its close:
+// these are checked as a write is. Each case ends the run with the write
+// error naming b.txt, which keeps what reached the disk; c.txt is not begun.
+TEST_F(Failures, FailuresAfterTheLastWriteAreWriteErrors) {
+    const std::string big(100000, 'b');  // more than the host holds at once
+    const std::string archive =
+        BuildZip({Member{"a.txt", std::string(3000, 'a')}, Member{"b.txt", big}, Member{"c.txt", "c"}});
+    struct Case {
+        const char* what;
+        void (*arm)();
+        size_t kept;  // bytes of b.txt on disk after the run
+    } cases[] = {
+        {"disk full in b.txt's first held bytes, found at a later write",
+         [] { host::seam::LimitDiskSpace(3000 + 1000); }, 1000},
+        {"disk full in b.txt's last held bytes, found at its set-time",
+         [] { host::seam::LimitDiskSpace(3000 + 99000); }, 99000},
+        {"set-time of b.txt refused", [] { host::seam::FailDosCall(0x5701, 2, host::kDosAccessDenied); },
+         big.size()},
+        {"close of b.txt refused", [] { host::seam::FailDosCall(0x3E, 2, host::kDosInvalidHandle); },
+         big.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::seam::Reset();
+        doubles::Reset();
+        std::filesystem::remove_all(Out());
+        c.arm();
+        EXPECT_EQ(Run(archive), kRunFailed);
+        ASSERT_EQ(FatalTexts().size(), 1u);
+        EXPECT_EQ(FatalTexts()[0],
+                  "Fehler beim Schreiben von " + OutDos("b.txt") + ". Mögliche Ursache: Datenträger voll.");
+        EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
+        EXPECT_EQ(Slurp(Out() / "b.txt"), big.substr(0, c.kept));
+        EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
+        EXPECT_EQ(OutputHandle, 0);
+    }
 }
 
 TEST_F(Failures, OutputFileThatCannotBeCreated) {

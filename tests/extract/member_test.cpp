@@ -8,15 +8,18 @@
 #include <filesystem>
 
 #include "doubles.h"
-#include "extract/crc32.h"
+#include "common/crc32.h"
+#include "common/globals.h"
 #include "extract/stages.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "inflate/inflate.h"
 #include "run_fixture.h"
 #include "startup/stub.h"
-#include "ui/dialog.h"
 #include "zip_builder.h"
+
+using namespace host;
 
 namespace {
 

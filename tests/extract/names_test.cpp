@@ -9,11 +9,14 @@
 #include <filesystem>
 
 #include "doubles.h"
-#include "extract/stages.h"
+#include "common/globals.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
 #include "zip_builder.h"
+
+using namespace host;
 
 namespace {
 

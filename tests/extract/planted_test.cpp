@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/globals.h"
 #include "doubles.h"
-#include "extract/stages.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "startup/driver.h"
 #include "zip_builder.h"
 
 namespace {
@@ -80,10 +80,10 @@ TEST_F(Planted, LinkInPlaceOfTheFileIsAskedAboutAndReplaced) {
         const char* pointsTo;
         bool replaced;
     } cases[] = {
-        {IDYES, "victim.txt", true},
-        {IDNO, "victim.txt", false},
+        {host::IDYES, "victim.txt", true},
+        {host::IDNO, "victim.txt", false},
         {0, "victim.txt", true},
-        {IDYES, "not-yet.txt", true},
+        {host::IDYES, "not-yet.txt", true},
         {0, ".", true},  // a link to a folder
     };
     for (const Case& c : cases) {
@@ -121,7 +121,7 @@ TEST_F(Planted, OwnFileThroughALinkIsInUse) {
     ASSERT_GT(n, 0);
     self[n] = '\0';
     fs::create_symlink(self, Out() / "prog");
-    host::seam::PushMessageBoxAnswer(IDOK);
+    host::seam::PushMessageBoxAnswer(host::IDOK);
     EXPECT_EQ(Run(BuildZip({Member{"prog", "not a program"}})), kRunComplete);
     ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
     EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),
@@ -137,7 +137,7 @@ TEST_F(Planted, PatternCharactersAreOrdinary) {
     std::ofstream(Out() / "xy") << "unrelated";
     std::ofstream(Out() / "Foto [1]*.txt") << "old";
     std::ofstream(Out() / "Foto 1 copy.txt") << "unrelated";
-    host::seam::PushMessageBoxAnswer(IDNO);
+    host::seam::PushMessageBoxAnswer(host::IDNO);
     EXPECT_EQ(Run(BuildZip({Member{"a?.txt", "new"}, Member{"x*/in.txt", "in"}, Member{"Foto [1]*.txt", "new"},
                             Member{"[ab].txt", "new"}})),
               kRunComplete);

@@ -6,11 +6,14 @@
 #include <fstream>
 
 #include "doubles.h"
+#include "common/globals.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "startup/driver.h"
 #include "zip_builder.h"
+
+using namespace host;
 
 namespace {
 

@@ -9,14 +9,12 @@
 #include <iterator>
 
 #include "doubles.h"
-#include "extract/crc32.h"
-#include "extract/stages.h"
+#include "common/crc32.h"
+#include "common/globals.h"
 #include "extract/walker.h"
 #include "host/seams.h"
 #include "platform/file.h"
-#include "startup/driver.h"
 #include "startup/stub.h"
-#include "ui/dialog.h"
 
 namespace {
 

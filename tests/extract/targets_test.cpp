@@ -5,9 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
 #include "extract/targets.h"
-#include "extract/walker.h"
-#include "startup/driver.h"
 
 namespace {
 

@@ -37,11 +37,13 @@ TEST(CodePages, EveryCharacterBothPagesShareRoundTrips) {
     // unchanged; only the ones mapped to a stand-in may not.
     for (int b = 0; b < 256; ++b) {
         const unsigned char ansi = host::codepage::kOemToAnsi[b];
-        if (kAnsiToUnicode[ansi] == kOemToUnicode[b])
+        if (kAnsiToUnicode[ansi] == kOemToUnicode[b]) {
             EXPECT_EQ(host::codepage::kAnsiToOem[ansi], b) << "OEM byte " << b;
+        }
         const unsigned char oem = host::codepage::kAnsiToOem[b];
-        if (kOemToUnicode[oem] == kAnsiToUnicode[b])
+        if (kOemToUnicode[oem] == kAnsiToUnicode[b]) {
             EXPECT_EQ(host::codepage::kOemToAnsi[oem], b) << "ANSI byte " << b;
+        }
     }
 }
 

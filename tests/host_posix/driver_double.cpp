@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "common/globals.h"
+#include "host/host.h"
 #include "startup/driver.h"
+
+using namespace host;
 
 uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     char own[262];

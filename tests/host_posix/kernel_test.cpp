@@ -16,10 +16,17 @@ protected:
 };
 
 TEST_F(KernelTest, BlocksComeZeroFilled) {
-    auto* local = static_cast<unsigned char*>(host::LocalAlloc(host::LMEM_ZEROINIT, 2068));
-    ASSERT_NE(local, nullptr);
-    for (int i = 0; i < 2068; ++i) ASSERT_EQ(local[i], 0);
-    EXPECT_EQ(host::LocalFree(local), nullptr);
+    // The second round gets blocks of the same sizes that the first round
+    // filled and freed.
+    for (int round = 0; round < 2; ++round) {
+        for (const unsigned size : {2068u, 132u, 2068u * 8}) {
+            auto* local = static_cast<unsigned char*>(host::LocalAlloc(host::LMEM_ZEROINIT, size));
+            ASSERT_NE(local, nullptr);
+            for (unsigned i = 0; i < size; ++i) ASSERT_EQ(local[i], 0) << "round " << round << ", size " << size;
+            std::memset(local, 0xA5, size);
+            EXPECT_EQ(host::LocalFree(local), nullptr);
+        }
+    }
 }
 
 TEST_F(KernelTest, MoveableGlobalBlockIsReachedOnlyThroughLock) {

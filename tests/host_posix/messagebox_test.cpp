@@ -1,15 +1,23 @@
 // Message boxes on the terminal: answers from standard input, the default
 // button at its end, scripted answers first, every box recorded.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/posix/cursor_record.h"
+#include "host/posix/interrupt.h"
+#include "host/posix/posix_host.h"
 #include "popup_double.h"
 #include "support.h"
+
+using namespace host;
 
 namespace {
 
@@ -23,7 +31,20 @@ constexpr char kAnswersMark[] = "\n#answers#";  // the child's answers follow th
 struct Box {
     const char* text;
     host::UINT style;
+    bool interrupted = false;  // Ctrl+C comes just before the box
 };
+
+// Everything the child writes to `fd` until it ends, which must be with 0.
+std::string CollectFromChild(pid_t child, int fd) {
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return all;
+}
 
 // Shows the boxes in a child process whose standard input holds `input`;
 // the answers and what the child printed.
@@ -38,8 +59,13 @@ Shown ShowOnConsole(const std::string& input, const std::vector<Box>& boxes) {
         close(in[1]);
         close(out[0]);
         std::string answers;
-        for (const Box& box : boxes)
+        for (const Box& box : boxes) {
+            if (box.interrupted) {
+                host::posix::CatchInterrupts();
+                raise(SIGINT);
+            }
             answers += static_cast<char>(host::MessageBox(nullptr, box.text, "Kelvor Self-Extractor", box.style));
+        }
         std::fflush(stdout);
         dup2(2, 1);  // the answers travel apart from the boxes' text
         if (write(out[1], kAnswersMark, sizeof kAnswersMark - 1) < 0 || write(out[1], answers.data(), answers.size()) < 0) _exit(2);
@@ -49,13 +75,7 @@ Shown ShowOnConsole(const std::string& input, const std::vector<Box>& boxes) {
     close(out[1]);
     if (!input.empty() && write(in[1], input.data(), input.size()) < 0) ADD_FAILURE();
     close(in[1]);  // the end of input
-    std::string all;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string all = CollectFromChild(child, out[0]);
     const size_t mark = all.rfind(kAnswersMark);
     if (mark == std::string::npos) return shown;
     shown.output = all.substr(0, mark);
@@ -82,10 +102,58 @@ TEST(MessageBoxConsole, DefaultButtonOnEmptyLineAndAtEndOfInput) {
     EXPECT_EQ(shown.answers, (std::vector<int>{host::IDNO, host::IDYES, host::IDNO, host::IDOK}));
 }
 
+TEST(MessageBoxConsole, CtrlCIsEscape) {
+    // Escape is Cancel where there is one and OK alone; a Yes/No box has no
+    // Escape and asks again, here answered by the line "j".
+    const Shown shown = ShowOnConsole("j\n", {{"Datei wird verwendet", host::MB_OKCANCEL, true},
+                                              {"\xDC" "berschreiben?", host::MB_YESNOCANCEL, true},
+                                              {"Fehler", host::MB_ICONERROR, true},
+                                              {"Abbrechen ?", kCancelQuestion, true}});
+    EXPECT_EQ(shown.answers, (std::vector<int>{host::IDCANCEL, host::IDCANCEL, host::IDOK, host::IDYES}));
+}
+
+// What the boxes shown by `body` wrote to standard error (input and output
+// closed); the body runs in a child process.
+std::string StandardErrorOf(const std::function<void()>& body) {
+    int err[2];
+    if (pipe(err) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err[1], 2);
+        close(err[0]);
+        body();
+        std::fflush(stderr);
+        _exit(0);
+    }
+    close(err[1]);
+    return CollectFromChild(child, err[0]);
+}
+
+TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
+    // What the entry reports when an automatic run fails: the boxes with the
+    // error icon, each once, with their paths as Linux paths.
+    unsetenv("KELVORSFX_DRIVE_C");
+    const std::string reported = StandardErrorOf([] {
+        auto show = [](const char* text, host::UINT style) { host::MessageBox(nullptr, text, "Kelvor Self-Extractor", style); };
+        show("Kelvor Self-Extractor-Dateikopf ung\xFCltig.", host::MB_ICONERROR);
+        show("Unzip-Vorgang abbrechen ?", kCancelQuestion);
+        show("1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
+        show("Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.", host::MB_ICONERROR);
+        host::posix::ReportFailuresOnStandardError();
+        host::posix::ReportFailuresOnStandardError();  // nothing new
+    });
+    EXPECT_EQ(reported,
+              "Kelvor Self-Extractor: Kelvor Self-Extractor-Dateikopf ung\xC3\xBCltig.\n"
+              "Kelvor Self-Extractor: Fehler beim Schreiben von /TMP/X.TXT. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll.\n");
+}
+
 TEST(MessageBoxConsole, PrintsTitleTextAndButtonsInUtf8) {
     const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xE4rz.txt wird \xFC" "bersprungen", host::MB_YESNO}});
     EXPECT_NE(shown.output.find("Kelvor Self-Extractor"), std::string::npos);
-    EXPECT_NE(shown.output.find("Datei C:\\TMP\\märz.txt wird übersprungen"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("Datei /TMP/märz.txt wird übersprungen"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("Ja [J]"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("Nein [N]"), std::string::npos) << shown.output;
 }

@@ -10,6 +10,8 @@
 
 #include "support.h"
 
+using namespace host;
+
 namespace {
 
 class ModulesTest : public test::ScratchTest {};
@@ -91,7 +93,8 @@ TEST_F(ModulesTest, BareNameFindsAModuleByItsFileName) {
 TEST_F(ModulesTest, LoadLibraryAndGetProcAddress) {
     HINSTANCE libm = host::LoadLibrary("libm.so.6");
     ASSERT_NE(libm, nullptr);
-    auto cosine = reinterpret_cast<double (*)(double)>(host::GetProcAddress(libm, "cos"));
+    // Through a generic function pointer, as the platform hands entries out.
+    auto cosine = reinterpret_cast<double (*)(double)>(reinterpret_cast<void (*)()>(host::GetProcAddress(libm, "cos")));
     ASSERT_NE(cosine, nullptr);
     EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
     EXPECT_EQ(host::GetProcAddress(libm, "Ctl3dRegister"), nullptr);

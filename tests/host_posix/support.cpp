@@ -30,7 +30,9 @@ void ScratchTest::SetUp() {
 
 void ScratchTest::TearDown() {
     host::seam::Reset();
-    if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
+    if (!previous_.empty()) {
+        EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
     if (!dir_.empty()) {
         nftw(dir_.c_str(),
              [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,

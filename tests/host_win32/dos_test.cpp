@@ -17,6 +17,8 @@
 #include "host/host.h"
 #include "host/seams.h"
 
+using namespace host;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -432,6 +434,66 @@ TEST_F(DosTest, TheHandleTableRunsOutWithTooManyOpenFiles) {
     r = Call(0x3D00).DsDx("f.bin").Run();
     EXPECT_FALSE(r.carry) << "closed handles are free again";
     Close(r.ax);
+}
+
+// Writes held back by the host: a second handle, the end of the file and a
+// time set see them; a held write that the disk cannot take fails the next
+// call on its handle, once, whichever call that is.
+TEST_F(DosTest, HeldWritesAreSeenByEveryLaterCall) {
+    const std::string a(2048, 'a'), b(2048, 'b');
+    const WORD h = LongOpen("held.bin", 2, 0x12);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(Call(0x4000).Bx(h).Cx(2048).DsDx(a.data()).Run().ax, 2048);
+    const WORD reader = LongOpen("held.bin", 0, 0x01);
+    ASSERT_NE(reader, 0);
+    char buffer[4096] = {};
+    EXPECT_EQ(Call(0x3F00).Bx(reader).Cx(4096).DsDx(buffer).Run().ax, 2048);
+    EXPECT_EQ(Call(0x4000).Bx(h).Cx(2048).DsDx(b.data()).Run().ax, 2048);
+    EXPECT_EQ(Call(0x3F00).Bx(reader).Cx(4096).DsDx(buffer).Run().ax, 2048) << "read by the other handle";
+    EXPECT_EQ(std::string(buffer, 2048), b);
+    Close(reader);
+    EXPECT_EQ(Call(0x4000).Bx(h).Cx(2048).DsDx(a.data()).Run().ax, 2048);
+    EXPECT_EQ(Call(0x4202).Bx(h).Cx(0).Dx(0).Run().ax, 3 * 2048) << "the end with the held bytes";
+    EXPECT_EQ(Call(0x4000).Bx(h).Cx(2048).DsDx(b.data()).Run().ax, 2048);
+    const WORD date = ((2019 - 1980) << 9) | (7 << 5) | 14;
+    EXPECT_FALSE(Call(0x5701).Bx(h).Cx(13 << 11).Dx(date).Run().carry);
+    Close(h);
+    EXPECT_EQ(Slurp(root_ / "held.bin"), a + b + a + b);
+    struct _stat info;
+    ASSERT_EQ(_stat("held.bin", &info), 0);
+    EXPECT_EQ(std::localtime(&info.st_mtime)->tm_year + 1900, 2019) << "no held byte landed after the time";
+}
+
+TEST_F(DosTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
+    struct Case {
+        const char* what;
+        WORD ax, cx, dx;
+    } cases[] = {
+        {"write", 0x4000, 2048, 0}, {"seek", 0x4201, 0, 0}, {"read", 0x3F00, 16, 0},
+        {"set time", 0x5701, 0x6000, 0x2821}, {"close", 0x3E00, 0, 0},
+    };
+    const std::string block(2048, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::seam::Reset();
+        const WORD h = LongOpen("full.bin", 2, 0x12);
+        ASSERT_NE(h, 0);
+        host::seam::LimitDiskSpace(100);
+        host::DosRegisters r = Call(0x4000).Bx(h).Cx(2048).DsDx(block.data()).Run();
+        EXPECT_FALSE(r.carry) << "held";
+        EXPECT_EQ(r.ax, 2048);
+        // An open by name puts the block on disk but reports nothing.
+        const WORD other = LongOpen("other.bin", 2, 0x12);
+        ASSERT_NE(other, 0);
+        Close(other);
+        char buffer[2048];
+        r = Call(c.ax).Bx(h).Cx(c.cx).Dx(c.dx).DsDx(c.ax == 0x4000 ? block.data() : buffer).Run();
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, host::kDosDiskFull);
+        if (c.ax != 0x3E00) Close(h);  // reported once: the close succeeds
+        else EXPECT_TRUE(Call(0x3E00).Bx(h).Run().carry) << "the failed close closed the handle";
+        EXPECT_EQ(Slurp(root_ / "full.bin"), block.substr(0, 100));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "host/host.h"
 #include "host/seams.h"
 
+using namespace host;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,8 @@
 #include "host/host.h"
 #include "host/seams.h"
 
+using namespace host;
+
 namespace {
 
 constexpr host::UINT WM_GETTEXT = 0x000D;

@@ -527,15 +527,21 @@ TEST(Inflate, BlocksBuildTheirTablesInTheSpecifiedSizes) {
     EXPECT_EQ(dynamic, (std::vector<unsigned>{33, 513, 65}));  // code-length root lowered to its longest: 5 bits
 }
 
+// Decodes the fed stream under the doubles' unwind point; true when it
+// unwound. The jump lands in this small frame, so the caller's loop keeps
+// its variables.
+bool InflateUnwinds() {
+    if (setjmp(doubles::UnwindPoint()) != 0) return true;
+    InflateStream();
+    return false;
+}
+
 TEST(Inflate, FailedTableAllocationIsFatalAndLeavesNothingBehind) {
     for (int failing : {1, 60, 106}) {
         doubles::Feed({0x03, 0x00});
         doubles::ResetHeapCounts();
         doubles::FailAllocation(failing);
-        if (setjmp(doubles::UnwindPoint()) == 0) {
-            InflateStream();
-            ADD_FAILURE() << "the stream ended without its tables";
-        }
+        if (!InflateUnwinds()) ADD_FAILURE() << "the stream ended without its tables";
         doubles::FailAllocation(0);
         EXPECT_EQ(doubles::FatalText(), "Nicht gen\xFCgend Speicher");
         EXPECT_EQ(Decode({0x03, 0x00}).result, 0);

@@ -4,14 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "extract/stages.h"
+#include "common/driver_calls.h"
+#include "common/globals.h"
 #include "host/host.h"
-#include "startup/driver.h"
-
-uint8_t* InputPointer;
-uint16_t InputCount;
-uint32_t RemainingCompressed;
-uint8_t* WindowBuffer;
+#include "inflate/stage_calls.h"
 
 namespace {
 

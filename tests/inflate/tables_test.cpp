@@ -46,7 +46,7 @@ Found Follow(const DecodeEntry* root, int rootBits, uint32_t pattern) {
     while (e->op > OpLiteral && e->op != OpInvalid) {
         used += e->bits;
         pattern >>= e->bits;
-        int sub = e->op - OpLiteral;
+        int sub = int(LinkBits(e->op));
         e = &e->link[pattern & ((1u << sub) - 1)];
     }
     return {e->op, e->value, used + e->bits};
@@ -139,7 +139,9 @@ TEST_F(Tables, SmallSetsFillEveryRootPattern) {
         for (size_t i = 0; i < c.root.size(); i++) {
             EXPECT_EQ(b.table[i].op, c.root[i].op) << "index " << i;
             EXPECT_EQ(b.table[i].bits, c.root[i].bits) << "index " << i;
-            if (c.root[i].op != OpInvalid) EXPECT_EQ(b.table[i].value, c.root[i].value) << "index " << i;
+            if (c.root[i].op != OpInvalid) {
+                EXPECT_EQ(b.table[i].value, c.root[i].value) << "index " << i;
+            }
         }
         EXPECT_EQ(b.table[-1].link, nullptr);  // the hidden cell: no further block
         FreeDecodeTables(b.table);
@@ -187,7 +189,9 @@ TEST_F(Tables, FixedLiteralCodeTakes105Blocks) {
     for (int s = 257; s < 288; s++) {
         Found f = Follow(b.table, b.bits, Reverse(codes[s], lengths[s]));
         EXPECT_EQ(f.op, kLengthExtra[s - 257]) << "symbol " << s;
-        if (s < 286) EXPECT_EQ(f.value, kLengthBase[s - 257]) << "symbol " << s;
+        if (s < 286) {
+            EXPECT_EQ(f.value, kLengthBase[s - 257]) << "symbol " << s;
+        }
     }
     // The chain of hidden cells reaches every block exactly once.
     int chained = 0;

@@ -16,6 +16,7 @@ Run: mksfx_test.py --mksfx PATH [--dist DIR] [unittest options]
 """
 import argparse
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -121,6 +122,61 @@ def write_tree(root):
 
 # ------------------------------------------------- independent reader
 
+def signed_fields(image):
+    """(offset, size) of the CheckSum and the certificate-table entry of a PE
+    image: the bytes that Authenticode signing rewrites."""
+    if image[:2] != b"MZ" or len(image) < 0x40:
+        return []
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0" or len(image) < pe + 26:
+        return []
+    optional_size = struct.unpack_from("<H", image, pe + 20)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    if magic not in (0x10B, 0x20B) or len(image) < optional + optional_size or optional_size < 68:
+        return []
+    count_at = 92 if magic == 0x10B else 108
+    fields = [(optional + 64, 4)]
+    if optional_size >= count_at + 4 and struct.unpack_from("<I", image, optional + count_at)[0] > 4 \
+            and optional_size >= count_at + 4 + 5 * 8:
+        fields.append((optional + count_at + 4 + 4 * 8, 8))
+    return fields
+
+
+def pe_stub_image(magic=0x10B):
+    """A stub image with the headers of a Windows program and zero CheckSum
+    and certificate entry, as the linker leaves them."""
+    image = bytearray(0x300) + stub_image()
+    image[:2] = b"MZ"
+    optional_size = 224 if magic == 0x10B else 240
+    struct.pack_into("<I", image, 0x3C, 0x180)
+    image[0x180:0x184] = b"PE\0\0"
+    struct.pack_into("<H", image, 0x180 + 20, optional_size)
+    optional = 0x180 + 24
+    image[optional:optional + optional_size] = bytes(range(optional_size))
+    struct.pack_into("<H", image, optional, magic)
+    count_at = 92 if magic == 0x10B else 108
+    struct.pack_into("<I", image, optional + count_at, 16)
+    struct.pack_into("<I", image, optional + 64, 0)
+    struct.pack_into("<II", image, optional + count_at + 4 + 32, 0, 0)
+    assert image.find(SIGNATURE) > optional + optional_size
+    return bytes(image)
+
+
+def sign_like_authenticode(path, certificate=b"\x30\x82" + bytes(600)):
+    """What a signing tool does to a file: pad it to 8 bytes, append the
+    certificate table, point the entry at it and write a CheckSum."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    data += bytes(-len(data) % 8)
+    table = len(data)
+    data += struct.pack("<IHH", 8 + len(certificate), 0x200, 2) + certificate
+    (checksum, _), (entry, _) = signed_fields(data)
+    struct.pack_into("<I", data, checksum, 0x1A2B3C)
+    struct.pack_into("<II", data, entry, table, len(data) - table)
+    with open(path, "wb") as f:
+        f.write(data)
+
 class Sfx:
     """A self-extracting file read without mksfx's help."""
     def __init__(self, path):
@@ -137,6 +193,8 @@ class Sfx:
     def computed_crc(self):
         prefix = bytearray(self.data[:self.archive])
         prefix[self.record_at + 8:self.record_at + 12] = b"\0\0\0\0"
+        for at, size in signed_fields(prefix):
+            prefix[at:at + size] = bytes(size)
         return zlib.crc32(bytes(prefix))
 
     def strings(self):
@@ -590,6 +648,99 @@ class RecordAndSettings(Case):
         self.assertIn(b"does NOT verify", r.stdout)
 
 
+class SignedFiles(Case):
+    """A signed Windows file: the signature's two header fields are left out
+    of the self-check, every other byte before the archive is still in it."""
+    def setUp(self):
+        super().setUp()
+        with zipfile.ZipFile(self.path("a.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("one.txt", b"1" * 1234)
+
+    def info(self, sfx):
+        r = mksfx("--info", sfx)
+        return r.returncode, r.stdout.decode("utf-8", "replace")
+
+    def test_signed_header_fields_are_left_out_of_the_self_check(self):
+        for magic in (0x10B, 0x20B):
+            with self.subTest(magic=hex(magic)):
+                self.write("stub.img", pe_stub_image(magic))
+                sfx = self.build(self.path("a.zip"), out="pe%x.sfx" % magic)
+                code, text = self.info(sfx)
+                self.assertEqual(code, 0, text)
+                self.assertIn("Signature          none\n", text)
+                sign_like_authenticode(sfx)
+                s = Sfx(sfx)
+                self.assertEqual(s.crc, s.computed_crc())
+                code, text = self.info(sfx)
+                self.assertEqual(code, 0, text)
+                self.assertIn("verifies", text)
+                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+\)")
+
+    def test_damage_to_a_signed_file_is_still_found(self):
+        self.write("stub.img", pe_stub_image())
+        sfx = self.build(self.path("a.zip"))
+        sign_like_authenticode(sfx)
+        with open(sfx, "rb") as f:
+            signed = f.read()
+        checksum, entry = signed_fields(signed)
+        places = {"DOS header": 2, "e_lfanew": 0x3C, "byte before CheckSum": checksum[0] - 1,
+                  "byte after CheckSum": checksum[0] + 4, "byte after the entry": entry[0] + 8,
+                  "image tail": signed.find(b"image tail")}
+        for what, at in places.items():
+            with self.subTest(what=what):
+                damaged = bytearray(signed)
+                damaged[at] ^= 0x01
+                self.write("damaged.sfx", bytes(damaged))
+                code, text = self.info(self.path("damaged.sfx"))
+                self.assertEqual(code, 1, text)
+                self.assertIn("does NOT verify", text)
+
+    def test_file_signed_by_osslsigncode_passes_and_zip_tools_read_it(self):
+        stub = os.path.join(DIST or "", "kelvorsfx.exe")
+        if not DIST or not os.path.exists(stub):
+            self.skipTest("dist/kelvorsfx.exe is not built")
+        for tool in ("osslsigncode", "openssl"):
+            if not shutil.which(tool):
+                self.skipTest("%s is not installed (scripts/setup.sh installs it)" % tool)
+        key, cert = make_certificate(self.dir)
+        r = mksfx("-o", self.path("plain.exe"), "--stub", stub, self.path("a.zip"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        signed = sign_with_osslsigncode(self.path("plain.exe"), self.path("signed.exe"), key, cert)
+        r = run(["osslsigncode", "verify", "-CAfile", cert, signed])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        code, text = self.info(signed)
+        self.assertEqual(code, 0, text)
+        self.assertIn("verifies", text)
+        self.assertIn("Signature          signed", text)
+        s = Sfx(signed)
+        self.assertEqual(s.crc, s.computed_crc())
+        # unzip reads the file as before; 7z sees a signed Windows program
+        # whose appended archive it tests as item [0].
+        r = run(["unzip", "-t", signed])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotIn(b"warning", (r.stdout + r.stderr).lower())
+        r = run(["7z", "t", signed])
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertIn(b"Everything is Ok", r.stdout)
+        self.assertEqual(Sfx(signed).walk(), [(b"one.txt", b"1" * 1234)])
+
+
+def make_certificate(folder):
+    """A self-signed code-signing certificate of our own, made for the test."""
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    r = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+             "-days", "2", "-subj", "/CN=Kelvor Test Publisher", "-addext", "extendedKeyUsage=codeSigning"])
+    assert r.returncode == 0, r.stderr
+    return key, cert
+
+
+def sign_with_osslsigncode(source, target, key, cert):
+    r = run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Kelvor test", "-in", source,
+             "-out", target])
+    assert r.returncode == 0, r.stdout + r.stderr
+    return target
+
+
 class FromFolders(Case):
     def test_tree_is_archived_with_oem_names_folder_entries_and_dos_times(self):
         root = self.path("tree")
@@ -638,6 +789,59 @@ class FromFolders(Case):
         self.assertEqual({m for m in self.methods(outputs[("-0", "a")])}, {0})
         self.assertIn(8, self.methods(outputs[("-1", "a")]))
         self.assertLessEqual(len(outputs[("-12", "a")]), len(outputs[("-1", "a")]))
+
+    def test_any_number_of_threads_gives_the_bytes_of_one(self):
+        # Members of very different sizes finish out of order on many threads.
+        root = self.path("many")
+        rng = random.Random(7)
+        for i in range(80):
+            size = rng.choice([0, 1, 100, 5000, 70000, 300000])
+            body = bytes(rng.getrandbits(8) for _ in range(min(size, 2000))) + b"text %d " % i * (size // 8)
+            folder = os.path.join(root, "d%d" % (i % 7))
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "f%02d.bin" % i), "wb") as f:
+                f.write(body[:size])
+            os.utime(os.path.join(folder, "f%02d.bin" % i), (1700000000 + i, 1700000000 + i))
+        os.makedirs(os.path.join(root, "empty"))
+        outputs = {}
+        for jobs in ("1", "2", "7", "32", None):
+            out = self.path("jobs-%s.sfx" % jobs)
+            r = mksfx("-o", out, "--stub", self.stub, *(["--jobs", jobs] if jobs else []), "-r", root)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertNotIn(b"compressed", r.stderr, "a progress line on a pipe")
+            with open(out, "rb") as f:
+                outputs[jobs] = f.read()
+        for jobs, data in outputs.items():
+            self.assertEqual(data, outputs["1"], "--jobs %s" % jobs)
+        self.assert_tools_accept(self.path("jobs-7.sfx"))
+
+    def test_progress_line_only_on_a_terminal(self):
+        # A build that takes some seconds at the highest level on one thread.
+        rng = random.Random(3)
+        words = [("".join(rng.choice("abcdefghij") for _ in range(rng.randint(2, 9)))).encode() for _ in range(4000)]
+        os.makedirs(self.path("long"))
+        for i in range(6):
+            with open(self.path("long/part%d.txt" % i), "wb") as f:
+                f.write(b" ".join(rng.choice(words) for _ in range(700000)))
+        args = [MKSFX, "-o", self.path("long.sfx"), "--stub", self.stub, "-12", "--jobs", "1", "-r", self.path("long")]
+        import pty
+        main, side = pty.openpty()
+        proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=side)
+        os.close(side)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(main, 4096)
+            except OSError:  # the program closed its end
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(main)
+        self.assertEqual(proc.wait(), 0, seen)
+        self.assertRegex(seen, rb"\rmksfx: [0-5] of 6 members compressed, \d+ %")
+        self.assertTrue(seen.endswith(b"\r"), "the line is wiped at the end: %r" % seen[-80:])
+        self.assert_tools_accept(self.path("long.sfx"))
 
     def methods(self, data):
         path = self.write("m.sfx", data)
@@ -715,6 +919,36 @@ class Usage(Case):
                        "-r", "-12", "--info"):
             self.assertIn(option.encode(), r.stdout)
 
+    def test_man_page_describes_the_options_of_help(self):
+        """Each option with its argument, in --help and as a tagged paragraph
+        of docs/mksfx.1, both ways round."""
+        import re
+        text = mksfx("--help").stdout.decode()
+        in_help = set()
+        for line in text.splitlines():
+            m = re.match(r"^  (-\S.*?)(?: {2,}|$)", line)
+            if m:
+                in_help.add(m.group(1))
+        man = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "mksfx.1")
+        with open(man, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        in_man = set()
+        for tag, line in zip(lines, lines[1:]):
+            if tag == ".TP":
+                words = line.split(None, 1)[1].replace('"', "").replace("\\-", "-")
+                in_man.add(re.sub(r" ,", ",", re.sub(r"\s+", " ", words)).strip())
+        for parsed in ("-o OUT", "-0 .. -12", "-h, --help", "--jobs N"):
+            self.assertIn(parsed, in_help)
+        self.assertEqual(in_man, in_help)
+
+    def test_version_is_the_projects(self):
+        import re
+        cmake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+        with open(cmake) as f:
+            version = re.search(r"project\(kelvorsfx VERSION (\S+)", f.read()).group(1)
+        r = mksfx("--version")
+        self.assertEqual((r.returncode, r.stdout.decode()), (0, "mksfx %s\n" % version))
+
     def test_bad_command_lines(self):
         with zipfile.ZipFile(self.path("a.zip"), "w") as z:
             z.writestr("a", b"a")
@@ -724,6 +958,8 @@ class Usage(Case):
             [a, "--fill", "many"],
             [a, "--fill", "9999999999"],     # refused before gigabytes are allocated
             [a, "-9"],                       # a level without -r
+            [a, "--jobs", "2"],              # threads without -r
+            ["--jobs", "0", "-r", a],
             ["--no-settings", "--banner", "x", a],
             [a, a],
             [],

@@ -13,6 +13,8 @@
 #include "platform/file.h"
 #include "scratch.h"
 
+using namespace host;
+
 namespace {
 
 using host::seam::DosCalls;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
 #include "startup/driver.h"
 #include "startup_fixture.h"
 

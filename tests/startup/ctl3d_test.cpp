@@ -2,10 +2,14 @@
 // instance, unregistered at the end; skipped on Windows 95.
 #include <gtest/gtest.h>
 
+#include "common/globals.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "startup/driver.h"
 #include "startup/stub.h"
 #include "startup_fixture.h"
+
+using namespace host;
 
 namespace {
 

@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/exit_codes.h"
+#include "common/globals.h"
+#include "host/host.h"
 #include "startup/catalogue.h"
-#include "startup/driver.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"
+
+using namespace host;
 
 namespace doubles {
 

@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "doubles.h"
+#include "common/driver_calls.h"
+#include "common/exit_codes.h"
+#include "common/globals.h"
+#include "host/host.h"
 #include "host/posix/cursor_record.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
 #include "startup/stub.h"
 #include "startup_fixture.h"
+
+using namespace host;
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/globals.h"
 #include "startup/stub.h"
 
 namespace {

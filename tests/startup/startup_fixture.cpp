@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "doubles.h"
-#include "extract/crc32.h"
+#include "common/crc32.h"
+#include "common/globals.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
-#include "startup/stub.h"
+
+using namespace host;
 
 const char kStubDamagedText[] =
     "Kelvor Self-Extractor-Dateikopf ung\xFCltig. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "

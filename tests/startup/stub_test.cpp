@@ -2,15 +2,20 @@
 // self-extracting test files with ArchiveHandle open on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
+#include "host/host.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/catalogue.h"
 #include "startup/driver.h"
 #include "startup/stub.h"
 #include "startup_fixture.h"
+
+using namespace host;
 
 namespace {
 
@@ -109,6 +114,106 @@ TEST_F(SelfCheck, UnreadablePrefixFails) {
         FileClose(ArchiveHandle);
         ArchiveHandle = 0;
     }
+}
+
+// A file whose image has the headers of a Windows program, as the Windows
+// stub has them: signing it rewrites the optional header's CheckSum and the
+// certificate-table entry after the builder computed StubCrc.
+class SignedImage : public SelfCheck {
+protected:
+    static constexpr uint32_t kPe = 0x100;                  // e_lfanew
+    static constexpr uint32_t kOptional = kPe + 4 + 20;      // after "PE\0\0" and the file header
+    static constexpr uint32_t kChecksum = kOptional + 64;
+    static constexpr uint32_t kRecordAt = 560;
+
+    static uint32_t CertificateEntry(uint16_t magic) { return kOptional + (magic == 0x20B ? 144 : 128); }
+
+    // The file as the builder makes it, with zero CheckSum and entry.
+    static SfxFile Build(uint16_t magic = 0x10B, uint32_t directories = 16) {
+        SfxLayout layout;
+        layout.imageSize = 700;
+        layout.recordAt = kRecordAt;
+        SfxFile f = BuildSfx(layout);
+        std::vector<uint8_t>& b = f.bytes;
+        auto put = [&b](uint32_t at, uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        };
+        uint16_t optionalSize = magic == 0x20B ? 240 : 224;
+        put(0x3C, kPe, 4);
+        put(kPe, 0x00004550, 4);  // "PE\0\0"
+        put(kPe + 4 + 16, optionalSize, 2);
+        put(kOptional, magic, 2);
+        put(kOptional + (magic == 0x20B ? 108 : 92), directories, 4);
+        put(kChecksum, 0, 4);
+        put(CertificateEntry(magic), 0, 4);
+        put(CertificateEntry(magic) + 4, 0, 4);
+        put(kRecordAt + 8, 0, 4);
+        f.stubCrc = ZipCrc(b.data(), f.archiveOffset);
+        put(kRecordAt + 8, f.stubCrc, 4);
+        return f;
+    }
+    // What signing does to the headers (the certificate itself lies after the archive).
+    static SfxFile Sign(SfxFile f, uint16_t magic = 0x10B) {
+        const uint8_t written[] = {0x3D, 0xA2, 0x01, 0x00};
+        const uint8_t entry[] = {0x78, 0x0F, 0x01, 0x00, 0xE8, 0x05, 0x00, 0x00};
+        std::copy(written, written + 4, f.bytes.begin() + kChecksum);
+        std::copy(entry, entry + 8, f.bytes.begin() + CertificateEntry(magic));
+        return f;
+    }
+    bool SoundFile(const SfxFile& f) {
+        host::seam::Reset();
+        Install(f);
+        bool sound = Sound();
+        FileClose(ArchiveHandle);
+        ArchiveHandle = 0;
+        return sound;
+    }
+};
+
+TEST_F(SignedImage, SignedFilePassesInBothImageFormats) {
+    for (uint16_t magic : {0x10B, 0x20B}) {
+        SCOPED_TRACE(magic);
+        SfxFile unsigned_ = Build(magic);
+        EXPECT_TRUE(SoundFile(unsigned_));
+        EXPECT_TRUE(SoundFile(Sign(unsigned_, magic)));
+    }
+}
+
+TEST_F(SignedImage, EveryOtherHeaderByteIsStillChecked) {
+    SfxFile signedFile = Sign(Build());
+    struct Case {
+        const char* what;
+        uint32_t at;
+    } cases[] = {
+        {"e_lfanew", 0x3C},
+        {"PE signature", kPe + 1},
+        {"size of the optional header", kPe + 4 + 16},
+        {"optional header magic", kOptional},
+        {"byte before CheckSum", kChecksum - 1},
+        {"byte after CheckSum", kChecksum + 4},
+        {"number of directory entries", kOptional + 92},
+        {"directory entry before the certificates", CertificateEntry(0x10B) - 1},
+        {"directory entry after the certificates", CertificateEntry(0x10B) + 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SfxFile damaged = signedFile;
+        damaged.bytes[c.at] ^= 0x01;
+        EXPECT_FALSE(SoundFile(damaged));
+    }
+}
+
+TEST_F(SignedImage, DirectoryWithoutACertificateEntryKeepsThoseBytesChecked) {
+    // Four entries end before the certificate entry's place: its bytes are
+    // ordinary header bytes then, while CheckSum is still left out.
+    SfxFile f = Build(0x10B, 4);
+    SfxFile checksum = f;
+    checksum.bytes[kChecksum] ^= 0x01;
+    EXPECT_TRUE(SoundFile(checksum));
+    SfxFile entry = f;
+    entry.bytes[CertificateEntry(0x10B)] ^= 0x01;
+    EXPECT_FALSE(SoundFile(entry));
 }
 
 class Settings : public StartupTest {};

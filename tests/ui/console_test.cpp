@@ -1,17 +1,23 @@
 // The dialog on a terminal: DialogBoxIndirect's modal loop fed from a text
 // input, with the real dialog procedure, as a person or a script drives the
 // Linux stub.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "extract/stages.h"
+#include "common/globals.h"
 #include "extract/walker.h"
+#include "host/catch.h"
+#include "host/host.h"
+#include "host/posix/interrupt.h"
 #include "host/posix/user_test.h"
-#include "startup/driver.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 
@@ -66,7 +72,7 @@ TEST_F(Console, ShowsTheDialogInUtf8AndEndsAtTheEndOfInput) {
     std::strcpy(CommandText, "EDIT X.TXT");
     const std::string out = Run("");
     EXPECT_NE(out.find("Kelvor Self-Extractor [ARCHIVE.EXE]"), std::string::npos);
-    EXPECT_NE(out.find("Unzip-Verzeichnis: C:\\TMP [V]"), std::string::npos);
+    EXPECT_NE(out.find("Unzip-Verzeichnis: " + root_ + "/c/TMP [V]"), std::string::npos);  // C:\TMP on Linux
     EXPECT_NE(out.find("[ ] Dateien ohne Nachfrage \xC3\x9C" "berschreiben [\xC3\x9C]"), std::string::npos);
     EXPECT_NE(out.find("[x] Nach dem Unzip-Vorgang ausf\xC3\xBC" "hren: EDIT X.TXT [a]"), std::string::npos);
     EXPECT_NE(out.find("Unzip [U] (Vorgabe)"), std::string::npos);
@@ -125,6 +131,55 @@ TEST_F(Console, AutoModeNeedsNoInputAndShowsProgress) {
     EXPECT_NE(out.find("[########............]  40 %  Dekomprimiere liesmich.txt"), std::string::npos);
     EXPECT_NE(out.find("2 Dateien erfolgreich mit Unzip entpackt"), std::string::npos);
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Console, CtrlCAtThePromptClosesAsEscape) {
+    host::posix::CatchInterrupts();
+    raise(SIGINT);  // pressed before the dialog reads its first line
+    Run("U\n");
+    EXPECT_EQ(RunCalls, 0);  // "U" was never read
+    EXPECT_EQ(commands, std::vector<WPARAM>{IDCANCEL});
+    EXPECT_EQ(result_, 1);
+}
+
+TEST_F(Console, CtrlCDuringARunIsKeyInputToTheDialog) {
+    // The run's cancel poll takes a key for the dialog as the request to
+    // cancel (the extraction's tests show the question it then asks).
+    host::posix::CatchInterrupts();  // as on a terminal
+    MSG taken = {};
+    RunBody = [&taken] {
+        raise(SIGINT);
+        while (PeekMessage(&taken, nullptr, 0, 0, PM_REMOVE) && taken.message != WM_KEYDOWN) {
+        }
+        return kRunComplete;
+    };
+    Run("\n");
+    ASSERT_EQ(RunCalls, 1);
+    EXPECT_EQ(taken.message, WM_KEYDOWN);
+    EXPECT_EQ(taken.wParam, static_cast<WPARAM>(host::posix::VK_CANCEL));
+    EXPECT_EQ(taken.hwnd, DialogHandle);
+}
+
+TEST_F(Console, TheMeterReaches100PercentOnlyWhenTheRunCompletes) {
+    struct Case {
+        const char* what;
+        bool abandoned;
+    } cases[] = {{"complete", false}, {"abandoned by an unwind", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoFlag = 1;
+        host::seam::FailSetTimer(true);  // the meter at once
+        RunBody = [&c] {
+            SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, 40, 0);
+            if (!c.abandoned) return kRunComplete;
+            host::CATCHBUF point;
+            if (Catch(point) == 0) host::Throw(point, 2);  // a fatal message or a Yes to the cancel question
+            return kRunFailed;
+        };
+        const std::string out = Run("");
+        EXPECT_NE(out.find(" 40 %"), std::string::npos) << out;
+        EXPECT_EQ(out.find("100 %") != std::string::npos, !c.abandoned) << out;
+    }
 }
 
 TEST_F(Console, ADialogThatIgnoresCancelStillEndsWithTheInput) {

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "host/common/dialog_template.h"
+#include "host/host.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 using host::tmpl::DialogTemplate;
 using host::tmpl::ParseDialogTemplate;
@@ -73,8 +76,8 @@ std::vector<BYTE> OneControl(const std::vector<BYTE>& classAndText, BYTE count =
     std::vector<BYTE> t = {0x00, 0x00, 0x00, 0x90, count, 1, 0, 2, 0, 3, 0, 4, 0,
                            0xFF, 0x05, 0x00,  // menu by ordinal
                            0x00, 'T', 'i', 't', 'e', 'l', 0x00};
-    const BYTE control[] = {10, 0, 20, 0, 30, 0, 40, 0, 7, 0, 0, 0, 0, 0x50};
-    t.insert(t.end(), control, control + sizeof control);
+    const std::vector<BYTE> control = {10, 0, 20, 0, 30, 0, 40, 0, 7, 0, 0, 0, 0, 0x50};
+    t.insert(t.end(), control.begin(), control.end());
     t.insert(t.end(), classAndText.begin(), classAndText.end());
     t.push_back(2);  // two bytes of creation data, skipped
     t.push_back(0xAA);

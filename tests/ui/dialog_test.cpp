@@ -7,15 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "extract/stages.h"
+#include "common/exit_codes.h"
+#include "common/globals.h"
 #include "extract/walker.h"
+#include "host/host.h"
 #include "host/posix/popup.h"
 #include "host/posix/user_test.h"
-#include "startup/driver.h"
 #include "startup/stub.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 

@@ -1,36 +1,14 @@
-// Stand-ins for what the user interface takes from the start-up and the
-// extraction: the driver's globals, the catalogue's texts (in ANSI, as the
-// catalogue holds them once expanded), the stub record, the run counters and
-// a scriptable RunExtraction.
+// Stand-ins for what the user interface calls in the start-up and the
+// extraction: the catalogue's texts (in ANSI, as the catalogue holds them once
+// expanded), a scriptable RunExtraction and the last path component. The
+// globals are the shared layer's.
 #include <cstring>
 
-#include "extract/stages.h"
+#include "common/catalogue_entries.h"
+#include "common/globals.h"
 #include "extract/targets.h"
 #include "extract/walker.h"
-#include "startup/catalogue.h"
-#include "startup/driver.h"
-#include "startup/stub.h"
 #include "ui_fixture.h"
-
-char OwnPath[kPathBufferSize];
-char TargetFolder[kPathBufferSize];
-char CommandText[kCommandTextSize];
-char BannerText[kBannerTextSize];
-uint8_t AutoFlag;
-uint8_t OverwriteFlag;
-HWND DialogHandle;
-const char kProgramTitle[] = "Kelvor Self-Extractor";
-
-volatile StubRecordLayout StubRecord;
-uint32_t BytesWritten;
-uint32_t LastMeterUpdate;
-uint32_t FilesExtracted;
-uint16_t CloseRequested;
-uint8_t RunBusy;
-uint32_t MembersFound;
-uint8_t ArchiveDamaged;
-uint16_t AutoExitCode;
-char AnsiName[kPathBufferSize];
 
 std::function<uint16_t()> RunBody;
 int RunCalls;

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "startup/driver.h"
+#include "common/globals.h"
+#include "host/host.h"
 #include "ui/launch.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 

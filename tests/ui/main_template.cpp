@@ -6,6 +6,8 @@
 
 #include "ui_fixture.h"
 
+using namespace host;
+
 namespace {
 
 struct Control {

@@ -3,12 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "extract/walker.h"
+#include "common/globals.h"
+#include "host/host.h"
 #include "host/posix/gdi_record.h"
 #include "host/posix/user_test.h"
 #include "ui/controls.h"
 #include "ui/meter.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 

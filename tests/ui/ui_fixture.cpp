@@ -8,14 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "extract/stages.h"
-#include "extract/walker.h"
+#include "common/globals.h"
+#include "host/host.h"
 #include "host/posix/gdi_record.h"
 #include "host/posix/user_test.h"
-#include "startup/driver.h"
 #include "startup/stub.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"
+
+using namespace host;
 
 namespace {
 

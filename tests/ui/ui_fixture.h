@@ -13,7 +13,7 @@
 #include "host/seams.h"
 
 // The 356-byte Windows 3.x template of the main dialog.
-std::vector<BYTE> MainDialogTemplate();
+std::vector<host::BYTE> MainDialogTemplate();
 
 // RunExtraction as the dialog sees it: counts its calls, sets RunBusy for its
 // duration and returns what RunBody returns (0 when unset).
@@ -30,7 +30,7 @@ class UiTest : public ::testing::Test {
     void TearDown() override;
 
     // The main dialog with MainDialogProc, after WM_INITDIALOG.
-    HWND OpenMainDialog();
+    host::HWND OpenMainDialog();
     // Lets the dialog manager take the queued messages.
     void Pump();
     void Press(int id);  // WM_COMMAND as a click sends it
@@ -38,12 +38,12 @@ class UiTest : public ::testing::Test {
     std::string Text(int id);
     bool Visible(int id);
     bool Enabled(int id);
-    WPARAM Check(int id);
+    host::WPARAM Check(int id);
     bool Ended();
     // Message boxes shown since SetUp.
     const std::vector<host::seam::MessageBoxRecord>& Boxes();
 
     std::string root_;  // a fresh folder: drive C: is root_/c, the Windows folder root_/win
-    HWND dialog_ = nullptr;
-    std::vector<BYTE> template_;
+    host::HWND dialog_ = nullptr;
+    std::vector<host::BYTE> template_;
 };

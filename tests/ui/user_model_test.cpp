@@ -4,9 +4,12 @@
 // values, class names, extra bytes).
 #include <cstring>
 
+#include "host/host.h"
 #include "host/posix/popup.h"
 #include "host/posix/user_test.h"
 #include "ui_fixture.h"
+
+using namespace host;
 
 namespace {
 

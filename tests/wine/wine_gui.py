@@ -21,6 +21,7 @@ test run cannot capture their windows.
 Exit code 77 (ctest's skip) when Wine, Xvfb or xdotool are not installed.
 
 Usage: wine_gui.py SCENARIO --mksfx PATH --stub PATH --work DIR [--prefix DIR] [--shots DIR]
+                   [--mksfx-exe PATH]
 """
 import argparse
 import fcntl
@@ -462,6 +463,118 @@ def scenario_makers(args, s):
         raise Failure("; ".join(problems))
 
 
+def make_certificate(folder):
+    """A self-signed code-signing certificate made for the test."""
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=Kelvor Test Publisher", "-addext", "extendedKeyUsage=codeSigning"],
+                   check=True, capture_output=True)
+    return key, cert
+
+
+def scenario_signed(args, s):
+    """A file signed with osslsigncode verifies and extracts unattended; one
+    byte changed in its image makes it refuse to run with the damaged-stub
+    message and extract nothing."""
+    if not shutil.which("osslsigncode") or not shutil.which("openssl"):
+        raise Failure("osslsigncode or openssl is missing (scripts/setup.sh installs them)")
+    exe, files = sfx_with_tree(args, "unsigniert.exe")
+    key, cert = make_certificate(args.work)
+    signed = os.path.join(args.work, "signiert.exe")
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Kelvor test",
+                    "-in", exe, "-out", signed], check=True, capture_output=True)
+    verify = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, signed], capture_output=True, text=True)
+    if verify.returncode != 0:
+        raise Failure("osslsigncode verify: %s" % verify.stdout)
+    out = os.path.join(args.work, "aus signiert")
+    code = s.wait_exit(s.start(signed, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("the signed file ended with exit code %d" % code)
+    check_files(out, files)
+
+    data = bytearray(open(signed, "rb").read())
+    data[0x600] ^= 0x01  # in the first section, far from the fields that signing writes
+    damaged = os.path.join(args.work, "beschaedigt.exe")
+    with open(damaged, "wb") as f:
+        f.write(data)
+    out = os.path.join(args.work, "aus beschaedigt")
+    s.env["WINEDEBUG"] = "-all,trace+msgbox"  # Wine logs the text of each message box
+    try:
+        proc = s.start(damaged, "/AUTO", windows_path(out))
+    finally:
+        del s.env["WINEDEBUG"]
+    box = s.wait_window(TITLE)
+    s.keys(box, "Return")
+    code = s.wait_exit(proc)
+    log = open(os.path.join(args.work, "wine-%d.log" % (len(s.programs) - 1)), "rb").read().decode("latin-1")
+    # Wine writes the characters beyond ASCII as \XXXX (hexadecimal UTF-16).
+    texts = re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), log)
+    if "Kelvor Self-Extractor-Dateikopf ung\u00fcltig." not in texts:
+        raise Failure("the damaged file did not say its stub is damaged: %r" % log[-500:])
+    if os.path.exists(out):
+        raise Failure("the damaged file extracted into %s (exit code %d)" % (out, code))
+
+
+def scenario_mksfx_exe(args, s):
+    """mksfx.exe under Wine: names beyond the ANSI code page on the command
+    line and on disk, a file that the stub extracts, the same bytes as the
+    Linux mksfx where no compression is involved, and --info."""
+    if not os.path.isfile(args.mksfx_exe):
+        raise Failure("%s is missing; build the cross tree first" % args.mksfx_exe)
+    source = os.path.join(args.work, "Quelle \u65e5\u672c")  # Japanese: no place in 1252 or 850
+    files = make_tree(os.path.join(source, "tree"))
+    with open(os.path.join(source, "tree", "\u65e5\u672c.txt"), "wb") as f:
+        f.write(b"nur mit --force")
+    files["__.txt"] = b"nur mit --force"
+
+    def run_exe(*options):
+        result = subprocess.run(["bash", os.path.join(SCRIPTS, "wine-run.sh"), args.mksfx_exe] + list(options),
+                                env=s.env, capture_output=True, cwd=args.work)
+        return result.returncode, (result.stdout + result.stderr).decode("utf-8", "replace")
+
+    # The output's own name stays within the ANSI code page: the stub finds
+    # itself through the ANSI API, by a name it could not open otherwise.
+    exe = os.path.join(args.work, "Ausgabe \u00fc.exe")
+    code, text = run_exe("-o", windows_path(exe), "--stub", windows_path(args.stub), "--force",
+                         "-r", windows_path(os.path.join(source, "tree")))
+    if code != 0 or not os.path.isfile(exe):
+        raise Failure("mksfx.exe -r failed (%d): %s" % (code, text))
+    if '"tree/\u65e5\u672c.txt" is stored as "tree/__.txt"' not in text:
+        raise Failure("mksfx.exe did not name the replaced characters: %s" % text)
+    code, text = run_exe("--info", windows_path(exe))
+    if code != 0 or "verifies" not in text or "\nsound" not in text:
+        raise Failure("mksfx.exe --info: %s" % text)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("the file made by mksfx.exe ended with exit code %d" % code)
+    check_files(out, files)
+
+    # Stored members and an existing archive: no compressor is involved, so
+    # both builders must write the same bytes. The default stub is the one
+    # beside mksfx.exe (relative paths, the working folder of the run).
+    archive = os.path.join(args.work, "vorhanden.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("a/b.txt", b"Kelvor " * 500)
+    stub_beside = os.path.join(os.path.dirname(args.mksfx_exe), "kelvorsfx.exe")
+    for name, options in (("stored", ["-0", "--force", "-r", os.path.relpath(os.path.join(source, "tree"), args.work)]),
+                          ("archive", [os.path.basename(archive)])):
+        windows_made = os.path.join(args.work, name + "-win.exe")
+        linux_made = os.path.join(args.work, name + "-linux.exe")
+        code, text = run_exe("-o", os.path.basename(windows_made), *options)
+        if code != 0:
+            raise Failure("mksfx.exe %s: %s" % (name, text))
+        subprocess.run([args.mksfx, "-o", linux_made, "--stub", stub_beside] + options, cwd=args.work,
+                       check=True, capture_output=True)
+        if open(windows_made, "rb").read() != open(linux_made, "rb").read():
+            raise Failure("mksfx.exe and mksfx wrote different bytes (%s)" % name)
+    # An output that is its own input under another spelling is refused, the input kept.
+    before = open(archive, "rb").read()
+    code, text = run_exe("-o", windows_path(archive).upper(), os.path.basename(archive))
+    if code != 1 or "is the same file as the input" not in text or open(archive, "rb").read() != before:
+        raise Failure("mksfx.exe wrote over its own input (%d): %s" % (code, text))
+
+
 def wait_exit_or_box(s, proc, caption):
     """The exit code, or a Failure when a box of `caption` comes up instead."""
     deadline = time.time() + WAIT
@@ -478,32 +591,44 @@ def scenario_links(args, s):
     """Links made on the Linux side in the target are never written through,
     removed or followed: one where a folder of the member's path goes (which
     Wine shows as a reparse point) ends the run with the error box, as a file
-    there would; one where the member's file goes, to a folder, to a file
-    (which Wine shows as that file) or to nothing, is refused with the same
-    box. Nothing changes where the links point."""
-    exe, files = sfx_with_tree(args, "setup.exe", "--overwrite")
+    there would, and no question is asked about a file behind it; one where
+    the member's file goes, to a folder, to a file (which Wine shows as that
+    file) or to nothing, is refused with the same box. Nothing changes where
+    the links point."""
+    tree = os.path.join(args.work, "tree")
+    files = make_tree(tree)
+    asking = os.path.join(args.work, "fragt.exe")
+    mksfx(args, asking, "-r", "tree")
+    unasked = os.path.join(args.work, "setup.exe")
+    mksfx(args, unasked, "--overwrite", "-r", "tree")
     outside = os.path.join(args.work, "woanders")
     os.makedirs(os.path.join(outside, "daten"))
     victim = os.path.join(outside, "opfer.txt")
-    # Where each link stands in the target, and what it points to.
-    cases = [("daten", os.path.join(outside, "daten")),
-             ("leer.txt", os.path.join(outside, "daten")),
-             ("liesmich.txt", victim),
-             ("leer.txt", os.path.join(outside, "noch-nicht.txt"))]
-    for number, (name, points_to) in enumerate(cases):
-        with open(victim, "wb") as f:
-            f.write(b"bleibt")
+    # Where the first member under "daten" leads through the link.
+    behind = os.path.join(outside, "daten", "Gr\u00fc\u00dfe \u00e4\u00f6\u00fc.txt")
+    # The file, where each link stands in the target, and what it points to.
+    cases = [(unasked, "daten", os.path.join(outside, "daten")),
+             (asking, "daten", os.path.join(outside, "daten")),
+             (unasked, "leer.txt", os.path.join(outside, "daten")),
+             (unasked, "liesmich.txt", victim),
+             (unasked, "leer.txt", os.path.join(outside, "noch-nicht.txt"))]
+    for number, (exe, name, points_to) in enumerate(cases):
+        for path, data in ((victim, b"bleibt"), (behind, b"auch")):
+            with open(path, "wb") as f:
+                f.write(data)
         out = os.path.join(args.work, "ziel%d" % number)
         os.makedirs(os.path.join(out, "tree"))
         os.symlink(points_to, os.path.join(out, "tree", name))
         proc = s.start(exe, "/AUTO", windows_path(out))
         box = s.wait_window(TITLE)  # "Ausgabe-Datei kann nicht erstellt werden: ..."
-        s.keys(box, "Return")
-        code = s.wait_exit(proc)
+        s.keys(box, "Return")       # (a question would take Yes and bring a second box)
+        s.wait_gone(box, TITLE)
+        code = wait_exit_or_box(s, proc, TITLE)
         if code != 1:  # the run failed
             raise Failure("exit code %d, not 1" % code)
-        changed = sorted(os.listdir(outside)) != ["daten", "opfer.txt"] or os.listdir(
-            os.path.join(outside, "daten")) or open(victim, "rb").read() != b"bleibt"
+        changed = (sorted(os.listdir(outside)) != ["daten", "opfer.txt"]
+                   or os.listdir(os.path.join(outside, "daten")) != [os.path.basename(behind)]
+                   or open(victim, "rb").read() != b"bleibt" or open(behind, "rb").read() != b"auch")
         if changed:
             raise Failure("written through the link %s -> %s" % (name, points_to))
         if os.readlink(os.path.join(out, "tree", name)) != points_to:
@@ -535,6 +660,8 @@ SCENARIOS = {
     "close": scenario_close,
     "exitcodes": scenario_exitcodes,
     "names": scenario_names,
+    "signed": scenario_signed,
+    "mksfx_exe": scenario_mksfx_exe,
     "links": scenario_links,
     "own_folder": scenario_own_folder,
 }
@@ -545,6 +672,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--mksfx", required=True)
     parser.add_argument("--stub", required=True)
+    parser.add_argument("--mksfx-exe", default=os.path.join(ROOT, "dist", "mksfx.exe"),
+                        help="the Windows build of mksfx (mksfx_exe scenario)")
     parser.add_argument("--work", required=True)
     parser.add_argument("--prefix", default=os.path.join(ROOT, "build", "wineprefix-gui"),
                         help="the Wine prefix of the GUI tests")
@@ -561,6 +690,7 @@ def main():
             return 1
 
     args.mksfx, args.stub = os.path.abspath(args.mksfx), os.path.abspath(args.stub)
+    args.mksfx_exe = os.path.abspath(args.mksfx_exe)
     args.work = os.path.abspath(os.path.join(args.work, args.scenario))
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)

@@ -23,12 +23,11 @@
 //   UTF-8 locale); any other name is taken to be OEM already and kept.
 #include "archive_append.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <numeric>
 
 #include "codepage.h"
+#include "deflate.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ bool Utf8Name(const Member& m, std::string& utf8) {
             break;
         // version (1 byte), CRC-32 of the name field it stands for, the name
         if (id == zip::kExtraUnicodePath && length >= 5 && e[at + 4] == kUnicodePathVersion &&
-            Get32(&e[at + 5]) == libdeflate_crc32(0, m.name.data(), m.name.size())) {
+            Get32(&e[at + 5]) == Crc32(0, reinterpret_cast<const uint8_t*>(m.name.data()), m.name.size())) {
             utf8.assign(reinterpret_cast<const char*>(&e[at + 9]), length - 5);
             return true;
         }

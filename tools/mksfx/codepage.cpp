@@ -1,13 +1,12 @@
-// Code page tables taken from glibc's iconv at first use: each of the 256
-// bytes is converted on its own, which gives the byte-to-character table;
-// its inverse serves the other direction.
+// Code page tables from the ones the stub's platform layer is built with, so
+// that the builder writes exactly the bytes the stub reads back; the inverse
+// of each serves the other direction.
 //
 // Subtle: ASCII is the same in both pages and in UTF-8, so it never needs
 // the tables. Bytes that CP1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
-// 0x9D) are unmapped; no character converts to them.
+// 0x9D) stand for C1 controls in the platform layer's table; the builder
+// leaves them unmapped, so that no character converts to them.
 #include "codepage.h"
-
-#include <iconv.h>
 
 #include <cstdint>
 #include <map>
@@ -16,37 +15,32 @@
 
 namespace {
 
+namespace stub_tables {
+using BYTE = uint8_t;
+#include "host/common/codepage_tables.inc"
+}  // namespace stub_tables
+
 constexpr uint32_t kUnmapped = 0xFFFFFFFF;
 constexpr uint32_t kFirstNonAscii = 0x80;
+constexpr uint32_t kLastC1Control = 0x9F;
 
 struct Table {
     uint32_t toUnicode[256];
     std::map<uint32_t, uint8_t> fromUnicode;
 };
 
-const char* IconvName(CodePage page) { return page == CodePage::Oem850 ? "IBM850" : "CP1252"; }
-
 Table BuildTable(CodePage page) {
+    const uint16_t* source = page == CodePage::Oem850 ? stub_tables::kOemToUnicode : stub_tables::kAnsiToUnicode;
     Table table;
-    iconv_t cd = iconv_open("UTF-32LE", IconvName(page));
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        Fail(std::string("iconv knows no ") + IconvName(page));
-    for (int b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        uint8_t out[8];
-        char* inp = &in;
-        char* outp = reinterpret_cast<char*>(out);
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || outLeft != 4) {
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t c = source[b];
+        if (b >= kFirstNonAscii && c >= kFirstNonAscii && c <= kLastC1Control) {
             table.toUnicode[b] = kUnmapped;
             continue;
         }
-        uint32_t c = Get32(out);
         table.toUnicode[b] = c;
         table.fromUnicode.emplace(c, static_cast<uint8_t>(b));
     }
-    iconv_close(cd);
     return table;
 }
 

@@ -1,11 +1,26 @@
 // Files as the builder uses them: inputs mapped read-only, the output
 // written to a temporary file beside its final name and renamed into place
-// only when it is complete and verified.
+// only when it is complete and verified, and the walk over folders. Paths
+// are UTF-8 on every system; file_io_posix.cpp and file_io_win32.cpp give
+// them to the system.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "bytes.h"
+
+// What a path names, following symbolic links.
+struct PathInfo {
+    enum Kind { Missing, File, Folder, Other } kind = Missing;
+    uint64_t size = 0;
+    time_t modified = 0;  // seconds since 1970, UTC
+    // Tells files and folders apart: the same pair is the same file (device
+    // and inode; on Windows volume serial number and file index).
+    uint64_t volume = 0, index = 0;
+};
+PathInfo StatPath(const std::string& path);
 
 // The file a path names, links followed: its device and inode. `exists` is
 // false when nothing is there.
@@ -18,7 +33,7 @@ struct FileIdentity {
     }
 };
 FileIdentity IdentityOf(const std::string& path);
-FileIdentity IdentityOf(const struct stat& st);  // of a file already stat'ed
+FileIdentity IdentityOf(const PathInfo& info);  // of a path already looked at
 
 // Refuses (Fail) when `output` names the file `input` names: the output
 // replaces its file, and the input would be lost.
@@ -40,6 +55,8 @@ private:
     uint64_t size_ = 0;
 };
 
+constexpr size_t kWriteBufferSize = 1 << 20;  // output is collected into writes of this size
+
 // The output under construction. Unless Commit is called, the destructor
 // removes the temporary file, so a failure leaves nothing behind.
 class OutputFile {
@@ -59,8 +76,17 @@ public:
 
 private:
     std::string path_, temporary_;
-    int fd_ = -1;
+    intptr_t handle_ = -1;  // a descriptor, or a Windows handle
     Bytes buffer_;
     uint64_t position_ = 0;
     bool committed_ = false;
 };
+
+// The names in a folder, without "." and ".."; fails when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& path);
+
+// The absolute path with links resolved; fails when the path does not exist.
+std::string FullPath(const std::string& path);
+
+// The characters that end a path component here ("/", and "\" on Windows).
+extern const char kPathSeparators[];

@@ -8,7 +8,8 @@
 #include "codepage.h"
 #include "file_io.h"
 #include "layout.h"
-#include "startup/stub.h"
+#include "common/stub_record.h"
+#include "startup/signed_image.h"
 #include "stub_walk.h"
 
 namespace {
@@ -30,6 +31,23 @@ std::string FlagNames(uint16_t flags) {
     add(FlagOverwrite, "overwrite");
     add(FlagWarnNoLongNames, "warn-no-long-names");
     return names.empty() ? "none" : names;
+}
+
+// Whether a Windows image carries an Authenticode signature: its
+// certificate-table entry names a table (signing appends it at the end).
+std::string SignatureState(const uint8_t* data, uint64_t size) {
+    SignedImageFields fields;
+    uint32_t limit = size < UINT32_MAX ? static_cast<uint32_t>(size) : UINT32_MAX;
+    if (!FindSignedImageFields(data, limit, &fields))
+        return "none (not a Windows image)";
+    uint32_t offset = fields.certificateEntryAt ? Get32(data + fields.certificateEntryAt) : 0;
+    uint32_t length = fields.certificateEntryAt ? Get32(data + fields.certificateEntryAt + 4) : 0;
+    if (offset == 0 && length == 0)
+        return "none";
+    char text[96];
+    std::snprintf(text, sizeof text, "signed (certificate table of %u bytes at offset %u%s)", length, offset,
+                  static_cast<uint64_t>(offset) + length > size ? ", past the end of the file" : "");
+    return text;
 }
 
 }  // namespace
@@ -83,6 +101,7 @@ int ShowInfo(const std::string& path) {
     std::printf("  EndRecordOffset  %u%s\n", end, probe.c_str());
     std::printf("  TotalSize        %u\n", total);
     std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
+    std::printf("Signature          %s\n", SignatureState(data, size).c_str());
 
     if (settings != 0) {
         std::printf("Settings\n");

@@ -4,15 +4,17 @@
 //
 // Subtle: StubCrc covers everything before the archive, the settings block
 // and the record's other fields included, so it is computed last, with its
-// own four bytes counted as zero.
+// own four bytes counted as zero, and so are the two header fields that
+// signing a Windows file rewrites afterwards.
 #include "layout.h"
 
-#include <libdeflate.h>
-
+#include <algorithm>
 #include <cstring>
 
 #include "codepage.h"
-#include "startup/stub.h"
+#include "common/stub_record.h"
+#include "deflate.h"
+#include "startup/signed_image.h"
 
 namespace {
 
@@ -94,11 +96,34 @@ Prefix BuildPrefix(const Bytes& image, const std::string& imagePath, uint64_t fi
     return prefix;
 }
 
+std::vector<BlankRange> SelfCheckBlanks(const uint8_t* bytes, uint64_t size, uint64_t crcField) {
+    std::vector<BlankRange> blanks = {{crcField, sizeof(uint32_t)}};
+    SignedImageFields fields;
+    uint32_t limit = size < UINT32_MAX ? static_cast<uint32_t>(size) : UINT32_MAX;
+    if (FindSignedImageFields(bytes, limit, &fields)) {
+        blanks.push_back({fields.checksumAt, kImageChecksumSize});
+        if (fields.certificateEntryAt != 0)
+            blanks.push_back({fields.certificateEntryAt, kCertificateEntrySize});
+    }
+    std::sort(blanks.begin(), blanks.end(),
+              [](const BlankRange& a, const BlankRange& b) { return a.offset < b.offset; });
+    return blanks;
+}
+
 uint32_t PrefixCrc(const uint8_t* bytes, uint64_t size, uint64_t crcField) {
-    static const uint8_t kZero[4] = {0, 0, 0, 0};
-    uint32_t crc = libdeflate_crc32(0, bytes, crcField);
-    crc = libdeflate_crc32(crc, kZero, sizeof kZero);
-    return libdeflate_crc32(crc, bytes + crcField + 4, size - crcField - 4);
+    static const uint8_t kZeros[kCertificateEntrySize] = {};
+    uint32_t crc = 0;
+    uint64_t at = 0;
+    for (const BlankRange& blank : SelfCheckBlanks(bytes, size, crcField)) {
+        // Ranges that overlap (a crafted header) are counted as zero once.
+        if (blank.offset + blank.size <= at)
+            continue;
+        uint64_t start = blank.offset > at ? blank.offset : at;
+        crc = Crc32(crc, bytes + at, start - at);
+        crc = Crc32(crc, kZeros, blank.offset + blank.size - start);
+        at = blank.offset + blank.size;
+    }
+    return Crc32(crc, bytes + at, size - at);
 }
 
 void FillRecord(Prefix& prefix, const RecordValues& v) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bytes.h"
 
@@ -36,5 +37,14 @@ struct RecordValues {
 // Fills the record in `prefix` and, last, its StubCrc over the whole prefix.
 void FillRecord(Prefix& prefix, const RecordValues& values);
 
-// CRC-32 of `size` bytes with the 4 bytes at `crcField` counted as zero.
+// Bytes of the prefix that the self-check counts as zero.
+struct BlankRange {
+    uint64_t offset, size;
+};
+// The 4 bytes of StubCrc at `crcField` and, in a Windows image, the CheckSum
+// and the certificate-table entry that signing rewrites; in file order.
+std::vector<BlankRange> SelfCheckBlanks(const uint8_t* bytes, uint64_t size, uint64_t crcField);
+
+// CRC-32 of `size` bytes with the blanks above counted as zero: what the
+// stub's self-check computes.
 uint32_t PrefixCrc(const uint8_t* bytes, uint64_t size, uint64_t crcField);

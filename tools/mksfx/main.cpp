@@ -6,8 +6,6 @@
 // TotalSize and EndRecordOffset are known only then) and StubCrc last of
 // all. Before the output gets its name, the builder reads it back and checks
 // it the way the stub will: the self-check's CRC and the record walk.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +14,13 @@
 #include <vector>
 
 #include "archive_append.h"
+#include "deflate.h"
 #include "file_io.h"
 #include "info.h"
 #include "layout.h"
-#include "startup/stub.h"
+#include "common/stub_record.h"
 #include "stub_walk.h"
+#include "system.h"
 #include "tree_archive.h"
 #include "zip_reader.h"
 
@@ -28,13 +28,17 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr const char* kDefaultStub = "kelvorsfx.exe";  // looked for beside mksfx
-constexpr int kMaxLevel = 12;                           // libdeflate's highest level
+constexpr uint64_t kMaxJobs = 1024;  // more threads than this only cost memory
+constexpr const char* kDefaultStub = "kelvorsfx.exe";
+// Where the stubs lie, from mksfx's own folder: beside it (the build's dist
+// folder, the Windows package) or in the installed tree's library folder.
+const char* const kStubFolders[] = {"", "../lib/kelvorsfx/"};
 
 const char kHelp[] =
     "usage: mksfx -o OUT [options] ARCHIVE.zip\n"
     "       mksfx -o OUT [options] [-0 .. -12] -r PATH...\n"
     "       mksfx --info FILE\n"
+    "       mksfx --version\n"
     "\n"
     "Makes the self-extracting file OUT from a stub image and a ZIP archive: the\n"
     "stub's configuration record is filled in, the settings block and the archive\n"
@@ -43,8 +47,9 @@ const char kHelp[] =
     "sizes (data descriptors) are written again so that the stub can extract them.\n"
     "\n"
     "  -o OUT                 the self-extracting file to write (made executable)\n"
-    "  --stub IMAGE           the stub image (default: kelvorsfx.exe beside mksfx;\n"
-    "                         dist/kelvorsfx makes a file for Linux)\n"
+    "  --stub IMAGE           the stub image (default: kelvorsfx.exe, the Windows\n"
+    "                         stub; kelvorsfx makes a file for Linux); a bare name\n"
+    "                         that is no file here is taken from mksfx's stub folder\n"
     "  --folder TEXT          default target folder shown in the dialog (OEM 850,\n"
     "                         at most 261 characters)\n"
     "  --command TEXT         command run in the target folder after unzipping when\n"
@@ -67,10 +72,15 @@ const char kHelp[] =
     "                         the stub replaces so itself)\n"
     "  -r PATH...             archive these files and folders (recursively; names\n"
     "                         relative to each PATH's parent) instead of a ZIP file\n"
-    "  -0 .. -12              with -r: Deflate level (default 9; -0 stores all)\n"
-    "  --info FILE            show the record, settings and members of FILE and\n"
-    "                         whether its self-check verifies (exit 1 if not sound)\n"
+    "  -0 .. -12              with -r: Deflate level (default 9; -0 stores all;\n"
+    "                         mksfx.exe compresses -10 to -12 as -9)\n"
+    "  --jobs N               with -r: compress on N threads (default: one for each\n"
+    "                         processor); the output is the same for every N\n"
+    "  --info FILE            show the record, settings and members of FILE, whether\n"
+    "                         it is signed and whether its self-check verifies\n"
+    "                         (exit 1 if not sound)\n"
     "  -h, --help             show this text\n"
+    "  --version              show mksfx's version\n"
     "\n"
     "Texts are given in UTF-8. A text that is too long or has characters its\n"
     "character set lacks, an archive that is unreadable, has no end record or\n"
@@ -86,6 +96,7 @@ struct Options {
     bool check = true, probe = true, withSettings = true, force = false, tree = false;
     int level = kDefaultLevel;
     bool levelGiven = false;
+    unsigned jobs = 0;  // 0: one for each processor
     uint64_t fill = 0;
     std::vector<std::string> inputs;
 };
@@ -102,11 +113,12 @@ bool ParseCount(const std::string& text, uint64_t& value) {
     return true;
 }
 
-Options ParseOptions(int argc, char** argv) {
+Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     bool positionalOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    size_t count = args.size();
+    for (size_t i = 0; i < count; ++i) {
+        std::string arg = args[i];
         if (positionalOnly || arg.empty() || arg[0] != '-' || arg == "-") {
             o.inputs.push_back(arg);
             continue;
@@ -121,12 +133,13 @@ Options ParseOptions(int argc, char** argv) {
         auto take = [&]() -> std::string {
             if (inlineValue)
                 return value;
-            if (i + 1 >= argc)
+            if (i + 1 >= count)
                 Usage(arg + " needs a value");
-            return argv[++i];
+            return args[++i];
         };
         if (arg == "--") positionalOnly = true;
         else if (arg == "-h" || arg == "--help") { std::fputs(kHelp, stdout); std::exit(0); }
+        else if (arg == "--version") { std::printf("mksfx %s\n", KELVOR_VERSION); std::exit(0); }
         else if (arg == "-o") o.out = take();
         else if (arg == "--stub") o.stub = take();
         else if (arg == "--folder") { o.settings.folder = take(); o.anyText = true; }
@@ -142,7 +155,12 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--force") o.force = true;
         else if (arg == "--info") o.info = take();
         else if (arg == "-r") o.tree = true;
-        else if (arg == "--fill") {
+        else if (arg == "--jobs") {
+            uint64_t jobs;
+            if (!ParseCount(take(), jobs) || jobs == 0 || jobs > kMaxJobs)
+                Usage("--jobs needs a number of threads from 1 to " + std::to_string(kMaxJobs));
+            o.jobs = static_cast<unsigned>(jobs);
+        } else if (arg == "--fill") {
             if (!ParseCount(take(), o.fill))
                 Usage("--fill needs a number of bytes");
         } else if (arg.size() >= 2 && arg.find_first_not_of("0123456789", 1) == std::string::npos &&
@@ -167,18 +185,31 @@ Options ParseOptions(int argc, char** argv) {
         Usage(o.tree ? "-r needs at least one file or folder" : "give exactly one ZIP archive (or -r PATH...)");
     if (o.levelGiven && !o.tree)
         Usage("a Deflate level applies only with -r");
+    if (o.jobs != 0 && !o.tree)
+        Usage("--jobs applies only with -r");
     if (!o.withSettings && o.anyText)
         Usage("--no-settings leaves no place for --folder, --command, --banner or --message");
     return o;
 }
 
-std::string DefaultStub() {
-    std::vector<char> self(4096);
-    ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (n <= 0)
-        return kDefaultStub;
-    std::string path(self.data(), static_cast<size_t>(n));
-    return path.substr(0, path.find_last_of('/') + 1) + kDefaultStub;
+// The stub to use: the path given, else (for the default, and for a bare
+// name that is no file in the current folder) the first stub of that name
+// in mksfx's stub folders, so that an unpacked package works from anywhere.
+std::string FindStub(const std::string& given) {
+    std::string name = given.empty() ? kDefaultStub : given;
+    bool bare = name.find_first_of(kPathSeparators) == std::string::npos;
+    if (!given.empty() && (!bare || StatPath(name).kind != PathInfo::Missing))
+        return name;
+    std::string self = SelfPath();
+    size_t cut = self.find_last_of(kPathSeparators);
+    if (cut == std::string::npos)
+        return name;
+    for (const char* folder : kStubFolders) {
+        std::string candidate = self.substr(0, cut + 1) + folder + name;
+        if (StatPath(candidate).kind == PathInfo::File)
+            return candidate;
+    }
+    return self.substr(0, cut + 1) + name;  // named in the message that it is missing
 }
 
 // Reads the finished file back and checks it as the stub will: the record
@@ -209,7 +240,7 @@ void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordVal
 
 int Build(const Options& o) {
     std::vector<std::string> notes;
-    std::string stubPath = o.stub.empty() ? DefaultStub() : o.stub;
+    std::string stubPath = FindStub(o.stub);
     // Before anything is read or made: the output replaces the file it
     // names, so it must not be one of the inputs (the tree's files are
     // checked as the tree is walked).
@@ -234,7 +265,12 @@ int Build(const Options& o) {
     uint64_t size;
     std::string label;
     if (o.tree) {
-        built = BuildTreeArchive(o.inputs, o.level, o.force, notes, o.out);
+        TreeOptions tree;
+        tree.level = o.level;
+        tree.force = o.force;
+        tree.jobs = o.jobs != 0 ? o.jobs : ProcessorCount();
+        tree.outputPath = o.out;
+        built = BuildTreeArchive(o.inputs, tree, notes);
         data = built.data();
         size = built.size();
         label = "the archive of the given files";
@@ -274,7 +310,8 @@ int Build(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o = ParseOptions(argc, argv);
+    PrepareConsole();
+    Options o = ParseOptions(Utf8Arguments(argc, argv));
     try {
         if (!o.info.empty())
             return ShowInfo(o.info);

@@ -12,20 +12,27 @@
 // - DOS dates cover 1980 to 2107; a time outside is clamped to that range.
 // - A folder reached again through a symbolic link would make the walk go
 //   round for ever, so the folders on the current path are remembered.
+// - Members are compressed on several threads, each member on its own with
+//   its own compressor, and written in the sorted order whatever the order
+//   they finish in: the bytes are the same for any number of threads. A
+//   member that cannot be read fails the build when its turn comes, so the
+//   message too is the one a single thread gives.
 #include "tree_archive.h"
 
-#include <dirent.h>
-#include <libdeflate.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "codepage.h"
+#include "deflate.h"
 #include "file_io.h"
+#include "progress.h"
+#include "system.h"
 
 namespace {
 
@@ -39,12 +46,21 @@ constexpr uint16_t kDosFirstDate = (0 << 9) | (1 << 5) | 1;     // 1980-01-01
 constexpr uint16_t kDosLastDate = (127 << 9) | (12 << 5) | 31;  // 2107-12-31
 constexpr uint16_t kDosLastTime = (23 << 11) | (59 << 5) | 29;  // 23:59:58
 constexpr uint64_t kSizeLimit = zip::kMarker32;                 // a member's size must fit 32 bits
+constexpr auto kProgressTick = std::chrono::milliseconds(100);  // how often a waiting writer looks up
+// How far the threads may pack ahead of the member being written, in bytes
+// of input: far enough that a long member holding up the writer leaves the
+// other threads work (a count of members was not: in a tree of sources the
+// threads stood waiting behind every large file), near enough that a large
+// tree's mappings and buffers are not all held at once. The member right
+// after the written ones is always taken, whatever its size.
+constexpr uint64_t kAheadBytes = 128ull << 20;
 
 struct Entry {
     std::string name;  // OEM 850, "/" separators, a folder ends in "/"
     std::string path;  // on disk
     bool folder = false;
     time_t mtime = 0;
+    uint64_t size = 0;  // as the walk saw it, for the progress line
 };
 
 struct Collector {
@@ -53,12 +69,24 @@ struct Collector {
     std::string outputPath;
     FileIdentity output;
     std::vector<Entry> entries;
-    std::set<std::pair<dev_t, ino_t>> openFolders;
+    std::set<std::pair<uint64_t, uint64_t>> openFolders;
+};
+
+// A member's data as it goes into the archive.
+struct Packed {
+    bool done = false;
+    std::string error;  // the failure that reading or compressing it met
+    uint32_t crc = 0;
+    uint16_t method = zip::kMethodStored;
+    uint64_t size = 0, packedSize = 0;
+    std::unique_ptr<MappedFile> file;  // the stored bytes come from here
+    Bytes deflated;
+    const uint8_t* Body() const { return method == zip::kMethodDeflated ? deflated.data() : file->data(); }
 };
 
 void DosDateTime(time_t t, uint16_t& date, uint16_t& time) {
     struct tm local;
-    if (!localtime_r(&t, &local) || local.tm_year + 1900 < kDosFirstYear) {
+    if (!LocalTime(t, local) || local.tm_year + 1900 < kDosFirstYear) {
         date = kDosFirstDate;
         time = 0;
         return;
@@ -83,34 +111,25 @@ std::string ArchiveName(Collector& c, const std::string& utf8Name) {
 }
 
 void Collect(Collector& c, const std::string& path, const std::string& utf8Name) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    PathInfo info = StatPath(path);
+    if (info.kind == PathInfo::Missing)
         Fail("cannot read " + path);
-    if (S_ISREG(st.st_mode)) {
-        if (static_cast<uint64_t>(st.st_size) >= kSizeLimit)
+    if (info.kind == PathInfo::File) {
+        if (info.size >= kSizeLimit)
             Fail(path + " is 4 GiB or larger, which needs Zip64");
-        RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(st), path);
-        c.entries.push_back({ArchiveName(c, utf8Name), path, false, st.st_mtime});
+        RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
+        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size});
         return;
     }
-    if (!S_ISDIR(st.st_mode))
+    if (info.kind != PathInfo::Folder)
         Fail(path + " is neither a file nor a folder");
-    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto key = std::make_pair(info.volume, info.index);
     if (c.openFolders.count(key))
         Fail(path + " leads back into a folder that contains it");
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (!dir)
-        Fail("cannot read the folder " + path);
-    while (struct dirent* d = readdir(dir)) {
-        std::string n = d->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(dir);
+    std::vector<std::string> names = ListFolder(path);
     std::sort(names.begin(), names.end());
     if (names.empty()) {
-        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, st.st_mtime});
+        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0});
         return;
     }
     c.openFolders.insert(key);
@@ -122,74 +141,163 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
 // The name a path has in the archive: its last component.
 std::string BaseName(const std::string& given) {
     std::string path = given;
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && std::strchr(kPathSeparators, path.back()))
         path.pop_back();
-    std::string last = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    if (last.empty() || last == "." || last == ".." || last == "/") {
-        char* real = realpath(given.c_str(), nullptr);
-        if (!real)
-            Fail("cannot read " + given);
-        std::string r = real;
-        free(real);
-        last = r.substr(r.find_last_of('/') + 1);
-        if (last.empty())
+    size_t cut = path.find_last_of(kPathSeparators);
+    std::string last = path.substr(cut == std::string::npos ? 0 : cut + 1);
+    if (last.empty() || last == "." || last == ".." || std::strchr(kPathSeparators, last[0]) ||
+        last.back() == ':') {
+        std::string real = FullPath(given);
+        last = real.substr(real.find_last_of(kPathSeparators) + 1);
+        if (last.empty() || last.back() == ':')
             Fail("the root folder cannot be archived by its name; give the folders below it");
     }
     return last;
 }
 
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+// Reads one member, takes its CRC-32 and keeps Deflate when it is smaller.
+void Pack(const Entry& e, Deflater* deflater, Packed& p) {
+    if (e.folder)
+        return;
+    p.file = std::make_unique<MappedFile>(e.path);
+    p.size = p.packedSize = p.file->size();
+    if (p.size >= kSizeLimit)
+        Fail(e.path + " is 4 GiB or larger, which needs Zip64");
+    p.crc = Crc32(0, p.file->data(), p.size);
+    if (deflater && p.size > 0) {
+        size_t n = deflater->Compress(p.file->data(), static_cast<size_t>(p.size), p.deflated);
+        if (n > 0) {
+            p.method = zip::kMethodDeflated;
+            p.packedSize = n;
+            p.deflated.resize(n);
+            p.deflated.shrink_to_fit();
+            p.file.reset();  // the compressed bytes are all that is needed
+        }
+    }
+}
+
+// The members packed on `jobs` threads, each with a compressor of its own;
+// Take hands them over in order.
+class PackQueue {
+public:
+    PackQueue(const std::vector<Entry>& entries, int level, unsigned jobs)
+        : entries_(entries), packed_(entries.size()) {
+        size_t threads = jobs > 1 ? std::min<size_t>(jobs, entries.size()) : 0;
+        for (size_t t = 0; t < std::max<size_t>(threads, 1); ++t)
+            deflaters_.push_back(level == kStoreLevel ? nullptr : std::make_unique<Deflater>(level));
+        for (size_t t = 0; t < threads; ++t)
+            threads_.emplace_back([this, t] { Work(deflaters_[t].get()); });
+    }
+    ~PackQueue() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            next_ = entries_.size();  // the threads take nothing more
+            written_ = entries_.size();
+        }
+        room_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    // Member i, waiting for it while `progress` is kept up to date; a
+    // failure is raised here, in the order of the members.
+    const Packed& Take(size_t i, ProgressLine& progress, uint64_t doneBytes) {
+        if (threads_.empty()) {
+            Run(i, deflaters_[0].get());
+        } else {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!packed_[i].done) {
+                ready_.wait_for(lock, kProgressTick);
+                progress.Update(doneBytes, i);
+            }
+        }
+        const Packed& p = packed_[i];
+        if (!p.error.empty())
+            Fail(p.error);
+        return p;
+    }
+    // Member i is written: its memory and mapping go, and the threads may
+    // go one member further.
+    void Release(size_t i) {
+        packed_[i] = Packed();
+        std::lock_guard<std::mutex> lock(mutex_);
+        written_ = i + 1;
+        if (!threads_.empty())
+            aheadBytes_ -= entries_[i].size;
+        room_.notify_all();
+    }
+
+private:
+    void Run(size_t i, Deflater* deflater) {
+        Packed p;
+        try {
+            Pack(entries_[i], deflater, p);
+        } catch (const Failure& f) {
+            p.error = f.what();
+        } catch (const std::bad_alloc&) {
+            p.error = "out of memory";
+        }
+        p.done = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        packed_[i] = std::move(p);
+        ready_.notify_all();
+    }
+    void Work(Deflater* deflater) {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [this] {
+                    return next_ >= entries_.size() || next_ == written_ ||
+                           aheadBytes_ + entries_[next_].size <= kAheadBytes;
+                });
+                if (next_ >= entries_.size())
+                    return;
+                i = next_++;
+                aheadBytes_ += entries_[i].size;
+            }
+            Run(i, deflater);
+        }
+    }
+
+    const std::vector<Entry>& entries_;
+    std::vector<Packed> packed_;
+    std::vector<std::unique_ptr<Deflater>> deflaters_;
+    size_t next_ = 0;     // the next member a thread takes
+    size_t written_ = 0;  // members written so far
+    uint64_t aheadBytes_ = 0;  // input bytes of the members taken and not yet written
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace
 
-Bytes BuildTreeArchive(const std::vector<std::string>& paths, int level, bool force, std::vector<std::string>& notes,
-                       const std::string& outputPath) {
-    Collector c{force, notes, outputPath, IdentityOf(outputPath), {}, {}};
+Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions& options,
+                       std::vector<std::string>& notes) {
+    Collector c{options.force, notes, options.outputPath, IdentityOf(options.outputPath), {}, {}};
     for (const std::string& p : paths)
         Collect(c, p, BaseName(p));
     std::set<std::string> seen;
-    for (const Entry& e : c.entries)
+    uint64_t totalBytes = 0;
+    for (const Entry& e : c.entries) {
         if (!seen.insert(e.name).second)
             Fail("the name \"" + ToUtf8(e.name, CodePage::Oem850) + "\" would appear twice in the archive");
+        totalBytes += e.size;
+    }
     if (c.entries.size() >= zip::kMarker16)
         Fail("65535 members or more need Zip64, which the stub cannot read");
 
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
-    if (level != kStoreLevel) {
-        compressor.reset(libdeflate_alloc_compressor(level));
-        if (!compressor)
-            Fail("cannot set up the Deflate compressor");
-    }
-
+    ProgressLine progress(totalBytes, c.entries.size());
+    PackQueue queue(c.entries, options.level, options.jobs);
     Bytes archive, central;
-    Bytes packed;
-    for (const Entry& e : c.entries) {
+    uint64_t doneBytes = 0;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+        const Entry& e = c.entries[i];
+        const Packed& p = queue.Take(i, progress, doneBytes);
         uint16_t date, time;
         DosDateTime(e.mtime, date, time);
-        uint32_t crc = 0;
-        uint16_t method = zip::kMethodStored;
-        const uint8_t* stored = nullptr;
-        uint64_t size = 0, packedSize = 0;
-        std::unique_ptr<MappedFile> file;
-        if (!e.folder) {
-            file = std::make_unique<MappedFile>(e.path);
-            stored = file->data();
-            size = packedSize = file->size();
-            if (size >= kSizeLimit)
-                Fail(e.path + " is 4 GiB or larger, which needs Zip64");
-            crc = libdeflate_crc32(0, stored, size);
-            if (compressor && size > 0) {
-                packed.resize(libdeflate_deflate_compress_bound(compressor.get(), size));
-                size_t n = libdeflate_deflate_compress(compressor.get(), stored, size, packed.data(), packed.size());
-                if (n > 0 && n < size) {
-                    method = zip::kMethodDeflated;
-                    packedSize = n;
-                }
-            }
-        }
-        uint16_t version = method == zip::kMethodDeflated ? kVersionDeflated : kVersionStored;
+        uint16_t version = p.method == zip::kMethodDeflated ? kVersionDeflated : kVersionStored;
         uint32_t offset = static_cast<uint32_t>(archive.size());
         if (archive.size() >= kSizeLimit)
             Fail("the archive would reach 4 GiB, which needs Zip64");
@@ -197,29 +305,28 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, int level, bool fo
         Append32(archive, zip::kLocalSignature);
         Append16(archive, version);
         Append16(archive, 0);  // flags: nothing follows the data, names are not UTF-8
-        Append16(archive, method);
+        Append16(archive, p.method);
         Append16(archive, time);
         Append16(archive, date);
-        Append32(archive, crc);
-        Append32(archive, static_cast<uint32_t>(packedSize));
-        Append32(archive, static_cast<uint32_t>(size));
+        Append32(archive, p.crc);
+        Append32(archive, static_cast<uint32_t>(p.packedSize));
+        Append32(archive, static_cast<uint32_t>(p.size));
         Append16(archive, static_cast<uint16_t>(e.name.size()));
         Append16(archive, 0);  // no extra field
         AppendText(archive, e.name);
-        const uint8_t* body = method == zip::kMethodDeflated ? packed.data() : stored;
-        if (packedSize > 0)
-            archive.insert(archive.end(), body, body + packedSize);
+        if (p.packedSize > 0)
+            archive.insert(archive.end(), p.Body(), p.Body() + p.packedSize);
 
         Append32(central, zip::kCentralSignature);
         Append16(central, kMadeByDos);
         Append16(central, version);
         Append16(central, 0);
-        Append16(central, method);
+        Append16(central, p.method);
         Append16(central, time);
         Append16(central, date);
-        Append32(central, crc);
-        Append32(central, static_cast<uint32_t>(packedSize));
-        Append32(central, static_cast<uint32_t>(size));
+        Append32(central, p.crc);
+        Append32(central, static_cast<uint32_t>(p.packedSize));
+        Append32(central, static_cast<uint32_t>(p.size));
         Append16(central, static_cast<uint16_t>(e.name.size()));
         Append16(central, 0);  // extra
         Append16(central, 0);  // comment
@@ -228,6 +335,9 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, int level, bool fo
         Append32(central, e.folder ? kDosAttrFolder : kDosAttrArchive);
         Append32(central, offset);
         AppendText(central, e.name);
+        doneBytes += e.size;
+        queue.Release(i);
+        progress.Update(doneBytes, i + 1);
     }
     uint64_t centralOffset = archive.size();
     if (centralOffset + central.size() >= kSizeLimit)

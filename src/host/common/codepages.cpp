@@ -78,7 +78,12 @@ size_t ToUtf8(const uint16_t* table, const char* text, char* out, size_t capacit
     if (capacity == 0) return 0;
     size_t length = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (!PutUtf8(table[*p], out, capacity, &length)) {
+        const uint16_t unit = table[*p];
+        if (unit < 0x80 && length + 1 < capacity) {  // the common case, in a path on every DOS call
+            out[length++] = static_cast<char>(unit);
+            continue;
+        }
+        if (!PutUtf8(unit, out, capacity, &length)) {
             out[length] = '\0';
             return capacity;
         }

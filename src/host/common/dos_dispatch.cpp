@@ -9,10 +9,13 @@
 //   interface included: a test that arms one sees it whatever else is set.
 // - An AL that a service does not know: "invalid function" for the classic
 //   services, 7100h for the long-name ones, as DOS answers them.
+// - Opens and finds look at files by name: held writes (write_behind.h)
+//   go to disk before them, so that they see every byte written.
 // - Setting no transfer area (a null DS:DX) makes the default one current
 //   again rather than leave a null area for the next find to write into.
 #include "host/common/dos_services.h"
 #include "host/common/seam_state.h"
+#include "host/common/write_behind.h"
 
 namespace host {
 namespace {
@@ -41,6 +44,7 @@ void LongNameService(DosRegisters* r) {
 void Service(DosRegisters* r) {
     WORD error = 0;
     if (seam_internal::DosCallShouldFail(r->ax, &error)) return Fail(r, error);
+    if (write_behind::LooksAtFilesByName(r)) write_behind::WriteOutAll();
     if (r->ax == kDosSetFileTime) return dos::SetFileTime(r);
     switch (r->ax >> 8) {
         case kDosSelectDisk: return dos::SelectDisk(r);

@@ -34,6 +34,8 @@ struct SeamControl {
     Countdowns dosFailures;
     Countdowns shortReads;
     Countdowns shortWrites;
+    bool diskLimited;         // false = as much room as the real disk has
+    DWORD diskSpace;          // bytes the disk still takes while limited
     bool longNamesAbsent;
     bool volumeWithoutLongNames;
     DWORD version;

@@ -90,6 +90,13 @@ WORD LimitWrite(WORD count) {
     return limit >= 0 && limit < count ? static_cast<WORD>(limit) : count;
 }
 
+DWORD DiskRoomFor(DWORD count) {
+    if (!control.diskLimited) return count;
+    const DWORD room = count < control.diskSpace ? count : control.diskSpace;
+    control.diskSpace -= room;
+    return room;
+}
+
 bool LongNamesAbsent() { return control.longNamesAbsent; }
 bool VolumeWithoutLongNames() { return control.volumeWithoutLongNames; }
 DWORD VersionOverride() { return control.version; }

@@ -27,6 +27,9 @@ bool DosCallShouldFail(WORD ax, WORD* error);
 // each call counts as one read or one write.
 WORD LimitRead(WORD count);
 WORD LimitWrite(WORD count);
+// How many of `count` bytes that are about to go to disk still fit there
+// (LimitDiskSpace); they are taken from the room left.
+DWORD DiskRoomFor(DWORD count);
 // True while the long-name interface is to look absent (every 71xxh answers
 // carry set and AX = 7100h).
 bool LongNamesAbsent();

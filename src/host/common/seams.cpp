@@ -97,6 +97,11 @@ void ShortWrite(int nth, WORD bytes) {
     if (nth > 0) Arm(&control.shortWrites, kDosWrite, nth, bytes);
 }
 
+void LimitDiskSpace(DWORD bytes) {
+    control.diskLimited = true;
+    control.diskSpace = bytes;
+}
+
 void SetLongNames(bool present) { control.longNamesAbsent = !present; }
 void SetVolumeWithoutLongNames(bool on) { control.volumeWithoutLongNames = on; }
 

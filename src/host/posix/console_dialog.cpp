@@ -11,7 +11,15 @@
 // While a command runs, texts that appear in the dialog's static controls and
 // changes of the meter are printed as they happen, so a run shows its
 // progress: on a terminal the meter's line is rewritten in place, into a file
-// or a pipe it is written once per ten percent. Texts reach the terminal in UTF-8; input is read as UTF-8.
+// or a pipe it is written once per ten percent. Texts reach the terminal in
+// their console form (UTF-8, DOS paths as Linux paths, lines wrapped to the
+// terminal's width; console_text.h); input is read as UTF-8. Ctrl+C is a key
+// (interrupt.h): at the prompt it closes the dialog as Escape does, during a
+// run it raises the cancel question.
+//
+// After an abandoned run (an unwind to the recovery point) the meter prints
+// nothing more: the dialog moves it to 100 only to finish it, and a line
+// that reads "100 %" would tell the user that everything was extracted.
 //
 // Subtle: the presentation reads standard input through stdio, as the
 // message boxes do, so neither takes a line from under the other. While the
@@ -19,11 +27,15 @@
 // during an extraction, which never waits for the console.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "host/common/codepages.h"
+#include "host/common/unwind_count.h"
+#include "host/posix/console_text.h"
+#include "host/posix/interrupt.h"
 #include "host/posix/user_model.h"
 #include "host/posix/user_test.h"
 
@@ -47,6 +59,7 @@ struct ConsoleState {
     std::string meterText;
     int printedDecile = kNoMeter;  // a transcript gets one meter line per ten percent
     bool meterLineOpen = false;    // a terminal's meter line, rewritten in place
+    unsigned unwindsBefore = 0;    // UnwindCount() when the dialog began
 };
 
 ConsoleState& Console() {
@@ -62,10 +75,7 @@ void PrintAnsi(const std::string& text) {
         std::fputc('\n', Out());
         Console().meterLineOpen = false;
     }
-    std::string utf8(3 * text.size() + 1, '\0');  // a 1252 character needs at most 3 bytes
-    codepage::ToUtf8(codepage::kAnsiToUnicode, text.c_str(), &utf8[0], utf8.size());
-    for (const char* p = utf8.c_str(); *p; ++p)
-        if (*p != '\r') std::fputc(*p, Out());
+    WriteConsoleText(Out(), text);
 }
 
 // The text as shown: "&x" is x, "&&" is &.
@@ -146,10 +156,18 @@ void Render(HWND dialog) {
     PrintAnsi(view);
 }
 
-// Reads one line without its line end, converted to ANSI; false at the end.
-bool ReadLine(std::string* line) {
+enum class Input { Line, Interrupted, End };
+
+// Reads one line without its line end, converted to ANSI. A Ctrl+C before
+// or during the wait ends it without a line (the note stays for the queue).
+Input ReadLine(std::string* line) {
     char utf8[kLineSize];
-    if (!std::fgets(utf8, sizeof utf8, In())) return false;
+    for (;;) {
+        if (InterruptPending()) return Input::Interrupted;
+        if (std::fgets(utf8, sizeof utf8, In())) break;
+        if (!std::ferror(In()) || errno != EINTR) return Input::End;
+        std::clearerr(In());  // a signal broke the wait: look again
+    }
     if (!std::strchr(utf8, '\n')) {  // the rest of an overlong line is dropped
         int c;
         while ((c = std::fgetc(In())) != EOF && c != '\n') {
@@ -165,7 +183,7 @@ bool ReadLine(std::string* line) {
     char ansi[kLineSize];
     codepage::FromUtf8(codepage::kAnsiToUnicode, utf8, ansi, sizeof ansi);
     *line = ansi;
-    return true;
+    return Input::Line;
 }
 
 HWND EditBehind(HWND dialog, HWND label) {
@@ -188,8 +206,10 @@ void SetConsoleStreams(FILE* in, FILE* out) {
 HWND PresentedDialog() { return Console().dialog; }
 
 void ConsoleBeginDialog(HWND dialog) {
+    if (isatty(fileno(In()))) CatchInterrupts();
     ConsoleState& c = Console();
     c.dialog = dialog;
+    c.unwindsBefore = UnwindCount();
     c.meter = nullptr;
     c.meterPercent = kNoMeter;
     c.meterText.clear();
@@ -228,6 +248,7 @@ void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const ch
     ConsoleState& c = Console();
     const Window* w = WindowOf(window);
     if (!c.dialog || !w || w->parent != c.dialog) return;
+    if (UnwindCount() != c.unwindsBefore) return;  // the run was abandoned
     int percent = clientWidth > 0 ? (filledWidth * 100 + clientWidth / 2) / clientWidth : 0;  // pixels back to the nearest percent
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
@@ -240,9 +261,11 @@ void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const ch
         return;
     }
     if (isatty(fileno(Out()))) {
-        std::fputc('\r', Out());  // back over the meter's previous line
+        // Back over the meter's previous line, which must therefore fit in
+        // one row: the line is cut short of the terminal's last column.
+        std::fputc('\r', Out());
         c.meterLineOpen = false;
-        PrintAnsi(MeterLine(percent, c.meterText));
+        std::fputs(CutLine(ConsoleForm(MeterLine(percent, c.meterText)), ColumnsOf(Out()) - 1).c_str(), Out());
         std::fputs(kEraseToEndOfLine, Out());
         c.meterLineOpen = true;
     } else if (percent / 10 != c.printedDecile) {
@@ -260,12 +283,12 @@ bool ConsoleIdle(HWND dialog, long) {
     PrintAnsi("> ");
     std::fflush(Out());
     std::string line;
-    const bool more = ReadLine(&line);
+    const Input input = ReadLine(&line);
     c.idle = false;
-    if (!more) {
+    if (input != Input::Line) {
         std::fputc('\n', Out());
         std::fflush(Out());
-        return false;
+        return input == Input::Interrupted;  // the queue hands the Ctrl+C to the dialog
     }
     if (line.empty()) {
         PostMessage(dialog, WM_KEYDOWN, VK_RETURN, 0);
@@ -290,9 +313,10 @@ bool ConsoleIdle(HWND dialog, long) {
         if (text.empty()) {
             PrintAnsi(WithoutMnemonic(t->text) + " ");
             std::fflush(Out());
-            if (!ReadLine(&text)) {
+            const Input next = ReadLine(&text);
+            if (next != Input::Line) {
                 std::fputc('\n', Out());
-                return false;
+                return next == Input::Interrupted;
             }
         }
         const Window* e = WindowOf(edit);

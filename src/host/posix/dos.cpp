@@ -24,6 +24,13 @@
 //   the find records carry the name as it is.
 // - A file opened for reading only is read ahead in large pieces
 //   (read_ahead.cpp); reads and seeks on it answer exactly as plain ones.
+// - Writes to a file opened for writing are held in the shared write-behind
+//   buffer (write_behind.h) and reach the disk in large pieces. Every other
+//   call on the handle, a read or seek on another handle of the same file
+//   (same device and inode) and every open or find by name come after the
+//   held bytes are written; a held write that failed fails the handle's
+//   next call. Bytes that reach a file drop the read-ahead of every other
+//   handle on it, so no handle reads what the file no longer holds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +42,10 @@
 
 #include "host/common/codepages.h"
 #include "host/common/dos_services.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/common/write_behind.h"
+#include "host/little_endian.h"
+#include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/read_ahead.h"
 
@@ -57,18 +66,38 @@ constexpr int kMaxSearches = 16;          // open 714Eh searches
 intptr_t fileSlots[kMaxFiles];            // descriptor + 1
 dos::NumberTable files = {fileSlots, kMaxFiles, dos::kFirstFileHandle};
 posix::ReadAhead readAhead[kMaxFiles];    // by the handle's slot
+static_assert(kMaxFiles <= write_behind::kMaxFiles, "every handle slot can hold writes");
+
+// Which file a handle has open: two handles of one file share both. Asked
+// of the descriptor when first needed. A file that its handle created
+// (exclusively) is a new one that no earlier handle has open, and until
+// another open succeeds no later one either: it needs no asking at all.
+struct FileIdentity {
+    bool known;
+    bool alone;   // created by this handle, no open since
+    dev_t device;
+    ino_t inode;
+};
+FileIdentity identities[kMaxFiles];       // by the handle's slot
 
 constexpr intptr_t kSearchOpen = 1;       // a search keeps nothing between its calls
 intptr_t searchSlots[kMaxSearches];
 dos::NumberTable searches = {searchSlots, kMaxSearches, dos::kFirstSearchHandle};
+
+// Copies a path into `size` bytes, cut to fit; unlike strncpy it leaves the
+// rest of the buffer alone (filling 4 KiB per copy showed in the profile).
+void CopyPath(char* to, const char* from, size_t size) {
+    const size_t length = strnlen(from, size - 1);
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
 
 // --- errors -------------------------------------------------------------
 
 // DOS's answer to a missing entry: 2 when the folder above it exists, else 3.
 WORD NotFound(const char* linuxPath) {
     char folder[kLinuxPathSize];
-    std::strncpy(folder, linuxPath, sizeof folder - 1);
-    folder[sizeof folder - 1] = '\0';
+    CopyPath(folder, linuxPath, sizeof folder);
     char* slash = std::strrchr(folder, '/');
     if (!slash) return kDosFileNotFound;  // relative to the current folder, which exists
     if (slash == folder) slash[1] = '\0'; // the root
@@ -161,8 +190,10 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLi
         *error = PathError(openError, linuxPath);
         return -1;
     }
+    // Only an open for reading succeeds on a folder; one for writing fails
+    // with EISDIR, and a file just created is none.
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         close(fd);
         *error = kDosAccessDenied;
         return -1;
@@ -172,17 +203,51 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLi
 
 // Gives an open descriptor a DOS handle; the descriptor is closed when the
 // table is full.
-void ReturnHandle(DosRegisters* r, int fd, bool readOnly) {
+// `created`: the open made the file, exclusively.
+void ReturnHandle(DosRegisters* r, int fd, bool readOnly, bool created = false) {
     const WORD handle = dos::Enter(&files, fd + 1);
     if (handle == 0) {
         close(fd);
         return Fail(r, kDosTooManyOpenFiles);
     }
-    posix::ReadAhead& ahead = readAhead[handle - dos::kFirstFileHandle];
+    const int slot = handle - dos::kFirstFileHandle;
+    posix::ReadAhead& ahead = readAhead[slot];
     ahead = posix::ReadAhead{};
+    for (FileIdentity& other : identities) other.alone = false;  // the new handle may be on any of their files
+    identities[slot] = FileIdentity{false, created, 0, 0};
+    write_behind::Opened(slot, !readOnly);
     if (readOnly) posix::StartReadAhead(&ahead, fd);
     r->ax = handle;
     Succeed(r);
+}
+
+// --- held writes --------------------------------------------------------
+
+const FileIdentity& IdentityOf(int slot) {
+    FileIdentity& identity = identities[slot];
+    if (!identity.known) {
+        struct stat info;
+        // A descriptor that cannot say stays "device 0, inode 0", which
+        // only matches another of its kind: one write-out too early at worst.
+        const bool answered = fstat(static_cast<int>(fileSlots[slot]) - 1, &info) == 0;
+        identity = FileIdentity{true, false, answered ? info.st_dev : 0, answered ? info.st_ino : 0};
+    }
+    return identity;
+}
+
+bool SameFile(int slot, int other) {
+    if (identities[slot].alone || identities[other].alone) return false;
+    const FileIdentity& first = IdentityOf(slot);
+    const FileIdentity& second = IdentityOf(other);
+    return first.device == second.device && first.inode == second.inode;
+}
+
+// Bytes reached the file open in `slot`: what other handles read ahead of
+// it may be stale now.
+void DropReadAheadOfOthers(int slot) {
+    for (int i = 0; i < kMaxFiles; ++i)
+        if (i != slot && fileSlots[i] != 0 && readAhead[i].data && readAhead[i].length != 0 && SameFile(i, slot))
+            readAhead[i].length = 0;
 }
 
 int AccessFlags(WORD access) {
@@ -289,8 +354,6 @@ WORD FindEntry(const char* linuxPath, BYTE allowed, BYTE required, Found* found)
     return Matches(found->attributes, allowed, required) ? 0 : kDosFileNotFound;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 // --- the services -------------------------------------------------------
@@ -355,15 +418,19 @@ void Open(DosRegisters* r) {  // 3Dh
 void Close(DosRegisters* r) {  // 3Eh
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    WORD heldError = 0;
+    const bool settled = write_behind::Settle(r->bx - kFirstFileHandle, &heldError);
     posix::StopReadAhead(&readAhead[r->bx - kFirstFileHandle]);
     Release(&files, r->bx);
     close(fd);  // the handle is gone whatever close says (EINTR included)
+    if (!settled) return Fail(r, heldError);  // closed, but its last bytes did not all reach the disk
     Succeed(r);
 }
 
 void Read(DosRegisters* r) {  // 3Fh
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    if (!write_behind::SettleCall(r)) return;
     const WORD count = seam_internal::LimitRead(r->cx);
     BYTE* buffer = static_cast<BYTE*>(r->ds_dx);
     WORD done = 0;
@@ -389,27 +456,21 @@ void Read(DosRegisters* r) {  // 3Fh
 void Write(DosRegisters* r) {  // 40h
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    const int slot = r->bx - kFirstFileHandle;
     const WORD count = seam_internal::LimitWrite(r->cx);
     if (r->cx == 0) {  // a write of nothing cuts the file at the current position
+        if (!write_behind::SettleCall(r)) return;
         const off_t here = lseek(fd, 0, SEEK_CUR);
         if (here < 0 || ftruncate(fd, here) != 0)
             return Fail(r, errno == EBADF || errno == EINVAL ? kDosAccessDenied : kDosWriteFault);
+        DropReadAheadOfOthers(slot);
         r->ax = 0;
         return Succeed(r);
     }
-    const BYTE* buffer = static_cast<const BYTE*>(r->ds_dx);
-    WORD done = 0;
-    while (done < count) {
-        const ssize_t n = write(fd, buffer + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // A full disk is no failure to DOS: it reports the bytes it took.
-            if (done > 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
-            return Fail(r, errno == EBADF ? kDosAccessDenied : kDosWriteFault);
-        }
-        done = static_cast<WORD>(done + n);
-    }
-    r->ax = done;
+    WORD taken = 0, error = 0;
+    if (!write_behind::Write(slot, static_cast<const BYTE*>(r->ds_dx), count, &taken, &error))
+        return Fail(r, error);
+    r->ax = taken;
     Succeed(r);
 }
 
@@ -418,6 +479,7 @@ void Seek(DosRegisters* r) {  // 42h
     if (fd < 0) return Fail(r, kDosInvalidHandle);
     const BYTE origin = r->ax & 0xFF;
     if (origin > kSeekFromEnd) return Fail(r, kDosInvalidFunction);
+    if (!write_behind::SettleCall(r)) return;
     const DWORD distance = (static_cast<DWORD>(r->cx) << 16) | r->dx;
     // From the start the distance is a position, and positions run to 4 GiB - 1
     // (a self-extracting file may be that large); from elsewhere it is signed.
@@ -455,6 +517,7 @@ void FindFirst(DosRegisters* r) {  // 4Eh
 void SetFileTime(DosRegisters* r) {  // 5701h
     const int fd = Descriptor(r->bx);
     if (fd < 0) return Fail(r, kDosInvalidHandle);
+    if (!write_behind::SettleCall(r)) return;  // the held bytes first: a later write would move the time
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one time: the last write
@@ -528,17 +591,18 @@ void LongOpen(DosRegisters* r) {  // 716Ch
     char path[kLinuxPathSize];
     if (!MapPath(r, r->ds_si, path)) return;
     const int flags = AccessFlags(access);
-    WORD error = 0;
-    // A new file first: a run makes far more files than it replaces, and
-    // each try costs a walk of the path.
+    // A missing file is created first: extracting into a fresh folder is the
+    // common case, and its open then takes one call where trying the
+    // existing file first takes two and a look at the folder.
+    WORD error = 0, createError = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {  // a second round if the file came or went meanwhile
         if (ifMissing != 0) {
-            const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &error);
+            const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &createError);
             if (fd >= 0) {
                 r->cx = kActionCreatedOpened;
-                return ReturnHandle(r, fd, readOnly);
+                return ReturnHandle(r, fd, readOnly, true);
             }
-            if (error != kDosFileExists || ifExists == 0) return Fail(r, error);
+            if (createError != kDosFileExists || ifExists == 0) return Fail(r, createError);
         }
         const bool truncate = ifExists == kFileTruncate;
         const int fd = OpenDescriptor(path, flags | (truncate ? O_TRUNC : 0), &error, truncate);
@@ -548,7 +612,7 @@ void LongOpen(DosRegisters* r) {  // 716Ch
         }
         if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);
     }
-    Fail(r, error);
+    Fail(r, createError);  // a name that is there and yet opens as missing: a link to nothing
 }
 
 void LongVolumeInfo(DosRegisters* r) {  // 71A0h
@@ -596,4 +660,31 @@ void LongFullPath(DosRegisters* r) {  // 7160h
 }
 
 }  // namespace dos
+// What the write-behind buffer needs of this host: the file's own write
+// (a full disk ends it short, without an error, as DOS reports it) and
+// whether two handles share a file.
+bool write_behind::PlatformWrite(int slot, const BYTE* data, DWORD count, DWORD* written, WORD* error) {
+    const int fd = static_cast<int>(fileSlots[slot]) - 1;
+    DWORD done = 0;
+    bool refused = false;
+    while (done < count) {
+        const ssize_t n = write(fd, data + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) {
+                *error = errno == EBADF ? kDosAccessDenied : kDosWriteFault;
+                refused = true;
+            }
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (done > 0) DropReadAheadOfOthers(slot);
+    *written = done;
+    return !refused;
+}
+
+bool write_behind::MaySameFile(int slot, int other) { return SameFile(slot, other); }
+
 }  // namespace host

@@ -6,6 +6,12 @@
 // in OEM 850 as DOS delivers a command line, and never longer than 127
 // characters. Quotes that the shell removed are not put back: the driver
 // takes everything after its switch as the folder, blanks included.
+//
+// The driver ends with 0 whenever a person ran the program; another code is
+// an automatic run that did not extract everything, whose caller may read
+// nothing but standard error, so the failure messages shown go there too.
+// The driver knows the mode only once it has read its command line, after
+// the self-check, which is why they are written at the end.
 #include <cstring>
 
 #include "host/common/codepages.h"
@@ -36,5 +42,7 @@ int main(int argc, char** argv) {
     if (!host::posix::ExecutablePath(&ownFile)) return kStartupFailed;
     char tail[kTailLimit + 1];
     BuildCommandTail(argc, argv, tail);
-    return ProgramDriver(host::posix::ProgramInstance(), tail) & 0xFF;
+    const int exitCode = ProgramDriver(host::posix::ProgramInstance(), tail) & 0xFF;
+    if (exitCode != 0) host::posix::ReportFailuresOnStandardError();
+    return exitCode;
 }

@@ -5,7 +5,13 @@
 // a moveable handle as a pointer fails here too instead of only on Windows.
 //
 // Every allocation passes the allocation seam first.
+//
+// Local blocks of a few KiB are kept when freed and handed out again, zeroed,
+// for the next request of the same size: the decoder takes and returns its
+// tables for every Deflate block, and the C heap's sorting and merging of
+// such blocks cost more than decoding a small member.
 #include <cstdlib>
+#include <cstring>
 
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
@@ -31,17 +37,60 @@ MoveableBlock* FindMoveable(const void* handle) {
 
 void* ZeroedBlock(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
 
+// A local block carries its size in front, where LocalFree finds it; 16
+// bytes keep the block as aligned as the C heap's own. While a block is
+// kept, `next` links it to the next kept block of its size class.
+struct LocalPrefix {
+    size_t bytes;
+    LocalPrefix* next;
+};
+static_assert(sizeof(LocalPrefix) == 16, "the prefix keeps 16-byte alignment");
+
+constexpr size_t kKeptGranule = 16;          // size classes: blocks of 1-16 bytes, 17-32 bytes ...
+constexpr size_t kLargestKept = 8 * 1024;    // larger blocks go straight back to the C heap
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kMostBytesKept = 0;  // every block back to the sanitizer, which then sees a use after free
+#else
+constexpr size_t kMostBytesKept = 256 * 1024;  // a fixed-code block's tables are about 100 blocks, 12 KiB
+#endif
+LocalPrefix* keptBlocks[kLargestKept / kKeptGranule + 1];
+size_t keptBytes;
+
+size_t SizeClass(size_t bytes) { return (bytes + kKeptGranule - 1) / kKeptGranule; }
+
 UINT errorMode;
 
 }  // namespace
 
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
     if (seam_internal::AllocationShouldFail()) return nullptr;
-    return ZeroedBlock(bytes);
+    if (bytes <= kLargestKept) {
+        LocalPrefix*& kept = keptBlocks[SizeClass(bytes)];
+        if (kept && kept->bytes == bytes) {
+            LocalPrefix* prefix = kept;
+            kept = prefix->next;
+            keptBytes -= bytes;
+            std::memset(prefix + 1, 0, bytes);
+            return prefix + 1;
+        }
+    }
+    LocalPrefix* prefix = static_cast<LocalPrefix*>(ZeroedBlock(sizeof(LocalPrefix) + bytes));
+    if (!prefix) return nullptr;
+    prefix->bytes = bytes;
+    return prefix + 1;
 }
 
 HLOCAL LocalFree(HLOCAL block) {
-    std::free(block);
+    if (!block) return nullptr;
+    LocalPrefix* prefix = static_cast<LocalPrefix*>(block) - 1;
+    if (prefix->bytes <= kLargestKept && keptBytes + prefix->bytes <= kMostBytesKept) {
+        LocalPrefix*& kept = keptBlocks[SizeClass(prefix->bytes)];
+        prefix->next = kept;
+        kept = prefix;
+        keptBytes += prefix->bytes;
+    } else {
+        std::free(prefix);
+    }
     return nullptr;
 }
 

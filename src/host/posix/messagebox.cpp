@@ -7,18 +7,32 @@
 // nothing is printed then; every box is recorded. While a box is up it
 // counts as a modal popup over its owner (popup.h).
 //
+// Texts are printed in their console form (console_text.h): DOS paths as
+// Linux paths, lines wrapped to the terminal's width. Ctrl+C while a box
+// waits is Escape: Cancel where the box has it, OK for a box with OK alone;
+// a Yes/No box has no Escape on Windows either, and asks again.
+//
+// In automatic mode nobody may be watching the terminal, so the failure
+// messages (boxes with the error icon) are kept, and the entry writes them
+// to standard error when the program ends as an automatic run that failed
+// (posix_host.h).
+//
 // Subtle: the dialog's console presentation reads the same standard input,
 // so both read it through stdio (one buffer) and a line is never taken from
 // under the other.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "host/common/codepages.h"
 #include "host/common/seam_state.h"
+#include "host/posix/console_text.h"
+#include "host/posix/interrupt.h"
 #include "host/posix/popup.h"
+#include "host/posix/posix_host.h"
 #include "host/user.h"
 
 namespace host {
@@ -26,6 +40,7 @@ namespace {
 
 constexpr UINT kTypeMask = 0x000F;
 constexpr UINT kDefaultMask = 0x0F00;  // MB_DEFBUTTON1..3 as 0x000, 0x100, 0x200
+constexpr UINT kIconMask = 0x00F0;     // MB_ICONERROR, MB_ICONQUESTION ...
 constexpr UINT MB_ABORTRETRYIGNORE = 0x0002;
 constexpr UINT MB_RETRYCANCEL = 0x0005;
 constexpr int IDABORT = 3;
@@ -57,16 +72,26 @@ int ButtonsOf(UINT style, const Button** buttons) {
     }
 }
 
-// Prints ANSI text in UTF-8, without carriage returns.
-void PrintAnsi(const char* text) {
-    const size_t length = std::strlen(text);
-    const size_t capacity = 3 * length + 1;  // every 1252 character fits in 3 UTF-8 bytes
-    char* utf8 = static_cast<char*>(std::malloc(capacity));
-    if (!utf8) return;
-    codepage::ToUtf8(codepage::kAnsiToUnicode, text, utf8, capacity);
-    for (const char* p = utf8; *p; ++p)
-        if (*p != '\r') std::fputc(*p, stdout);
-    std::free(utf8);
+void PrintAnsi(const char* text) { posix::WriteConsoleText(stdout, text); }
+
+struct Failure {
+    std::string caption;  // ANSI, as shown
+    std::string text;
+};
+
+std::vector<Failure> failures;  // shown so far, not yet reported
+
+void WriteFailure(const Failure& failure) {
+    posix::WriteConsoleText(stderr, failure.caption + ": " + failure.text + "\n");
+    std::fflush(stderr);
+}
+
+
+// The answer that Escape gives in a box of these buttons; -1 for none.
+int EscapeAnswer(const Button* const* buttons, int count) {
+    for (int i = 0; i < count; ++i)
+        if (buttons[i]->id == IDCANCEL) return IDCANCEL;
+    return count == 1 ? buttons[0]->id : -1;
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
@@ -87,6 +112,7 @@ int AskOnConsole(const char* text, const char* caption, UINT style) {
     int defaultButton = static_cast<int>((style & kDefaultMask) >> 8);
     if (defaultButton >= count) defaultButton = 0;  // Windows takes the first when the one named is missing
 
+    if (isatty(0)) posix::CatchInterrupts();
     std::fputs("\n*** ", stdout);
     PrintAnsi(caption ? caption : "");
     std::fputs(" ***\n", stdout);
@@ -103,7 +129,19 @@ int AskOnConsole(const char* text, const char* caption, UINT style) {
         std::fputs(" > ", stdout);
         std::fflush(stdout);
         char line[256];
-        if (!std::fgets(line, sizeof line, stdin)) {
+        const bool read = !posix::InterruptPending() && std::fgets(line, sizeof line, stdin);
+        if (!read && posix::TakeInterrupt()) {  // Ctrl+C, before or during the wait
+            std::clearerr(stdin);
+            std::fputc('\n', stdout);
+            const int escape = EscapeAnswer(buttons, count);
+            if (escape >= 0) return escape;
+            continue;
+        }
+        if (!read && std::ferror(stdin) && errno == EINTR) {  // another signal broke the wait
+            std::clearerr(stdin);
+            continue;
+        }
+        if (!read) {
             std::fputc('\n', stdout);
             std::fflush(stdout);
             return buttons[defaultButton]->id;  // end of input: the default button
@@ -127,9 +165,19 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     // timer waits for it to go).
     posix::EnterModalPopup(owner);
     int answer;
-    if (!seam_internal::TakeMessageBoxAnswer(&answer)) answer = AskOnConsole(text, caption, style);
+    const bool scripted = seam_internal::TakeMessageBoxAnswer(&answer);
+    if (!scripted && (style & kIconMask) == MB_ICONERROR) failures.push_back(Failure{caption ? caption : "", text ? text : ""});
+    if (!scripted) answer = AskOnConsole(text, caption, style);
     posix::LeaveModalPopup();
     return answer;
 }
 
+namespace posix {
+
+void ReportFailuresOnStandardError() {
+    for (const Failure& failure : failures) WriteFailure(failure);
+    failures.clear();
+}
+
+}  // namespace posix
 }  // namespace host

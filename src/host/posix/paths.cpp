@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/common/codepages.h"
+#include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -19,16 +20,6 @@ namespace posix {
 namespace {
 
 int currentDrive = kDefaultDrive;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-int DriveOf(const char* path) {
-    const char letter = path[0];
-    if (path[1] != ':') return -1;
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    if (letter >= 'a' && letter <= 'z') return letter - 'a';
-    return -1;
-}
 
 // Appends `text` to out; false when it does not fit.
 bool Append(char* out, size_t capacity, size_t* length, const char* text) {
@@ -40,6 +31,14 @@ bool Append(char* out, size_t capacity, size_t* length, const char* text) {
 }
 
 }  // namespace
+
+int DriveOf(const char* path) {
+    const char letter = path[0];
+    if (path[1] != ':') return -1;
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    return -1;
+}
 
 int CurrentDrive() { return currentDrive; }
 

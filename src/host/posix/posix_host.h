@@ -15,6 +15,9 @@ constexpr int kDefaultDrive = 2;         // C:, where a DOS program starts
 // Maps a DOS path (OEM 850, backslashes or slashes, optional drive prefix)
 // to the Linux path it names, in UTF-8. False when the result does not fit.
 bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity);
+// The drive that a path's "X:" prefix names (0 = A:), -1 when it has none.
+// Reads the path's first two bytes.
+int DriveOf(const char* path);
 // The Linux folder that stands for a drive (0 = A:): KELVORSFX_DRIVE_<letter>
 // or "/". Never ends in a slash unless it is "/".
 void DriveRoot(int drive, char* linuxPath, size_t capacity);
@@ -44,6 +47,10 @@ bool ExecutablePath(const char** path);
 bool OwnFileBehind(const char* linuxPath, const char** ownPath);
 // The program's instance handle, as main() passes it to the driver.
 HINSTANCE ProgramInstance();
+
+// Writes the failure messages shown so far (the boxes with the error icon)
+// to standard error, each once, as "<title>: <text>".
+void ReportFailuresOnStandardError();
 
 }  // namespace posix
 }  // namespace host

@@ -8,8 +8,8 @@
 // moves as many bytes as a plain read would and every seek answers the
 // position lseek would; the descriptor's own offset is never used. A failed
 // pread is a failed read when no byte was moved yet, as it is for read.
-// Writes are never held back here: a handle that may write reads plainly,
-// and a write's failure reaches the write that met it.
+// A handle that may write reads plainly; bytes that reach the file through
+// another handle drop what was read ahead of it (dos.cpp).
 #include "host/posix/read_ahead.h"
 
 #include <sys/stat.h>

@@ -10,6 +10,7 @@
 // itself at the next idle moment, so that nothing waits on a closed input.
 #include "host/common/dialog_template.h"
 #include "host/kernel.h"
+#include "host/posix/interrupt.h"
 #include "host/posix/user_model.h"
 #include "host/posix/user_test.h"
 
@@ -87,7 +88,7 @@ bool DialogManagerTakes(HWND dialog, const MSG& m) {
         SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(button));
         return true;
     }
-    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+    if (m.message == WM_KEYDOWN && (m.wParam == VK_ESCAPE || m.wParam == VK_CANCEL)) {  // Ctrl+Break as Escape
         SendMessage(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
         return true;
     }

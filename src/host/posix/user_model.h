@@ -112,7 +112,8 @@ HWND PresentedDialog();
 void ConsoleBeginDialog(HWND dialog);
 void ConsoleEndDialog(HWND dialog);
 // Renders the dialog when it changed and reads one line of input, posting
-// what it asks for. False at the end of the input.
+// what it asks for. False at the end of the input; a Ctrl+C ends the wait
+// too, but not the input: the queue then hands it to the dialog.
 bool ConsoleIdle(HWND dialog, long timeoutMs);
 // A static control's text changed / a registered control finished painting.
 void ConsoleTextChanged(HWND window);

@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "host/common/seam_state.h"
+#include "host/posix/interrupt.h"
 #include "host/posix/user_model.h"
 #include "host/seams.h"
 
@@ -105,6 +106,11 @@ void DropMessagesOf(HWND window) {
         if (posted[i].hwnd == window) posted.erase(posted.begin() + static_cast<long>(i));
 }
 
+void DeliverInterrupt() {
+    HWND dialog = PresentedDialog();
+    if (dialog && TakeInterrupt()) PostMessage(dialog, WM_KEYDOWN, VK_CANCEL, 0);
+}
+
 void Validate(HWND window) {
     if (Window* w = WindowOf(window)) {
         w->invalid = false;
@@ -134,6 +140,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
+    posix::DeliverInterrupt();  // a Ctrl+C is the key input that comes next
     posix::QueueState& q = Queue();
     for (size_t i = 0; i < q.posted.size(); ++i) {
         const MSG& m = q.posted[i];

@@ -41,6 +41,9 @@ WindowSnapshot SnapshotOf(HWND window);
 // Where the console presentation reads and writes (0 = standard input and
 // output).
 void SetConsoleStreams(FILE* in, FILE* out);
+// The width that console text is wrapped at, whatever the stream (0: the
+// terminal's width, no wrapping off a terminal).
+void SetConsoleColumns(int columns);
 
 }  // namespace posix
 }  // namespace host

@@ -20,6 +20,12 @@
 // - The classic find (4Eh) matches hidden, system and folder entries only
 //   when the attribute mask asks for them, so mask 0 finds ordinary files.
 // - 5701h takes the DOS date and time as local time.
+// - Writes to a file opened for writing are held in the shared write-behind
+//   buffer (write_behind.h): under Wine every WriteFile is a trip through
+//   the system, and the program writes 2048 bytes at a time. Every other
+//   call on the handle, a read or seek on another handle of the same file
+//   (same file index) and every open or find by name come after the held
+//   bytes are written; a held write that failed fails the handle's next call.
 // - Nothing is made or written through a link (links.cpp): a link where a
 //   folder of the path goes is "path not found", one in the file's own place
 //   is refused ("access denied"), and the finds report nothing behind one.
@@ -30,9 +36,12 @@
 #include <cstring>
 
 #include "host/common/dos_services.h"
-#include "host/common/little_endian.h"
 #include "host/common/seam_state.h"
+#include "host/common/write_behind.h"
+#include "host/little_endian.h"
 #include "host/win32/win32.h"
+
+#include <winternl.h>  // after <windows.h>, which win32.h brings in
 
 namespace host {
 
@@ -58,6 +67,13 @@ constexpr int kMaxSearches = 4;
 
 intptr_t fileSlots[kMaxFiles];      // the HANDLE of each open DOS handle
 dos::NumberTable files = {fileSlots, kMaxFiles, dos::kFirstFileHandle};
+static_assert(kMaxFiles <= write_behind::kMaxFiles, "every handle slot can hold writes");
+// The index of each open file on its volume, asked for when first needed.
+struct FileIndex {
+    bool known;
+    LONGLONG value;
+};
+FileIndex fileIndexes[kMaxFiles];
 intptr_t searchSlots[kMaxSearches];  // the HANDLE of each open 714Eh search
 dos::NumberTable searches = {searchSlots, kMaxSearches, dos::kFirstSearchHandle};
 
@@ -187,7 +203,33 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
         return false;
     }
     r->ax = AddFile(file);
+    if (r->ax != 0) {
+        const int slot = r->ax - dos::kFirstFileHandle;
+        fileIndexes[slot].known = false;
+        write_behind::Opened(slot, (access & GENERIC_WRITE) != 0);
+    }
     Succeed(r);
+    return true;
+}
+
+// --- held writes --------------------------------------------------------
+
+// The file's index on its volume. FileInternalInformation is answered from
+// the open file itself; the volume's serial number, which would make the
+// index unique, costs a volume query (under Wine a round of requests), and
+// an index shared across volumes only writes held bytes out early.
+bool IndexOf(int slot, LONGLONG* index) {
+    FileIndex& known = fileIndexes[slot];
+    if (!known.known) {
+        IO_STATUS_BLOCK status;
+        FILE_INTERNAL_INFORMATION information;
+        if (::NtQueryInformationFile(reinterpret_cast<HANDLE>(fileSlots[slot]), &status, &information,
+                                     sizeof information, FileInternalInformation) != 0)
+            return false;
+        known.value = information.IndexNumber.QuadPart;
+        known.known = true;
+    }
+    *index = known.value;
     return true;
 }
 
@@ -241,14 +283,18 @@ void LongOpen(DosRegisters* r) {
 void Close(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
+    WORD heldError = 0;
+    const bool settled = write_behind::Settle(r->bx - kFirstFileHandle, &heldError);
     Release(&files, r->bx);
     if (!::CloseHandle(file)) return FailWithLastError(r);
+    if (!settled) return Fail(r, heldError);  // closed, but its last bytes did not all reach the disk
     Succeed(r);
 }
 
 void Read(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
+    if (!write_behind::SettleCall(r)) return;
     const WORD count = seam_internal::LimitRead(r->cx);
     ::DWORD done = 0;
     if (!::ReadFile(file, r->ds_dx, count, &done, nullptr)) return FailWithLastError(r);
@@ -261,18 +307,15 @@ void Write(DosRegisters* r) {
     if (!file) return Fail(r, kDosInvalidHandle);
     const WORD count = seam_internal::LimitWrite(r->cx);
     if (r->cx == 0) {  // DOS: a write of nothing sets the end of the file here
+        if (!write_behind::SettleCall(r)) return;
         if (!::SetEndOfFile(file)) return FailWithLastError(r);
         r->ax = 0;
         return Succeed(r);
     }
-    ::DWORD done = 0;
-    if (!::WriteFile(file, r->ds_dx, count, &done, nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL)
-            return Fail(r, DosError(error));
-        // A full disk: DOS reports the bytes it managed, without an error.
-    }
-    r->ax = static_cast<WORD>(done);
+    WORD taken = 0, error = 0;
+    if (!write_behind::Write(r->bx - kFirstFileHandle, static_cast<const BYTE*>(r->ds_dx), count, &taken, &error))
+        return Fail(r, error);
+    r->ax = taken;
     Succeed(r);
 }
 
@@ -282,6 +325,7 @@ void Seek(DosRegisters* r) {
     static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};  // by DOS's origin
     const BYTE origin = r->ax & 0xFF;
     if (origin > kSeekFromEnd) return Fail(r, kDosInvalidFunction);
+    if (!write_behind::SettleCall(r)) return;
     const LONG distance = static_cast<LONG>((static_cast<DWORD>(r->cx) << 16) | r->dx);
     // From the start CX:DX is an unsigned position (files reach 4 GiB - 1);
     // from elsewhere a signed distance. The high half says which.
@@ -298,6 +342,7 @@ void Seek(DosRegisters* r) {
 void SetFileTime(DosRegisters* r) {
     HANDLE file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
+    if (!write_behind::SettleCall(r)) return;  // the held bytes first: a later write would move the time
     FILETIME local, universal;
     if (!::DosDateTimeToFileTime(r->dx, r->cx, &local) ||
         !::LocalFileTimeToFileTime(&local, &universal) ||
@@ -349,6 +394,28 @@ static bool AttributesAllowed(DWORD attributes, BYTE allowed, BYTE required) {
     return (dosBits & required) == required;
 }
 
+// The entry that the last find found by its exact name, and whether it is a
+// link: the program's next find is most often for the next folder in, right
+// behind it, and then needs no attribute query of its own.
+struct LastFound {
+    char path[kPathSize];
+    bool isLink;
+    bool valid;
+};
+static LastFound lastFound;
+
+// Whether the folder that holds the last component of `path` is a link.
+static bool BehindLink(const char* path) {
+    const char* cut = nullptr;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/') cut = p;
+    const size_t folderLength = cut ? static_cast<size_t>(cut - path) : 0;
+    if (lastFound.valid && cut && std::strncmp(lastFound.path, path, folderLength) == 0 &&
+        lastFound.path[folderLength] == '\0')
+        return lastFound.isLink;
+    return win32::HeldByLink(path);
+}
+
 // FindFirstFileA up to the first entry that the masks let through; the
 // search stays open for the caller, who closes it.
 static HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE required,
@@ -362,14 +429,22 @@ static HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed
     // holds the entry is looked at: the program asks about a path's folders
     // from the outermost in, so a link further out has been met before, and
     // the whole way is checked where anything is made or written.
-    if (win32::HeldByLink(pattern)) {
+    const bool behindLink = BehindLink(pattern);
+    lastFound.valid = false;
+    if (behindLink) {
         Fail(r, kDosPathNotFound);
         return INVALID_HANDLE_VALUE;
     }
+    *found = WIN32_FIND_DATAA{};
     HANDLE search = ::FindFirstFileA(pattern, found);
     if (search == INVALID_HANDLE_VALUE) {
         FailWithLastError(r);
         return search;
+    }
+    if (!std::strpbrk(pattern, "*?") && std::strlen(pattern) < sizeof lastFound.path) {
+        std::strcpy(lastFound.path, pattern);
+        lastFound.isLink = win32::IsLinkRecord(*found);
+        lastFound.valid = true;
     }
     while (!AttributesAllowed(found->dwFileAttributes, allowed, required)) {
         if (!::FindNextFileA(search, found)) {
@@ -499,4 +574,27 @@ void LongFullPath(DosRegisters* r) {
 }
 
 }  // namespace dos
+
+// What the write-behind buffer needs of this host: the file's own write
+// (a full disk ends it short, without an error, as DOS reports it) and
+// whether two handles may share a file.
+bool write_behind::PlatformWrite(int slot, const BYTE* data, DWORD count, DWORD* written, WORD* error) {
+    ::DWORD done = 0;
+    if (!::WriteFile(reinterpret_cast<HANDLE>(fileSlots[slot]), data, count, &done, nullptr)) {
+        const DWORD failure = ::GetLastError();
+        if (failure != ERROR_DISK_FULL && failure != ERROR_HANDLE_DISK_FULL) {
+            *error = DosError(failure);
+            return false;
+        }
+    }
+    *written = done;
+    return true;
+}
+
+bool write_behind::MaySameFile(int slot, int other) {
+    LONGLONG first, second;
+    if (!IndexOf(slot, &first) || !IndexOf(other, &second)) return true;
+    return first == second;
+}
+
 }  // namespace host

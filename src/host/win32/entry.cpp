@@ -10,6 +10,7 @@
 // start-up: the exit code 255 that Windows 3.x gave for it cannot occur.
 #include <cstdint>
 
+#include "host/kernel.h"
 #include "host/win32/process.h"
 #include "startup/driver.h"
 
@@ -22,6 +23,6 @@ char commandTail[kTailLimit + 1];
 
 int main() {
     host::win32::CommandTail(commandTail, kTailLimit);
-    const uint16_t result = ProgramDriver(GetModuleHandle(nullptr), commandTail);
+    const uint16_t result = ProgramDriver(host::GetModuleHandle(nullptr), commandTail);
     host::win32::EndProcess(result & 0xFF);
 }

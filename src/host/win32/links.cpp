@@ -67,8 +67,7 @@ bool NamesAnother(const char* ansiPath, DWORD attributes) {
     HANDLE search = ::FindFirstFileA(ansiPath, &found);
     if (search == INVALID_HANDLE_VALUE) return true;  // one we cannot look into
     ::FindClose(search);
-    const DWORD tag = found.dwReserved0;
-    return tag == 0 || (tag & kNameSurrogateBit) != 0;
+    return IsLinkRecord(found);
 }
 
 // Whether a file that shows no reparse point is reached elsewhere all the
@@ -107,6 +106,11 @@ bool ReachedElsewhere(const char* ansiPath) {
 }
 
 }  // namespace
+
+bool IsLinkRecord(const WIN32_FIND_DATAA& found) {
+    const DWORD tag = found.dwReserved0;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || (tag & kNameSurrogateBit) != 0);
+}
 
 EntryKind EntryAt(const char* ansiPath) {
     const DWORD attributes = ::GetFileAttributesA(ansiPath);

@@ -3,6 +3,7 @@
 // quoted) and the end of the process.
 #include "host/win32/process.h"
 
+#include "host/common/write_behind.h"
 #include "host/win32/win32.h"
 
 namespace host {
@@ -34,7 +35,12 @@ void CommandTail(char* tail, int limit) {
     tail[length] = '\0';
 }
 
-void EndProcess(UINT code) { ::ExitProcess(code); }
+void EndProcess(UINT code) {
+    // ExitProcess skips the C runtime's exit handlers, and with them the
+    // write-out of held bytes of a file still open.
+    write_behind::WriteOutAll();
+    ::ExitProcess(code);
+}
 
 }  // namespace win32
 }  // namespace host

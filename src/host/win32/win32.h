@@ -89,6 +89,8 @@ inline RECT Ours(const ::RECT& r) {
 bool PassesLink(const char* ansiPath);
 // Whether the folder that holds the last component is such a link.
 bool HeldByLink(const char* ansiPath);
+// Whether a find record (filled into a zeroed one: Wine sets no tag) is one.
+bool IsLinkRecord(const WIN32_FIND_DATAA& found);
 enum class EntryKind { kNone, kEntry, kLink };
 EntryKind EntryAt(const char* ansiPath);
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "extract/crc32.h"
+#include "common/crc32.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 // table k is the register after the byte n has been followed by k zero
 // bytes. Both ways give the same register for every input; the slices only
 // save the dependency chain of one table lookup per byte.
-#include "extract/crc32.h"
+#include "common/crc32.h"
+
+#include "host/little_endian.h"
 
 uint32_t CrcRegister;
 
@@ -25,11 +27,6 @@ constexpr int kSlices = 8;  // bytes folded in per step of the fast loop
 uint32_t CrcTable[kTableEntries];
 // Slices[k - 1][n]: the register for byte n followed by k zero bytes.
 uint32_t Slices[kSlices - 1][kTableEntries];
-
-inline uint32_t ReadLittle32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 }  // namespace
 
@@ -52,8 +49,8 @@ void BuildCrcTable() {
 void UpdateCrc(const uint8_t* bytes, uint32_t count) {
     uint32_t crc = CrcRegister;
     while (count >= kSlices) {
-        uint32_t low = crc ^ ReadLittle32(bytes);
-        uint32_t high = ReadLittle32(bytes + 4);
+        uint32_t low = crc ^ host::Little32(bytes);
+        uint32_t high = host::Little32(bytes + 4);
         crc = Slices[6][low & 0xFF] ^ Slices[5][(low >> 8) & 0xFF] ^
               Slices[4][(low >> 16) & 0xFF] ^ Slices[3][low >> 24] ^
               Slices[2][high & 0xFF] ^ Slices[1][(high >> 8) & 0xFF] ^

@@ -1,0 +1,29 @@
+// Private to the Linux host: how the program's texts reach a terminal, for
+// the dialog's console presentation and the message boxes alike.
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace host {
+namespace posix {
+
+// The ANSI (1252) text as a terminal user reads it: UTF-8, without carriage
+// returns, and every DOS path in it shown as the Linux path it stands for
+// (a drive prefix "X:\" becomes the drive's folder, backslashes slashes).
+std::string ConsoleForm(const std::string& ansi);
+// Breaks each line of a UTF-8 text at blanks so that none is wider than
+// `columns` characters; 0 leaves the lines as they are. A word wider than
+// that keeps a line of its own, unbroken.
+std::string WrapLines(const std::string& utf8, int columns);
+// Cuts a UTF-8 line to at most `columns` characters (0: as it is).
+std::string CutLine(const std::string& utf8, int columns);
+// The width to wrap a stream's text at: the terminal's width when the
+// stream is a terminal, else 0 (a transcript keeps its lines whole), unless
+// a test set a width (SetConsoleColumns in user_test.h).
+int ColumnsOf(FILE* stream);
+// Writes the ANSI text to the stream in its console form, wrapped to the
+// stream's width.
+void WriteConsoleText(FILE* stream, const std::string& ansi);
+
+}  // namespace posix
+}  // namespace host
