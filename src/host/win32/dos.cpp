@@ -150,28 +150,35 @@ DWORD CreationAttributes(WORD dosAttributes) {
 
 // An open that may write or create, never through a link: one where a
 // folder of the path goes is "path not found", as a file there would be; one
-// in the file's own place is refused ("access denied"). Where nothing is
-// seen, a file is made only if nothing is there indeed (CREATE_NEW): Wine
-// shows a link that points nowhere as nothing, and would make the file it
-// points to. INVALID_HANDLE_VALUE with *error set on failure.
+// in the file's own place is refused ("access denied"). A file that may be
+// made is first made only where nothing stands (CREATE_NEW), which needs no
+// look at the name and is what a run does most; only when something is
+// there is it looked at. Wine shows a link that points nowhere as nothing:
+// something that CREATE_NEW meets and no look can see is such a link.
+// INVALID_HANDLE_VALUE with *error set on failure.
 HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition,
                              DWORD attributes, WORD* error) {
     if (win32::PassesLink(path)) {
         *error = kDosPathNotFound;
         return INVALID_HANDLE_VALUE;
     }
+    const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    if (mayCreate) {
+        HANDLE file = ::CreateFileA(path, access, share, nullptr, CREATE_NEW, attributes, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD failure = ::GetLastError();
+        if (failure != ERROR_FILE_EXISTS) {
+            *error = DosError(failure);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
     const win32::EntryKind entry = win32::EntryAt(path);
-    if (entry == win32::EntryKind::kLink) {
+    if (entry == win32::EntryKind::kLink || (mayCreate && entry == win32::EntryKind::kNone)) {
         *error = kDosAccessDenied;
         return INVALID_HANDLE_VALUE;
     }
-    const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
-    const DWORD made = entry == win32::EntryKind::kNone && mayCreate ? CREATE_NEW : disposition;
-    HANDLE file = ::CreateFileA(path, access, share, nullptr, made, attributes, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD failure = ::GetLastError();
-        *error = made != disposition && failure == ERROR_FILE_EXISTS ? kDosAccessDenied : DosError(failure);
-    }
+    HANDLE file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
+    if (file == INVALID_HANDLE_VALUE) *error = DosError(::GetLastError());
     return file;
 }
 

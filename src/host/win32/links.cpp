@@ -134,34 +134,10 @@ bool HeldByLink(const char* ansiPath) {
     return attributes != INVALID_FILE_ATTRIBUTES && NamesAnother(folder, attributes);
 }
 
-// Whether the system reaches a folder under its own full name: then no link
-// lies on the way to it, found with one open instead of a look at each
-// folder. A false answer may have other causes (a short name on the way, a
-// substituted drive), which the look at each folder then sorts out.
-bool ReachedDirectly(const char* folder) {
-    WCHAR reached[kFinalNameSize];
-    char full[kPathSize];
-    const DWORD length = ::GetFullPathNameA(folder, kPathSize, full, nullptr);
-    if (length == 0 || length >= static_cast<DWORD>(kPathSize) || !FinalName(folder, reached)) return false;
-    WCHAR wide[kPathSize];
-    if (::MultiByteToWideChar(CP_ACP, 0, full, -1, wide, kPathSize) == 0) return false;
-    const WCHAR* name = reached;
-    if (name[0] == L'\\' && name[1] == L'\\' && name[2] == L'?' && name[3] == L'\\') name += 4;  // "\\?\"
-    int end = ::lstrlenW(wide);
-    while (end > 3 && (wide[end - 1] == L'\\' || wide[end - 1] == L'/')) wide[--end] = L'\0';
-    return ::lstrcmpiW(name, wide) == 0;
-}
-
+// Each folder on the way is looked at: an attribute query is answered
+// without a server round trip under Wine, where the one open that would
+// give the folder's final name costs some fourteen.
 bool PassesLink(const char* ansiPath) {
-    char folder[kPathSize];
-    int cut = -1;
-    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
-        folder[i] = ansiPath[i];
-        if (IsSeparator(ansiPath[i])) cut = i;
-    }
-    if (cut < RootLength(ansiPath)) return false;  // a file in the root or the current folder
-    folder[cut] = '\0';
-    if (ReachedDirectly(folder)) return false;
     char prefix[kPathSize];
     int length = 0;
     const int root = RootLength(ansiPath);
