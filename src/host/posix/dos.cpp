@@ -160,16 +160,30 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLi
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT);
     const char* ownPath;
     if (!writes && posix::OwnFileBehind(linuxPath, &ownPath)) linuxPath = ownPath;
+    const int openFlags = flags | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
+    int fd = -1;
+    if (writes) {
+        // One call when nothing on the way is a link, which is the rule;
+        // only a link met (or an old kernel) takes the walk below, which
+        // tells where it stands.
+        do {
+            fd = posix::OpenWithoutLinks(linuxPath, openFlags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != ELOOP && errno != ENOSYS) {
+            *error = PathError(errno, linuxPath);
+            return -1;
+        }
+    }
     posix::HoldingFolder holding{AT_FDCWD, linuxPath};
-    if (writes && !posix::OpenHoldingFolder(linuxPath, &holding)) {
+    if (fd < 0 && writes && !posix::OpenHoldingFolder(linuxPath, &holding)) {
         *error = PathError(errno == ENOENT ? ENOTDIR : errno, linuxPath);  // the folder is missing
         return -1;
     }
-    const int openFlags = flags | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
-    int fd;
-    do {
-        fd = openat(holding.fd, holding.name, openFlags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        do {
+            fd = openat(holding.fd, holding.name, openFlags, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0 && errno == ELOOP && writes) {
         struct stat info;
         const bool isLink = fstatat(holding.fd, holding.name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -185,7 +199,7 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLi
         }
     }
     const int openError = errno;
-    if (writes) posix::CloseHoldingFolder(holding);
+    posix::CloseHoldingFolder(holding);
     if (fd < 0) {
         *error = PathError(openError, linuxPath);
         return -1;

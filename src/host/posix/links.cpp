@@ -85,6 +85,22 @@ int OpenFolderByComponents(const char* folder) {
 
 }  // namespace
 
+int OpenWithoutLinks(const char* linuxPath, int flags, mode_t mode) {
+#ifdef SYS_openat2
+    if (kernelWalks) {
+        struct open_how how = {};
+        how.flags = static_cast<uint64_t>(flags);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, linuxPath, &how, sizeof how));
+        if (fd >= 0 || errno != ENOSYS) return fd;
+        kernelWalks = false;
+    }
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
 bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding) {
     const char* slash = std::strrchr(linuxPath, '/');
     holding->name = slash ? slash + 1 : linuxPath;

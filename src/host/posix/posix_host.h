@@ -1,6 +1,8 @@
 // Private to the Linux host: what its files share with each other (the DOS
 // path mapping, the current drive, the program's instance and its path).
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "host/types.h"
@@ -34,6 +36,10 @@ struct HoldingFolder {
     const char* name;  // points into the path; "." for the folder itself
 };
 bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding);
+// open() that follows no link anywhere on the path, the last component
+// included, in one call (openat2); -1 with errno ELOOP when it met one, and
+// ENOSYS where the kernel cannot do it.
+int OpenWithoutLinks(const char* linuxPath, int flags, mode_t mode);
 void CloseHoldingFolder(const HoldingFolder& holding);
 // Whether the folder that holds the last component is itself a link.
 bool HeldByLink(const char* linuxPath);
