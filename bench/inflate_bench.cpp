@@ -1,6 +1,10 @@
 // Decoder benchmark: the raw Deflate streams of a ZIP file's members decoded
 // by our decoder, by zlib and by libdeflate in one run; one line per decoder
-// with its output rate and its ratio to zlib.
+// with its output rate and its ratios to zlib and to libdeflate. A second
+// table decodes the same members' bytes again from streams of stored blocks
+// only (zlib at level 0), where a decoder does nothing but copy. A third
+// computes the CRC-32 of the decoded bytes, in 2048-byte blocks as the output
+// stage does, both ways ours can go and with zlib and libdeflate.
 //
 //   inflate_bench ARCHIVE.zip [seconds per decoder, default 2]
 //
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/crc32.h"
 #include "common/driver_calls.h"
 #include "common/globals.h"
 #include "extract/stages.h"
@@ -126,6 +131,7 @@ void DecodeZlib(Member& m) {
 }
 
 libdeflate_decompressor* libdeflate;
+uLong crcSink;  // keeps the peers' CRC calls from being optimised away
 void DecodeLibdeflate(Member& m) {
     libdeflate_deflate_decompress(libdeflate, m.stream.data(), m.stream.size(), m.output.data(), m.output.size(),
                                   nullptr);
@@ -149,6 +155,34 @@ std::vector<double> Rates(std::vector<Member>& members, const std::vector<std::f
         }
     } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds * 3);
     return best;
+}
+
+// Each member's bytes again as a stream of stored blocks (zlib, level 0).
+std::vector<Member> StoredCopies(const std::vector<Member>& members) {
+    std::vector<Member> stored;
+    for (const Member& m : members) {
+        z_stream z{};
+        deflateInit2(&z, 0, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        Member copy;
+        copy.stream.resize(deflateBound(&z, uLong(m.output.size())));
+        z.next_in = const_cast<Bytef*>(m.output.data());
+        z.avail_in = uInt(m.output.size());
+        z.next_out = copy.stream.data();
+        z.avail_out = uInt(copy.stream.size());
+        deflate(&z, Z_FINISH);
+        copy.stream.resize(z.total_out);
+        deflateEnd(&z);
+        copy.output = m.output;
+        stored.push_back(std::move(copy));
+    }
+    return stored;
+}
+
+void PrintRates(const std::vector<double>& rates,
+                const std::vector<const char*>& names = {"kelvor", "zlib", "libdeflate"}) {
+    for (size_t d = 0; d < rates.size(); d++)
+        std::printf("%-16s  %8.1f MB/s  %.2f x zlib  %.2f x libdeflate\n", names[d], rates[d], rates[d] / rates[1],
+                    rates[d] / rates[2]);
 }
 
 }  // namespace
@@ -182,10 +216,36 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%s: %zu deflated members, %zu bytes -> %zu bytes\n", argv[1], members.size(), packed, total);
-    std::vector<double> rates = Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds);
-    double ourRate = rates[0], zlibRate = rates[1], libdeflateRate = rates[2];
-    std::printf("kelvor      %8.1f MB/s  %.2f x zlib\n", ourRate, ourRate / zlibRate);
-    std::printf("zlib        %8.1f MB/s  1.00 x zlib\n", zlibRate);
-    std::printf("libdeflate  %8.1f MB/s  %.2f x zlib\n", libdeflateRate, libdeflateRate / zlibRate);
+    PrintRates(Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
+
+    std::vector<Member> stored = StoredCopies(members);
+    packed = 0;
+    for (const Member& m : stored) packed += m.stream.size();
+    std::printf("the same bytes in stored blocks: %zu bytes -> %zu bytes\n", packed, total);
+    PrintRates(Rates(stored, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
+
+    BuildCrcTable();
+    const bool canFold = CrcFolding;
+    std::printf("CRC-32 of the decoded bytes in %u-byte blocks\n", unsigned(kBlockSize));
+    auto blockwise = [](Member& m, const std::function<void(const uint8_t*, uint32_t)>& update) {
+        for (size_t at = 0; at < m.output.size(); at += kBlockSize)
+            update(m.output.data() + at, uint32_t(std::min<size_t>(kBlockSize, m.output.size() - at)));
+    };
+    std::vector<double> crcRates = Rates(
+        members,
+        {[&](Member& m) {
+             CrcFolding = canFold;
+             blockwise(m, UpdateCrc);
+         },
+         [&](Member& m) { blockwise(m, [](const uint8_t* p, uint32_t n) { crcSink = crc32(crcSink, p, n); }); },
+         [&](Member& m) {
+             blockwise(m, [](const uint8_t* p, uint32_t n) { crcSink = libdeflate_crc32(crcSink, p, n); });
+         },
+         [&](Member& m) {
+             CrcFolding = false;
+             blockwise(m, UpdateCrc);
+         }},
+        seconds);
+    PrintRates(crcRates, {canFold ? "kelvor (folding)" : "kelvor (slices)", "zlib", "libdeflate", "kelvor (slices)"});
     return 0;
 }

@@ -6,5 +6,13 @@
 constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;  // the register before the first byte; also the final complement
 
 extern uint32_t CrcRegister;
+// The byte-wise table (1024 bytes) that defines the checksum; BuildCrcTable
+// fills it, and the tables of the faster ways from it.
+extern uint32_t CrcTable[256];
+// UpdateCrc folds with carry-less multiplication where the processor can
+// (BuildCrcTable asks it), and slices through tables otherwise.
+extern bool CrcFolding;
+bool CpuCanFoldCrc();
+
 void BuildCrcTable();
 void UpdateCrc(const uint8_t* bytes, uint32_t count);

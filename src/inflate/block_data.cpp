@@ -1,41 +1,50 @@
 // The data of a Huffman-coded block: literals and back-references decoded
 // into the window until the end-of-block code.
 //
-// Relies on: the tables of tables.cpp, the bit input of decoder_state.h, the
-// input block behind InputPointer/InputCount, FlushWindow.
+// Relies on: the tables of tables.cpp and the wide tables built from them
+// (wide_tables.h), the bit input of decoder_state.h, the input block behind
+// InputPointer/InputCount, FlushWindow.
 //
 // Subtle: two decoders that behave the same. The careful one takes every
-// byte through NextInputByte as the bits are asked for; it runs near the end
-// of an input block and at the end of the data. The fast one runs while the
-// input block holds enough bytes: it keeps a 64-bit bit buffer in registers
-// and loads it eight bytes at a time straight from the input block, reading
-// ahead of the stream. Beside it, it keeps account of how far the careful
-// reader would have read (`lagBits`: the bits it holds beyond what the
-// careful reader's look-ahead would have taken, always a whole number of
-// bytes plus the careful reader's own surplus below a byte). Before anything
-// outside could see the input position (FlushWindow, the careful decoder, the
-// end of the block) it gives the bytes it read ahead back to the input block,
-// so the input stage stands exactly where the careful reader would stand and
-// InputByte holds the byte it would have taken last. Back-references copy
-// eight bytes at a time where source and target are eight or more bytes apart,
-// which gives the same bytes as copying one by one; a chunk still never
-// crosses the window's end.
+// byte through NextInputByte as the bits are asked for, with the block's own
+// tables; it runs near the end of an input block and at the end of the data.
+// The fast one runs while the input block holds enough bytes: it keeps a
+// 64-bit bit buffer in registers, loads it eight bytes at a time straight
+// from the input block, reading ahead of the stream, and decodes with the
+// wide tables, one lookup for most codes. Beside it, it keeps account of how
+// far the careful reader would have read (`lagBits`: the bits it holds beyond
+// what the careful reader's look-ahead would have taken, always a whole
+// number of bytes plus the careful reader's own surplus below a byte; each
+// wide cell says how far that look-ahead reached for its code). Before
+// anything outside could see the input position (FlushWindow, the careful
+// decoder, the end of the block) it gives the bytes it read ahead back to the
+// input block, so the input stage stands exactly where the careful reader
+// would stand and InputByte holds the byte it would have taken last; it then
+// returns, and its caller flushes a full window or finishes a copy that
+// wraps round the window's end. Back-references copy words where source and
+// target are far enough apart, which gives the same bytes as copying one by
+// one, and never write past their last byte; a chunk still never crosses the
+// window's end.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/globals.h"
 #include "inflate/decoder_state.h"
+#include "inflate/wide_tables.h"
 
 namespace {
 
 constexpr int16_t kContinueCarefully = 3;  // the fast decoder stopped: input block nearly used up
+constexpr int16_t kWindowFull = 4;         // the fast decoder stopped: the window waits to be flushed
+constexpr int16_t kCopyPending = 5;        // the fast decoder stopped: a copy round the window's end waits
+constexpr uint32_t kChainLiterals = 3;     // literals the fast decoder takes out of one refill
 constexpr uint16_t kFastEntryBytes = 16;   // enter the fast decoder with at least this much input
 // The fast decoder loads 8 bytes at a time (at least 56 bits); it stops when
 // fewer remain and its bit buffer holds less than one step needs.
 constexpr uint16_t kFastMinBytes = 8;
 constexpr uint32_t kWindowMask = kWindowSize - 1;
-// The most bits one step can take: a literal/length code with its extra bits
-// and a distance code with its extra bits (15 + 5 + 15 + 13).
-constexpr uint32_t kSymbolBits = 48;
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -127,19 +136,71 @@ inline void CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
             std::memset(target, *source, n);
             return;
         }
+        // The first eight bytes one by one make the pattern in place.
+        for (int i = 0; i < 8; i++) target[i] = source[i];
         uint8_t pattern[8];
-        for (int i = 0; i < 8; i++) pattern[i] = source[i % apart];
+        std::memcpy(pattern, target, 8);
         const uint32_t stride = uint32_t(8 - 8 % apart);
-        uint32_t done = 0;
-        do {
+        uint32_t done = stride;
+        while (done + 8 <= n) {
             std::memcpy(target + done, pattern, 8);
             done += stride;
-        } while (done + 8 <= n);
+        }
         target += done;
         source += done;
         n -= done;
     }
     for (uint32_t i = 0; i < n; i++) target[i] = source[i];
+}
+
+#if defined(__SSE2__)
+// Bytes 0..n-1 set in entry n: which bytes of a 16-byte move belong to a
+// copy of n bytes.
+struct CopyMasks {
+    uint8_t bytes[17][16];
+    constexpr CopyMasks() : bytes() {
+        for (int n = 0; n <= 16; n++)
+            for (int i = 0; i < 16; i++) bytes[n][i] = i < n ? 0xFF : 0;
+    }
+};
+constexpr CopyMasks kCopyMasks;
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// CopyForward for the fast decoder, where most copies are short and their
+// source lies 16 or more bytes away: 16-byte moves with no branch on the
+// length up to 16 bytes. A copy of fewer bytes writes back the bytes behind
+// it as they were, so nothing past the copy changes; so it needs 16 bytes of
+// window from both source and target.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
+#if defined(__SSE2__)
+    int32_t apart = int32_t(target) - int32_t(source);
+    if (uint32_t(apart + 15) > 30 && target <= kWindowSize - 16 && source <= kWindowSize - 16) {
+        uint8_t* to = window + target;
+        const uint8_t* from = window + source;
+        if (n <= 16) {
+            __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCopyMasks.bytes[n]));
+            Store16(to, _mm_or_si128(_mm_and_si128(mask, Load16(from)), _mm_andnot_si128(mask, Load16(to))));
+            return;
+        }
+        // Longer: 16-byte moves, the last one ending with the copy; with
+        // source and target 16 or more bytes apart each reads only bytes
+        // whose final value is there (see CopyForward).
+        uint32_t done = 0;
+        do {
+            Store16(to + done, Load16(from + done));
+            done += 16;
+        } while (done + 16 < n);
+        Store16(to + n - 16, Load16(from + n - 16));
+        return;
+    }
+#endif
+    CopyForward(window + target, window + source, n);
 }
 
 // Copies a back-reference in chunks that stop at the window's end, and
@@ -216,132 +277,179 @@ int16_t DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* dist
     return kContinueCarefully;
 }
 
-// Decodes while the input block holds at least kFastMinBytes. Result 0, 1,
-// or kContinueCarefully; in every case the decoder's globals and the input
-// stage are left as the careful decoder would have left them.
+// A back-reference the fast decoder left to its caller: one that wraps round
+// the window's end on either side, which needs a flush or chunks.
+uint32_t PendingSource, PendingLength;
+
+// Decodes while the input block holds at least kFastMinBytes, with the wide
+// tables (wide_tables.h). Result 0, 1, kContinueCarefully, kWindowFull (the
+// last literal filled the window) or kCopyPending (PendingSource and
+// PendingLength wait to be copied); in every case the decoder's globals and
+// the input stage are left as the careful decoder would have left them. It
+// calls nothing, so that its state stays in registers.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int16_t DecodeFast(const DecodeEntry* literalTable, const DecodeEntry* distanceTable, int16_t literalBits,
-                   int16_t distanceBits) {
+int16_t DecodeFast() {
     uint8_t* const window = WindowBuffer;
-    const uint8_t* entryInput;
-    const uint8_t* in;
-    uint32_t left;      // bytes left in the input block
-    uint64_t bitBuffer;
-    uint32_t bitCount;
-    uint32_t lagBits;   // bits held beyond the careful reader's: see the top of the file
-    uint32_t position;
+    const uint32_t* const literals = WideLiterals;
+    const uint32_t* const distances = WideDistances;
+    const uint8_t* const entryInput = InputPointer;
+    const uint8_t* const inEnd = entryInput + InputCount;
+    const uint8_t* const inLimit = inEnd - kFastMinBytes;  // the last place a refill may load from
+    const uint8_t* in = entryInput;
+    uint64_t bitBuffer = BitBuffer;
+    uint32_t bitCount = BitCount;
+    uint32_t lagBits = 0;  // bits held beyond the careful reader's: see the top of the file
+    uint32_t position = WindowPos;
+    constexpr uint32_t literalMask = (uint32_t(1) << kWideLiteralBits) - 1;
+    constexpr uint32_t distanceMask = (uint32_t(1) << kWideDistanceBits) - 1;
+    int16_t result = kContinueCarefully;
+    uint32_t cell;
 
-    auto load = [&] {
-        entryInput = in = InputPointer;
-        left = InputCount;
-        bitBuffer = BitBuffer;
-        bitCount = BitCount;
-        lagBits = 0;
-        position = WindowPos;
+    // Tops the bit buffer up to 56..63 bits with one 8-byte load; the caller
+    // has made sure that 8 bytes are left.
+    auto refill = [&] {
+        bitBuffer |= Load64(in) << bitCount;
+        uint32_t taken = (63 - bitCount) >> 3;
+        in += taken;
+        lagBits += taken * 8;
+        bitCount |= 56;
     };
-    // Gives back the bytes read ahead and stores the state where the careful
-    // decoder keeps it.
-    auto store = [&] {
-        uint32_t ahead = lagBits >> 3;
-        in -= ahead;
-        left += ahead;
-        bitCount -= ahead * 8;
-        BitBuffer = uint32_t(bitBuffer & ((uint64_t(1) << bitCount) - 1));
-        BitCount = uint16_t(bitCount);
-        InputPointer = const_cast<uint8_t*>(in);
-        InputCount = uint16_t(left);
-        if (in != entryInput) InputByte = in[-1];
-        WindowPos = uint16_t(position);
-    };
-    // The careful reader's EnsureBits(n), in account only.
-    auto ensure = [&](uint32_t n) {
-        uint32_t spare = bitCount - n;
+    // Takes a final cell: drops its bits and keeps the careful reader's
+    // look-ahead in account.
+    auto take = [&](uint32_t c) {
+        bitBuffer >>= WideConsume(c);
+        bitCount -= WideConsume(c);
+        uint32_t spare = bitCount - WideLookAhead(c);
         if (spare < lagBits) lagBits = spare;
     };
-    auto drop = [&](uint32_t n) {
-        bitBuffer >>= n;
-        bitCount -= n;
+    // The base plus the extra bits behind the code, of a cell taken from
+    // the bits `taken`.
+    auto valueOf = [](uint32_t c, uint64_t taken) {
+        uint32_t field = uint32_t(taken & ((uint64_t(1) << WideConsume(c)) - 1));
+        return (c >> kWideValueShift) + (field >> WideCodeBits(c));
     };
-    auto flush = [&] {
-        position = kWindowSize;
-        store();
-        FlushWindow(kWindowSize);
-        WindowPos = 0;
-        load();
+    // Follows a link into its sub-table.
+    auto follow = [&](const uint32_t* table, uint32_t link) {
+        bitBuffer >>= WideConsume(link);
+        bitCount -= WideConsume(link);
+        return table[WideValue(link) + (bitBuffer & ((uint32_t(1) << WideCodeBits(link)) - 1))];
     };
 
-    load();
-    const uint32_t literalMask = LowBitMask[literalBits];
-    const uint32_t distanceMask = LowBitMask[distanceBits];
-    int16_t result = kContinueCarefully;
+    // At `reload` the next cell is not looked up yet; in the loop it is, and
+    // the bit buffer holds at least 56 bits: enough for a whole step, a
+    // literal/length code and a distance code with their extra bits
+    // (15 + 5 + 15 + 13 = 48 bits).
+reload:
+    if (in > inLimit) goto done;
+    refill();
+    cell = literals[bitBuffer & literalMask];
     for (;;) {
-        if (bitCount < kSymbolBits) {
-            if (left < kFastMinBytes) break;
-            bitBuffer |= Load64(in) << bitCount;
-            uint32_t taken = (63 - bitCount) >> 3;
-            in += taken;
-            left -= taken;
-            lagBits += taken * 8;
-            bitCount |= 56;
-        }
-
-        ensure(uint32_t(literalBits));
-        const DecodeEntry* entry = literalTable + (bitBuffer & literalMask);
-        while (entry->op > OpLiteral) {
-            if (entry->op == OpInvalid) goto damaged;
-            drop(entry->bits);
-            uint32_t subBits = LinkBits(entry->op);
-            ensure(subBits);
-            entry = entry->link + (bitBuffer & LowBitMask[subBits]);
-        }
-        drop(entry->bits);
-        if (entry->op == OpLiteral) {
-            window[position++] = uint8_t(entry->value);
-            if (position == kWindowSize) flush();
+        if (cell & kWideLiteral) {
+            if (position >= kWindowSize - kChainLiterals) {
+                // Near the window's end: one literal, then the check.
+                take(cell);
+                window[position++] = uint8_t(cell >> kWideValueShift);
+                if (position == kWindowSize) goto windowFull;
+                cell = literals[bitBuffer & literalMask];
+            } else {
+                // Up to three literals of at most 15 bits out of one refill;
+                // the third leaves at least 11 bits for the next lookup.
+                take(cell);
+                window[position++] = uint8_t(cell >> kWideValueShift);
+                cell = literals[bitBuffer & literalMask];
+                if (cell & kWideLiteral) {
+                    take(cell);
+                    window[position++] = uint8_t(cell >> kWideValueShift);
+                    cell = literals[bitBuffer & literalMask];
+                    if (cell & kWideLiteral) {
+                        take(cell);
+                        window[position++] = uint8_t(cell >> kWideValueShift);
+                        cell = literals[bitBuffer & literalMask];
+                    }
+                }
+            }
+            if (in > inLimit) goto done;
+            refill();
             continue;
         }
-        if (entry->op == OpEndOfBlock) {
-            result = 0;
-            break;
+        if (cell & kWideSpecial) {
+            if (WideValue(cell) > kWideEndOfBlock) {
+                cell = follow(literals, cell);
+                if (cell & kWideLiteral) {
+                    take(cell);
+                    window[position++] = uint8_t(cell >> kWideValueShift);
+                    if (position == kWindowSize) goto windowFull;
+                    goto reload;
+                }
+            }
+            if (cell & kWideSpecial) {
+                if (WideValue(cell) != kWideEndOfBlock) goto damaged;
+                take(cell);
+                result = 0;
+                goto done;
+            }
         }
 
-        uint32_t extraBits = entry->op;
-        ensure(extraBits);
-        uint32_t length = entry->value + uint32_t(bitBuffer & LowBitMask[extraBits]);
-        drop(extraBits);
+        // A length, then its distance.
+        uint64_t taken = bitBuffer;
+        take(cell);
+        uint32_t length = valueOf(cell, taken);
 
-        if (!distanceTable) goto damaged;
-        ensure(uint32_t(distanceBits));
-        entry = distanceTable + (bitBuffer & distanceMask);
-        while (entry->op > OpLiteral) {
-            if (entry->op == OpInvalid) goto damaged;
-            drop(entry->bits);
-            uint32_t subBits = LinkBits(entry->op);
-            ensure(subBits);
-            entry = entry->link + (bitBuffer & LowBitMask[subBits]);
+        cell = distances[bitBuffer & distanceMask];
+        if (cell & kWideSpecial) {
+            if (WideValue(cell) == kWideInvalid) goto damaged;
+            cell = follow(distances, cell);
+            if (cell & kWideSpecial) goto damaged;
         }
-        drop(entry->bits);
-        extraBits = entry->op;
-        ensure(extraBits);
-        uint32_t distance = entry->value + uint32_t(bitBuffer & LowBitMask[extraBits]);
-        drop(extraBits);
+        taken = bitBuffer;
+        take(cell);
+        uint32_t distance = valueOf(cell, taken);
 
         uint32_t source = (position - distance) & kWindowMask;
-        if (source + length <= kWindowSize && position + length < kWindowSize) {
-            CopyForward(window + position, window + source, length);
-            position += length;
-        } else {
-            CopyMatch(window, position, source, length, flush);
+        if (source + length > kWindowSize || position + length >= kWindowSize) {
+            PendingSource = source;
+            PendingLength = length;
+            result = kCopyPending;
+            goto done;
         }
+        // The next cell is looked up before the copy and the refill, which
+        // then overlap the lookup's latency. Its bits are there: a refill
+        // fills all 64 bits of the buffer with stream bytes (it counts only
+        // whole bytes), and a step takes at most 48 of them.
+        cell = literals[bitBuffer & literalMask];
+        if (in > inLimit) {
+            CopyShortOrFar(window, position, source, length);
+            position += length;
+            goto done;
+        }
+        CopyShortOrFar(window, position, source, length);
+        position += length;
+        refill();
     }
-    store();
-    return result;
+
+windowFull:
+    result = kWindowFull;
+    goto done;
 
 damaged:
-    store();
-    return 1;
+    take(cell);  // an invalid code: no bits, but the careful reader's look-ahead
+    result = 1;
+
+done:
+    // Give back the bytes read ahead and store the state where the careful
+    // decoder keeps it.
+    uint32_t ahead = lagBits >> 3;
+    in -= ahead;
+    bitCount -= ahead * 8;
+    BitBuffer = uint32_t(bitBuffer & ((uint64_t(1) << bitCount) - 1));
+    BitCount = uint16_t(bitCount);
+    InputPointer = const_cast<uint8_t*>(in);
+    InputCount = uint16_t(inEnd - in);
+    if (in != entryInput) InputByte = in[-1];
+    WindowPos = uint16_t(position);
+    return result;
 }
 
 }  // namespace
@@ -349,11 +457,34 @@ damaged:
 int16_t DecodeBlockData(const DecodeEntry* literalTable, const DecodeEntry* distanceTable,
                         int16_t literalBits, int16_t distanceBits) {
     if (!literalTable) return 1;  // a code set without codes: no lookup can succeed
+    // The wide tables are built when the fast decoder first runs in this
+    // block; a block that never has enough input at hand does without them.
+    bool wideBuilt = false, wideFits = false;
     for (;;) {
         int16_t result;
         if (InputCount >= kFastEntryBytes) {
-            result = DecodeFast(literalTable, distanceTable, literalBits, distanceBits);
-            if (result != kContinueCarefully) return result;
+            if (!wideBuilt) {
+                wideBuilt = true;
+                wideFits = BuildWideTable(literalTable, literalBits, true, WideLiterals, kWideLiteralBits,
+                                          kWideLiteralCells) &&
+                           BuildWideTable(distanceTable, distanceBits, false, WideDistances, kWideDistanceBits,
+                                          kWideDistanceCells);
+            }
+            if (wideFits) {
+                result = DecodeFast();
+                if (result == kWindowFull) {
+                    FlushWindow(kWindowSize);
+                    WindowPos = 0;
+                    continue;
+                }
+                if (result == kCopyPending) {
+                    uint32_t position = WindowPos;
+                    CopyMatch(WindowBuffer, position, PendingSource, PendingLength, FlushFullWindow);
+                    WindowPos = uint16_t(position);
+                    continue;
+                }
+                if (result != kContinueCarefully) return result;
+            }
         }
         result = DecodeCarefully(literalTable, distanceTable, literalBits, distanceBits);
         if (result != kContinueCarefully) return result;

@@ -9,6 +9,14 @@
 // erase, and where the text crosses the split its colours invert. The set
 // messages paint at once (UpdateWindow), because during a run the message
 // loop is the run's own pump.
+//
+// A paint that would draw the very pixels that are on the screen is left
+// out: during a run the meter is set and invalidated every 64 KB, while what
+// it shows changes once per percent (or per member's name). The paints the
+// program asks for never erase; the system asks for erasing whenever the
+// pixels went (the meter shown, uncovered, resized, its colours changed), so
+// a paint without erasing whose picture equals the last one drawn has the
+// right pixels before it starts.
 #include "ui/meter.h"
 
 #include "host/host.h"
@@ -30,8 +38,78 @@ constexpr int kMeterPointSize = 6;       // character height of the meter's font
 constexpr int kPointsPerInch = 72;
 constexpr int kMeterTextSize = 100;
 
+// Everything that decides the meter's pixels, as its last full paint drew it.
+struct MeterPicture {
+    HWND window;  // 0: nothing drawn yet
+    unsigned range, position;
+    RECT client;
+    COLORREF highlight, highlightText;
+    int fontHeight;  // 0: drawn in the context's own font
+    char text[kMeterTextSize];
+};
+MeterPicture lastPicture;
+
+bool SameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+bool SamePicture(const MeterPicture& a, const MeterPicture& b) {
+    return a.window == b.window && a.range == b.range && a.position == b.position &&
+           a.client.left == b.client.left && a.client.top == b.client.top &&
+           a.client.right == b.client.right && a.client.bottom == b.client.bottom &&
+           a.highlight == b.highlight && a.highlightText == b.highlightText &&
+           a.fontHeight == b.fontHeight && SameText(a.text, b.text);
+}
+
+// The meter font for the display as it is now; its height goes to *height
+// when asked for.
+HFONT CreateMeterFont(int* height) {
+    LOGFONT logFont = {};
+    HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    // The character height of a 6-point font, negative as LOGFONT wants it
+    // (signed 16-bit division, toward zero).
+    logFont.lfHeight = static_cast<int16_t>(GetDeviceCaps(display, LOGPIXELSY) * kMeterPointSize) /
+                       static_cast<int16_t>(-kPointsPerInch);
+    for (int i = 0; kMeterFaceName[i]; ++i) logFont.lfFaceName[i] = kMeterFaceName[i];
+    HFONT meterFont = CreateFontIndirect(&logFont);
+    DeleteDC(display);
+    if (height) *height = logFont.lfHeight;
+    return meterFont;
+}
+
+// The picture that a paint would draw now.
+MeterPicture PictureNow(HWND window) {
+    MeterPicture picture = {};
+    picture.window = window;
+    picture.range = static_cast<unsigned>(SendMessage(window, MTR_GETRANGE, 0, 0));
+    picture.position = static_cast<unsigned>(SendMessage(window, MTR_GETPOS, 0, 0));
+    if (picture.range == 0) {
+        picture.range = 1;
+        picture.position = 0;
+    }
+    FormatProgressText(picture.text, kMeterTextSize);
+    GetClientRect(window, &picture.client);
+    picture.highlight = GetSysColor(COLOR_HIGHLIGHT);
+    picture.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    // The font it would draw in (the host keeps it, so that making it again
+    // costs little).
+    if (HFONT probe = CreateMeterFont(&picture.fontHeight))
+        DeleteObject(probe);
+    else
+        picture.fontHeight = 0;
+    return picture;
+}
+
+// A set that leaves the picture as the screen shows it has nothing to
+// repaint; a part of the meter that is waiting for a paint meanwhile gets
+// it from the run's next pump, as any paint not forced by a set does.
 void SetMeterWord(HWND window, int offset, WPARAM value) {
     SetWindowWord(window, offset, static_cast<WORD>(value));
+    if (SamePicture(PictureNow(window), lastPicture)) return;
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
 }
@@ -55,17 +133,17 @@ COLORREF ExchangeColours(HDC dc, COLORREF background) {
 }
 
 void PaintMeter(HWND window) {
-    unsigned range = static_cast<unsigned>(SendMessage(window, MTR_GETRANGE, 0, 0));
-    unsigned position = static_cast<unsigned>(SendMessage(window, MTR_GETPOS, 0, 0));
-    if (range == 0) {
-        range = 1;
-        position = 0;
-    }
-    char text[kMeterTextSize];
-    FormatProgressText(text, sizeof text);
+    const MeterPicture picture = PictureNow(window);
+    const unsigned range = picture.range, position = picture.position;
+    const char* text = picture.text;
 
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
+    if (!paint.fErase && SamePicture(picture, lastPicture)) {
+        EndPaint(window, &paint);
+        return;
+    }
+    lastPicture = picture;
     HFONT previous = SelectMeterFont(dc, nullptr, 1);
     COLORREF background = GetSysColor(COLOR_HIGHLIGHTTEXT);
     SetBkColor(dc, background);
@@ -113,6 +191,7 @@ void RegisterMeterClass(HINSTANCE instance) {
 LRESULT MeterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
+            if (lastPicture.window == window) lastPicture = MeterPicture();  // a handle used again
             SendMessage(window, MTR_SETRANGE, kInitialRange, 0);
             SendMessage(window, MTR_SETPOS, kInitialPosition, 0);
             return 0;
@@ -143,15 +222,7 @@ HFONT SelectMeterFont(HDC dc, HFONT font, uint16_t select) {
         if (displaced) DeleteObject(displaced);
         return nullptr;
     }
-    LOGFONT logFont = {};
-    HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    // The character height of a 6-point font, negative as LOGFONT wants it
-    // (signed 16-bit division, toward zero).
-    logFont.lfHeight = static_cast<int16_t>(GetDeviceCaps(display, LOGPIXELSY) * kMeterPointSize) /
-                       static_cast<int16_t>(-kPointsPerInch);
-    for (int i = 0; kMeterFaceName[i]; ++i) logFont.lfFaceName[i] = kMeterFaceName[i];
-    HFONT meterFont = CreateFontIndirect(&logFont);
-    DeleteDC(display);
+    HFONT meterFont = CreateMeterFont(nullptr);
     if (!meterFont) return nullptr;
     return static_cast<HFONT>(SelectObject(dc, meterFont));
 }

@@ -294,6 +294,85 @@ TEST_F(DosTest, LongFindFillsTheFindDataRecordAndHandsOutASearchHandle) {
     EXPECT_TRUE(r.carry) << "a required folder bit excludes the file";
 }
 
+// A find of an exact name may be answered without a directory search; its
+// answer must be the search's: for a missing name the search of a pattern
+// that matches only that name's place, for an entry the record of the first
+// find (made by a search), as the entry stands at each find.
+TEST_F(DosTest, ExactNameFindsAnswerAsTheDirectorySearch) {
+    Write("liesmich.txt", "12345");
+    Write("Ein langer Dateiname.text", "abc");
+    fs::create_directory(root_ / "Ordner");
+    Write("Ordner/innen.txt", "x");
+    BYTE first[host::kFindDataSize], again[host::kFindDataSize];
+    auto find = [](const char* name, BYTE* record) {
+        std::memset(record, 0, host::kFindDataSize);
+        return Call(0x714E).Cx(0x0037).Si(0).DsDx(name).EsDi(record).Run();
+    };
+    auto closeSearch = [](const host::DosRegisters& r) {
+        if (!r.carry) {
+            EXPECT_FALSE(Call(0x71A1).Bx(r.ax).Run().carry);
+        }
+    };
+    auto sizeLow = [](const BYTE* record) {
+        const BYTE* at = record + host::kFindDataSizeLow;
+        return at[0] | (at[1] << 8) | (at[2] << 16) | (at[3] << 24);
+    };
+
+    for (const char* name : {"liesmich.txt", "Ein langer Dateiname.text", "Ordner", "Ordner\\innen.txt"}) {
+        SCOPED_TRACE(name);
+        const host::DosRegisters searched = find(name, first);
+        ASSERT_FALSE(searched.carry);
+        closeSearch(searched);
+        const host::DosRegisters answered = find(name, again);
+        ASSERT_FALSE(answered.carry);
+        closeSearch(answered);
+        EXPECT_EQ(std::memcmp(first + host::kFindDataAttributes, again + host::kFindDataAttributes, 4), 0);
+        EXPECT_EQ(std::memcmp(first + host::kFindDataWriteTime, again + host::kFindDataWriteTime, 8), 0);
+        EXPECT_EQ(sizeLow(first), sizeLow(again));
+        EXPECT_STREQ(reinterpret_cast<char*>(again + host::kFindDataLongName),
+                     reinterpret_cast<char*>(first + host::kFindDataLongName));
+        EXPECT_STREQ(reinterpret_cast<char*>(again + host::kFindDataShortName),
+                     reinterpret_cast<char*>(first + host::kFindDataShortName));
+        if (std::strchr(name, ' ')) {  // not an 8.3 name: its short alias is kept too
+            EXPECT_NE(std::strchr(reinterpret_cast<char*>(again + host::kFindDataShortName), '~'),
+                      nullptr);
+        }
+    }
+
+    // What changes between finds is seen: the size now, the entry gone.
+    Write("liesmich.txt", std::string(70000, 'y'));
+    host::DosRegisters r = find("liesmich.txt", again);
+    ASSERT_FALSE(r.carry);
+    closeSearch(r);
+    EXPECT_EQ(sizeLow(again), 70000);
+    fs::remove(root_ / "liesmich.txt");
+    r = find("liesmich.txt", again);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosFileNotFound);
+
+    const struct {
+        const char* exact;
+        const char* pattern;  // the same place, through a search
+    } missing[] = {
+        {"fehlt.txt", "fehlt.tx?"},
+        {"kein\\ordner.txt", "kein\\ordner.tx?"},
+        {"Ordner\\innen.txt\\x", "Ordner\\innen.txt\\?"},
+    };
+    for (const auto& m : missing) {
+        SCOPED_TRACE(m.exact);
+        const host::DosRegisters exact = find(m.exact, again);
+        const host::DosRegisters searched = find(m.pattern, first);
+        EXPECT_TRUE(exact.carry);
+        EXPECT_EQ(exact.carry, searched.carry);
+        EXPECT_EQ(exact.ax, searched.ax);
+    }
+
+    // An entry that the masks hold back stays not found, however often asked.
+    r = Call(0x714E).Cx(0x0027).DsDx("Ordner").EsDi(again).Run();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosNoMoreFiles);
+}
+
 TEST_F(DosTest, DosDateAndTimeAreLocalTime) {
     ASSERT_NE(std::getenv("TZ"), nullptr) << "ctest runs this test in a zone other than UTC";
     const WORD h = LongOpen("dated.txt", 2, 0x12);

@@ -60,6 +60,8 @@ struct Seen {
     host::LPARAM initLParam = -1;
     std::string caption, buttonText, editText;
     host::LRESULT probeRoundTrip = 0;
+    host::HWND dialog = nullptr, probe = nullptr, probeAgain = nullptr;
+    host::LRESULT probeThroughDialog = 0;
     bool popupIsDialog = false;
     host::UINT timerId = 0;
     std::vector<host::WPARAM> commands;
@@ -99,6 +101,10 @@ host::BOOL ProbeDialogProc(host::HWND dialog, host::UINT message, host::WPARAM w
         host::HWND probe = host::GetDlgItem(dialog, kProbeId);
         host::SendMessage(probe, kProbeSet, 77, 0);
         seen.probeRoundTrip = host::SendMessage(probe, kProbeGet, 0, 0);
+        seen.dialog = dialog;
+        seen.probe = probe;
+        seen.probeAgain = host::GetDlgItem(dialog, kProbeId);  // the kept control
+        seen.probeThroughDialog = host::SendDlgItemMessage(dialog, kProbeId, kProbeGet, 0, 0);
         seen.popupIsDialog = host::GetLastActivePopup(dialog) == dialog;
 
         host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -162,6 +168,12 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
     EXPECT_EQ(seen.editText, "C:\\Ziel");
     EXPECT_EQ(seen.probeCreated, 1) << "the class named in another case was found";
     EXPECT_EQ(seen.probeRoundTrip, 77) << "window extra bytes through our window procedure";
+    EXPECT_NE(seen.probe, nullptr);
+    EXPECT_EQ(seen.probeAgain, seen.probe) << "asked again: the same control";
+    EXPECT_EQ(seen.probeThroughDialog, 77);
+    // The dialog has ended: its controls are gone, and so is the kept one.
+    EXPECT_EQ(host::GetDlgItem(seen.dialog, kProbeId), nullptr);
+    EXPECT_EQ(host::SendDlgItemMessage(seen.dialog, kProbeId, kProbeGet, 0, 0), 0);
     EXPECT_TRUE(seen.popupIsDialog);
     EXPECT_EQ(seen.setTimerResult, 69u);
     EXPECT_EQ(seen.timerTicks, 1);
@@ -222,6 +234,48 @@ TEST_F(UserTest, PeekMessageSeesWhatWasPostedAtOnceAndDrainsTheQueue) {
     host::seam::InjectMessage(nullptr, host::WM_USER + 8, 0, 0);
     ASSERT_TRUE(host::PeekMessage(&message, nullptr, 0, 0, host::PM_REMOVE));
     EXPECT_EQ(message.message, host::WM_USER + 8);
+}
+
+// The host keeps the display context and the last font made instead of
+// making them anew; each creation must still hand out what a new one is.
+TEST_F(UserTest, KeptDisplayContextAndFontAreHandedOutAsNew) {
+    constexpr host::COLORREF kRed = 0x000000FF, kBlue = 0x00FF0000;
+    host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const host::COLORREF initial = host::SetTextColor(dc, kRed);
+    host::HDC second = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_NE(second, dc) << "one context is never handed out twice at a time";
+    EXPECT_TRUE(host::DeleteDC(second));
+    EXPECT_TRUE(host::DeleteDC(dc));
+    EXPECT_FALSE(host::DeleteDC(dc)) << "deleted already";
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(host::SetTextColor(dc, kBlue), initial) << "the colour set before is gone";
+    EXPECT_GT(host::GetDeviceCaps(dc, host::LOGPIXELSY), 0);
+
+    host::LOGFONT logFont = {};
+    logFont.lfHeight = -30;
+    std::strcpy(logFont.lfFaceName, "Helv");
+    for (int round = 0; round < 2; ++round) {  // the second round gets the kept font
+        SCOPED_TRACE(round);
+        host::HFONT font = host::CreateFontIndirect(&logFont);
+        ASSERT_NE(font, nullptr);
+        host::HFONT other = host::CreateFontIndirect(&logFont);
+        EXPECT_NE(other, font) << "one font is never handed out twice at a time";
+        host::HGDIOBJ previous = host::SelectObject(dc, font);
+        EXPECT_GE(host::GetTextExtent(dc, "X", 1) >> 16, 30u) << "drawn in the font asked for";
+        host::SelectObject(dc, previous);
+        EXPECT_TRUE(host::DeleteObject(other));
+        EXPECT_TRUE(host::DeleteObject(font));
+        EXPECT_FALSE(host::DeleteObject(font)) << "deleted already";
+    }
+    logFont.lfHeight = -12;  // another font: made anew, of its own size
+    host::HFONT small = host::CreateFontIndirect(&logFont);
+    host::HGDIOBJ previous = host::SelectObject(dc, small);
+    EXPECT_LT(host::GetTextExtent(dc, "X", 1) >> 16, 30u);
+    host::SelectObject(dc, previous);
+    EXPECT_TRUE(host::DeleteObject(small));
+    EXPECT_TRUE(host::DeleteDC(dc));
 }
 
 }  // namespace

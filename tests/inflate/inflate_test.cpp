@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 
+#include "decode_both_ways.h"
 #include "decode_helpers.h"
 #include "inflate/inflate.h"
 #include "inflate/tables.h"
@@ -40,19 +41,6 @@ void SmallDynamicEnd(BitWriter& w) { w.Code(2, 2); }
 void SmallDynamicMatch258(BitWriter& w) {
     w.Code(3, 2);  // length 258, no extra bits
     w.Code(0, 1);  // distance code 0: distance 1
-}
-
-// Every stream here decodes the same in 2048-byte input blocks, where the
-// decoder reads ahead, and a byte per block, where it never can.
-Decoded DecodeBothWays(const std::vector<uint8_t>& stream) {
-    Decoded careful = Decode(stream, 1);
-    Decoded fast = Decode(stream, 2048);
-    EXPECT_EQ(fast.result, careful.result);
-    EXPECT_EQ(fast.output, careful.output);
-    EXPECT_EQ(fast.flushes, careful.flushes);
-    EXPECT_EQ(fast.inputTaken, careful.inputTaken);
-    EXPECT_EQ(doubles::LiveBlocks(), 0) << "tables left allocated";
-    return fast;
 }
 
 struct Case {

@@ -7,10 +7,14 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
+#include "decode_both_ways.h"
 #include "decode_helpers.h"
+#include "stream_builder.h"
 
 namespace {
 
@@ -138,6 +142,156 @@ TEST(RoundTrip, IncompressibleRunsAndRepeatsAtTheWindowsSize) {
     }
 }
 
+// Dynamic blocks with codes of our own choosing, symbols drawn evenly so that
+// long codes come as often as short ones; the reference is a plain LZ77
+// expansion over the zeros of a cleared window.
+struct HandCodedStream {
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> output;
+};
+
+// `literalLengths` (286 entries, end of block among them) and
+// `distanceLengths` (30) give the codes; `steps` symbols are drawn from them.
+HandCodedStream MakeHandCodedStream(const std::vector<int>& literalLengths, const std::vector<int>& distanceLengths,
+                                    unsigned seed, int steps) {
+    using streams::kDistanceBase;
+    using streams::kLengthBase;
+    using streams::kLengthExtra;
+    std::vector<int> literalSymbols, distanceSymbols;
+    for (int s = 0; s < 286; s++)
+        if (literalLengths[s] && s != 256) literalSymbols.push_back(s);
+    for (int d = 0; d < 30; d++)
+        if (distanceLengths[d]) distanceSymbols.push_back(d);
+    std::vector<uint32_t> literalCodes = streams::CanonicalCodes(literalLengths);
+    std::vector<uint32_t> distanceCodes = streams::CanonicalCodes(distanceLengths);
+    std::vector<int> lengths = literalLengths;
+    lengths.insert(lengths.end(), distanceLengths.begin(), distanceLengths.end());
+
+    std::mt19937 rng(seed);
+    streams::BitWriter w;
+    streams::WriteDynamicHeader(w, true, {286, 30, streams::Plain(lengths), {}});
+    std::vector<uint8_t> history(32768, 0);  // the cleared window before the stream
+    for (int step = 0; step < steps && !literalSymbols.empty(); step++) {
+        int symbol = literalSymbols[rng() % literalSymbols.size()];
+        if (symbol > 256 && distanceSymbols.empty()) continue;
+        w.Code(literalCodes[symbol], literalLengths[symbol]);
+        if (symbol < 256) {
+            history.push_back(uint8_t(symbol));
+            continue;
+        }
+        int extraBits = kLengthExtra[symbol - 257];
+        int extra = int(rng() % (1u << extraBits));
+        w.Bits(uint32_t(extra), extraBits);
+        int length = kLengthBase[symbol - 257] + extra;
+        int d = distanceSymbols[rng() % distanceSymbols.size()];
+        int dExtraBits = d < 4 ? 0 : d / 2 - 1;
+        int dExtra = int(rng() % (1u << dExtraBits));
+        w.Code(distanceCodes[d], distanceLengths[d]);
+        w.Bits(uint32_t(dExtra), dExtraBits);
+        size_t from = history.size() - size_t(kDistanceBase[d] + dExtra);
+        for (int i = 0; i < length; i++) history.push_back(history[from + i]);
+    }
+    w.Code(literalCodes[256], literalLengths[256]);
+    return {w.Bytes(), std::vector<uint8_t>(history.begin() + 32768, history.end())};
+}
+
+// Codes that reach 15 bits on both sides (one code each of the lengths
+// 1..14 and two of 15), so that the wide tables need sub-tables for
+// literal/length codes of 12..15 bits and distance codes of 9..15 bits, with
+// extra bits behind long codes.
+HandCodedStream MakeLongCodeStream(unsigned seed, int steps) {
+    const int literalSymbols[16] = {'e', 257, 't', 265, 256, 'a', 284, 0, 285, 'z', 270, 255, 280, 'q', 260, 281};
+    const int distanceSymbols[16] = {0, 29, 4, 13, 1, 20, 27, 3, 10, 28, 2, 17, 5, 24, 9, 19};
+    std::vector<int> literalLengths(286, 0), distanceLengths(30, 0);
+    for (int i = 0; i < 16; i++) {
+        literalLengths[literalSymbols[i]] = i < 15 ? i + 1 : 15;
+        distanceLengths[distanceSymbols[i]] = i < 15 ? i + 1 : 15;
+    }
+    return MakeHandCodedStream(literalLengths, distanceLengths, seed, steps);
+}
+
+// The code lengths of a Huffman code for `count` of the `symbols` with random
+// weights (lengths of at most 15), or a single code of length 1 for one.
+std::vector<int> RandomCode(std::mt19937& rng, int symbols, int count, int mustHave) {
+    for (;;) {
+        std::vector<int> chosen = {mustHave};
+        while (int(chosen.size()) < count) {
+            int s = int(rng() % unsigned(symbols));
+            if (std::find(chosen.begin(), chosen.end(), s) == chosen.end()) chosen.push_back(s);
+        }
+        std::vector<int> lengths(size_t(symbols), 0);
+        if (count == 1) {
+            lengths[size_t(chosen[0])] = 1;
+            return lengths;
+        }
+        // Huffman's construction: the two lightest merge until one is left.
+        std::vector<std::pair<double, std::vector<int>>> nodes;
+        // Weights spread over a factor of up to e^(spread / 100): a wide spread
+        // gives long codes, a narrow one codes of nearly one length.
+        const unsigned spread = 1 + rng() % 1000;
+        for (int s : chosen) nodes.push_back({std::exp(double(rng() % spread) / 100.0), {s}});
+        while (nodes.size() > 1) {
+            std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            auto a = nodes.back();
+            nodes.pop_back();
+            auto& b = nodes.back();
+            b.first += a.first;
+            b.second.insert(b.second.end(), a.second.begin(), a.second.end());
+            for (int s : b.second) lengths[size_t(s)]++;
+        }
+        if (*std::max_element(lengths.begin(), lengths.end()) <= 15) return lengths;
+    }
+}
+
+TEST(RoundTrip, CodesOfUpToFifteenBitsOnBothSides) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        HandCodedStream s = MakeLongCodeStream(seed, 6000);
+        ExpectDecodes(s.stream, s.output);
+    }
+}
+
+// Codes of every shape: a few symbols or many, short codes or long ones, on
+// either side; the careful decoder's root bits then range from 1 to 9
+// (literal/length) and 1 to 6 (distances), and the wide cells must keep its
+// look-ahead whatever they are, wherever the fast decoder stops.
+TEST(RoundTrip, RandomCodesOfEveryShape) {
+    std::mt19937 rng(21);
+    for (int round = 0; round < 120; round++) {
+        int literals = 2 + int(rng() % (round % 3 == 0 ? 4u : round % 3 == 1 ? 40u : 285u));
+        int distances = 1 + int(rng() % 30u);
+        std::vector<int> literalLengths = RandomCode(rng, 286, literals, 256);
+        std::vector<int> distanceLengths = RandomCode(rng, 30, distances, int(rng() % 30u));
+        SCOPED_TRACE(testing::Message() << "round " << round << " literals " << literals << " distances " << distances);
+        HandCodedStream s = MakeHandCodedStream(literalLengths, distanceLengths, unsigned(round), 12000);
+        Decoded careful = Decode(s.stream, 1);
+        ASSERT_EQ(careful.result, 0);
+        ASSERT_EQ(careful.output, s.output);
+        // Small blocks make the fast decoder stop and hand over to the
+        // careful one at many places in the stream.
+        for (uint16_t block : {16, 19, 37, 2048}) {
+            Decoded fast = Decode(s.stream, block);
+            ASSERT_EQ(fast.result, 0);
+            ASSERT_EQ(fast.output, s.output);
+            ASSERT_EQ(fast.flushes, careful.flushes);
+            ASSERT_EQ(fast.inputTaken, careful.inputTaken);
+        }
+    }
+}
+
+TEST(RoundTrip, DamagedLongCodeStreamsDecodeAlikeWithAndWithoutReadAhead) {
+    std::mt19937 rng(12);
+    const std::vector<uint8_t> stream = MakeLongCodeStream(4, 6000).stream;
+    for (int round = 0; round < 200; round++) {
+        std::vector<uint8_t> damaged = stream;
+        for (int flips = 1 + round % 3; flips > 0; flips--)
+            damaged[60 + rng() % (damaged.size() - 60)] ^= uint8_t(1u << (rng() % 8));  // behind the header
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        DecodeBothWays(damaged);
+        if (HasFailure()) return;
+    }
+}
+
 // Damaged streams: real streams cut short or with bits flipped. Whatever the
 // decoder makes of them, the one that reads ahead and the one that takes
 // every byte as it is asked for give the same result, the same bytes and
@@ -157,12 +311,8 @@ TEST(RoundTrip, DamagedStreamsDecodeAlikeWithAndWithoutReadAhead) {
                     damaged[rng() % damaged.size()] ^= uint8_t(1u << (rng() % 8));
             }
             SCOPED_TRACE(testing::Message() << "round " << round);
-            Decoded careful = Decode(damaged, 1);
-            Decoded fast = Decode(damaged, 2048);
-            ASSERT_EQ(fast.result, careful.result);
-            ASSERT_EQ(fast.output, careful.output);
-            ASSERT_EQ(fast.flushes, careful.flushes);
-            ASSERT_EQ(fast.inputTaken, careful.inputTaken);
+            DecodeBothWays(damaged);
+            if (HasFailure()) return;
         }
     }
 }

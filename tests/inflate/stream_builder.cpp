@@ -2,6 +2,12 @@
 
 namespace streams {
 
+const int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,    33,   49,   65,   97,   129,
+                               193,  257,  385,  513,  769,  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+
 void BitWriter::Bits(uint32_t value, int count) {
     for (int i = 0; i < count; i++) {
         if (bitLength_ % 8 == 0) bytes_.push_back(0);
@@ -61,21 +67,14 @@ void FixedSymbol(BitWriter& out, int symbol) {
 void FixedLiteral(BitWriter& out, uint8_t byte) { FixedSymbol(out, byte); }
 
 void FixedMatch(BitWriter& out, int length, int distance) {
-    static const int lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const int distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,
-                                         33,   49,   65,   97,   129,  193,   257,   385,   513,   769,
-                                         1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
     int l = 28;
-    while (lengthBase[l] > length) l--;
+    while (kLengthBase[l] > length) l--;
     FixedSymbol(out, 257 + l);
-    out.Bits(uint32_t(length - lengthBase[l]), lengthExtra[l]);
+    out.Bits(uint32_t(length - kLengthBase[l]), kLengthExtra[l]);
     int d = 29;
-    while (distanceBase[d] > distance) d--;
+    while (kDistanceBase[d] > distance) d--;
     out.Code(uint32_t(d), 5);
-    out.Bits(uint32_t(distance - distanceBase[d]), d < 4 ? 0 : d / 2 - 1);
+    out.Bits(uint32_t(distance - kDistanceBase[d]), d < 4 ? 0 : d / 2 - 1);
 }
 
 void FixedEnd(BitWriter& out) { FixedSymbol(out, 256); }

@@ -24,6 +24,13 @@ private:
     size_t bitLength_ = 0;
 };
 
+// Lengths 3..258 and distances 1..32768 of RFC 1951, 3.2.5: the base of
+// length codes 257..285 with their extra bits, and of distance codes 0..29
+// (whose extra bits are 0 for codes 0..3, then code / 2 - 1).
+extern const int kLengthBase[29];
+extern const int kLengthExtra[29];
+extern const int kDistanceBase[30];
+
 // Canonical codes (RFC 1951, 3.2.2) of the given lengths; 0 = no code.
 std::vector<uint32_t> CanonicalCodes(const std::vector<int>& lengths);
 

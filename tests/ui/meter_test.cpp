@@ -34,9 +34,11 @@ class MeterTest : public UiTest {
         host::posix::DestroyWindowForTest(meter_);
         UiTest::TearDown();
     }
-    std::vector<rec::TextOut> Paint() {
+    // A paint as the system asks for it when the pixels have to be drawn
+    // (erasing): the meter draws whatever it drew before.
+    std::vector<rec::TextOut> Paint(BOOL erase = TRUE) {
         rec::Clear();
-        InvalidateRect(meter_, nullptr, FALSE);
+        InvalidateRect(meter_, nullptr, erase);
         UpdateWindow(meter_);
         return rec::TextOuts();
     }
@@ -107,6 +109,43 @@ TEST_F(MeterTest, MessagesKeepRangeAndPositionAndPaintAtOnce) {
     EXPECT_EQ(SendMessage(meter_, MTR_GETRANGE, 0, 0), 60000);
     EXPECT_EQ(SendMessage(meter_, MTR_GETPOS, 0, 0), 30);
     EXPECT_EQ(SendMessage(meter_, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+}
+
+// The run invalidates the meter every 64 KB without erasing; only a paint
+// whose picture differs from the one on the screen draws.
+TEST_F(MeterTest, APaintWithoutErasingDrawsOnlyWhatChanged) {
+    const struct Case {
+        const char* change;
+        void (*apply)(HWND meter);
+        BOOL erase;
+        bool drawn;
+    } cases[] = {
+        {"nothing", [](HWND) {}, FALSE, false},
+        {"the same position again", [](HWND m) { SendMessage(m, MTR_SETPOS, 40, 0); }, FALSE, false},
+        {"the position", [](HWND m) { SendMessage(m, MTR_SETPOS, 41, 0); }, FALSE, true},
+        {"the range", [](HWND m) { SendMessage(m, MTR_SETRANGE, 200, 0); }, FALSE, true},
+        {"the member's name", [](HWND) { std::strcpy(AnsiName, "C:\\ziel\\neu.txt"); }, FALSE, true},
+        {"the display's resolution", [](HWND) { rec::SetLogPixelsY(120); }, FALSE, true},
+        {"the font, now missing", [](HWND) { rec::FailCreateFont(true); }, FALSE, true},
+        {"nothing, but the pixels are lost", [](HWND) {}, TRUE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        SendMessage(meter_, MTR_SETRANGE, 100, 0);
+        SendMessage(meter_, MTR_SETPOS, 40, 0);
+        std::strcpy(AnsiName, "C:\\ziel\\liesmich.txt");
+        rec::SetLogPixelsY(96);
+        rec::FailCreateFont(false);
+        ASSERT_EQ(Paint().size(), 2u);  // on the screen: 40 %, liesmich.txt, 96 dpi
+
+        rec::Clear();
+        c.apply(meter_);
+        InvalidateRect(meter_, nullptr, c.erase);
+        UpdateWindow(meter_);
+        EXPECT_EQ(rec::TextOuts().size(), c.drawn ? 2u : 0u);
+        EXPECT_EQ(rec::LiveFonts(), 0);
+        EXPECT_EQ(rec::LiveDeviceContexts(), 0);
+    }
 }
 
 TEST_F(MeterTest, FontIsSixPointsHighOnTheDisplay) {

@@ -277,9 +277,11 @@ def member_order(exe):
 
 
 class LongRun:
-    """A run of 150 members of 1 MB each under way in the dialog, from the
-    moment `members` of them are on disk; big enough to act on while it runs."""
-    count, size = 150, 1024 * 1024
+    """A run of 600 members of 1 MB each under way in the dialog, from the
+    moment `members` of them are on disk; big enough to act on while it runs
+    (the stub writes 150 MB in about a second under Wine) and for the dialog
+    to show its meter (less than a third is written after 500 ms)."""
+    count, size = 600, 1024 * 1024
 
     def __init__(self, args, s, members):
         self.archive = big_archive(args, self.count, self.size)
@@ -311,7 +313,7 @@ class LongRun:
             raise Failure("every member was written: the run was not cancelled (%d)" % self.written())
         if s.visible(TITLE):
             raise Failure("a box was left open")
-        for big in (self.archive, self.exe, self.out):  # some 200 MB; kept only when the scenario fails
+        for big in (self.archive, self.exe, self.out):  # some 800 MB; kept only when the scenario fails
             shutil.rmtree(big) if os.path.isdir(big) else os.remove(big)
 
 
@@ -592,9 +594,9 @@ def scenario_links(args, s):
     removed or followed: one where a folder of the member's path goes (which
     Wine shows as a reparse point) ends the run with the error box, as a file
     there would, and no question is asked about a file behind it; one where
-    the member's file goes, to a folder, to a file (which Wine shows as that
-    file) or to nothing, is refused with the same box. Nothing changes where
-    the links point."""
+    the member's file goes, to a folder or to nothing, is refused with the
+    same box. Nothing changes where the links point. (A Linux link to a file
+    Wine shows as that file: the stub cannot see it there.)"""
     tree = os.path.join(args.work, "tree")
     files = make_tree(tree)
     asking = os.path.join(args.work, "fragt.exe")
@@ -610,7 +612,6 @@ def scenario_links(args, s):
     cases = [(unasked, "daten", os.path.join(outside, "daten")),
              (asking, "daten", os.path.join(outside, "daten")),
              (unasked, "leer.txt", os.path.join(outside, "daten")),
-             (unasked, "liesmich.txt", victim),
              (unasked, "leer.txt", os.path.join(outside, "noch-nicht.txt"))]
     for number, (exe, name, points_to) in enumerate(cases):
         for path, data in ((victim, b"bleibt"), (behind, b"auch")):

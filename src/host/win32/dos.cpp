@@ -76,6 +76,9 @@ struct FileIndex {
 FileIndex fileIndexes[kMaxFiles];
 intptr_t searchSlots[kMaxSearches];  // the HANDLE of each open 714Eh search
 dos::NumberTable searches = {searchSlots, kMaxSearches, dos::kFirstSearchHandle};
+// A 714Eh search answered without a system search (see ExactFind): no
+// HANDLE to close.
+HANDLE const kAnsweredSearch = INVALID_HANDLE_VALUE;
 
 WORD DosError(DWORD win32Error) {
     if (win32Error != 0 && win32Error <= kDosLastPassThrough) return static_cast<WORD>(win32Error);
@@ -401,57 +404,25 @@ static bool AttributesAllowed(DWORD attributes, BYTE allowed, BYTE required) {
     return (dosBits & required) == required;
 }
 
-// The entry that the last find found by its exact name, and whether it is a
-// link: the program's next find is most often for the next folder in, right
-// behind it, and then needs no attribute query of its own.
-struct LastFound {
-    char path[kPathSize];
-    bool isLink;
-    bool valid;
-};
-static LastFound lastFound;
-
-// Whether the folder that holds the last component of `path` is a link.
-static bool BehindLink(const char* path) {
-    const char* cut = nullptr;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/') cut = p;
-    const size_t folderLength = cut ? static_cast<size_t>(cut - path) : 0;
-    if (lastFound.valid && cut && std::strncmp(lastFound.path, path, folderLength) == 0 &&
-        lastFound.path[folderLength] == '\0')
-        return lastFound.isLink;
-    return win32::HeldByLink(path);
+// Nothing right behind a link is reported as there. Only the folder that
+// holds the entry is looked at: the program asks about a path's folders from
+// the outermost in, so a link further out has been met before, and the whole
+// way is checked where anything is made or written. True (and the registers
+// failed) when the find is refused.
+static bool RefusedBehindLink(DosRegisters* r, const char* pattern) {
+    if (!win32::HeldByLink(pattern)) return false;
+    Fail(r, kDosPathNotFound);
+    return true;
 }
 
 // FindFirstFileA up to the first entry that the masks let through; the
 // search stays open for the caller, who closes it.
-static HANDLE FindMatching(DosRegisters* r, const void* oemPattern, BYTE allowed, BYTE required,
+static HANDLE FindMatching(DosRegisters* r, const char* pattern, BYTE allowed, BYTE required,
                            WIN32_FIND_DATAA* found) {
-    char pattern[kPathSize];
-    if (!ToAnsiPath(oemPattern, pattern)) {
-        Fail(r, kDosPathNotFound);
-        return INVALID_HANDLE_VALUE;
-    }
-    // Nothing right behind a link is reported as there. Only the folder that
-    // holds the entry is looked at: the program asks about a path's folders
-    // from the outermost in, so a link further out has been met before, and
-    // the whole way is checked where anything is made or written.
-    const bool behindLink = BehindLink(pattern);
-    lastFound.valid = false;
-    if (behindLink) {
-        Fail(r, kDosPathNotFound);
-        return INVALID_HANDLE_VALUE;
-    }
-    *found = WIN32_FIND_DATAA{};
     HANDLE search = ::FindFirstFileA(pattern, found);
     if (search == INVALID_HANDLE_VALUE) {
         FailWithLastError(r);
         return search;
-    }
-    if (!std::strpbrk(pattern, "*?") && std::strlen(pattern) < sizeof lastFound.path) {
-        std::strcpy(lastFound.path, pattern);
-        lastFound.isLink = win32::IsLinkRecord(*found);
-        lastFound.valid = true;
     }
     while (!AttributesAllowed(found->dwFileAttributes, allowed, required)) {
         if (!::FindNextFileA(search, found)) {
@@ -475,8 +446,11 @@ static void DosTimeOf(const FILETIME& universal, WORD* date, WORD* time) {
 }
 
 void FindFirst(DosRegisters* r) {
+    char pattern[kPathSize];
+    if (!ToAnsiPath(r->ds_dx, pattern)) return Fail(r, kDosPathNotFound);
+    if (RefusedBehindLink(r, pattern)) return;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindMatching(r, r->ds_dx, static_cast<BYTE>(r->cx), 0, &found);
+    HANDLE search = FindMatching(r, pattern, static_cast<BYTE>(r->cx), 0, &found);
     if (search == INVALID_HANDLE_VALUE) return;
     ::FindClose(search);  // 4Fh (find next) is not offered
 
@@ -504,13 +478,99 @@ static void PutFileTime(BYTE* at, const FILETIME& time, bool dosTimes) {
     }
 }
 
+// Exact-name finds. The program asks for every folder on a member's path
+// and for the member itself whether it exists, by a find of the exact name.
+// A directory search costs Wine four server requests (open, descriptor,
+// directory cache, close); one attribute query of the name costs none and
+// gives the same answer in these cases:
+// - the name is missing (file or path not found): the search fails alike;
+// - the entry is there, the masks let it through, and an earlier search of
+//   the same name found it: the attributes, times and size come from the
+//   query, as they stand now, and the long and short names from that search
+//   (an entry keeps its names while it exists under the name asked for).
+// Everything else (wildcards, a name never searched, an entry that the
+// masks hold back, any other error) goes to the directory search, whose
+// names are then kept for the next find of that name.
+constexpr int kKnownNames = 64;  // one member's folders and a few more
+struct KnownName {
+    char pattern[kPathSize];  // ANSI, as asked; empty = free
+    char longName[MAX_PATH];
+    char shortName[14];
+};
+static KnownName knownNames[kKnownNames];
+static int nextKnownName;  // the slot a new name takes, round the table
+
+static bool IsExactName(const char* pattern) { return std::strpbrk(pattern, "*?") == nullptr; }
+
+static KnownName* KnownNameOf(const char* pattern) {
+    for (KnownName& known : knownNames)
+        if (known.pattern[0] != '\0' && std::strcmp(known.pattern, pattern) == 0) return &known;
+    return nullptr;
+}
+
+static void RememberNames(const char* pattern, const WIN32_FIND_DATAA& found) {
+    if (!IsExactName(pattern)) return;
+    KnownName* known = KnownNameOf(pattern);
+    if (!known) {
+        known = &knownNames[nextKnownName];
+        nextKnownName = (nextKnownName + 1) % kKnownNames;
+        std::strcpy(known->pattern, pattern);
+    }
+    std::strcpy(known->longName, found.cFileName);
+    std::strcpy(known->shortName, found.cAlternateFileName);
+}
+
+enum class ExactAnswer { kFound, kMissing, kSearch };
+
+// One attribute query in place of a directory search, where it answers
+// the same (above); kMissing has failed the registers already.
+static ExactAnswer ExactFind(DosRegisters* r, const char* pattern, BYTE allowed, BYTE required,
+                      WIN32_FIND_DATAA* found) {
+    if (!IsExactName(pattern)) return ExactAnswer::kSearch;
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    if (!::GetFileAttributesExA(pattern, GetFileExInfoStandard, &now)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return ExactAnswer::kSearch;
+        Fail(r, DosError(error));
+        return ExactAnswer::kMissing;
+    }
+    const KnownName* known = KnownNameOf(pattern);
+    if (!known || !AttributesAllowed(now.dwFileAttributes, allowed, required))
+        return ExactAnswer::kSearch;
+    *found = WIN32_FIND_DATAA();
+    found->dwFileAttributes = now.dwFileAttributes;
+    found->ftCreationTime = now.ftCreationTime;
+    found->ftLastAccessTime = now.ftLastAccessTime;
+    found->ftLastWriteTime = now.ftLastWriteTime;
+    found->nFileSizeHigh = now.nFileSizeHigh;
+    found->nFileSizeLow = now.nFileSizeLow;
+    std::strcpy(found->cFileName, known->longName);
+    std::strcpy(found->cAlternateFileName, known->shortName);
+    return ExactAnswer::kFound;
+}
+
 void LongFindFirst(DosRegisters* r) {
     if (!HasRoom(searches)) return Fail(r, kDosTooManyOpenFiles);
 
+    char pattern[kPathSize];
+    if (!ToAnsiPath(r->ds_dx, pattern)) return Fail(r, kDosPathNotFound);
+    if (RefusedBehindLink(r, pattern)) return;
+    const BYTE allowed = static_cast<BYTE>(r->cx), required = static_cast<BYTE>(r->cx >> 8);
     WIN32_FIND_DATAA found;
-    HANDLE search = FindMatching(r, r->ds_dx, static_cast<BYTE>(r->cx),
-                                 static_cast<BYTE>(r->cx >> 8), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    HANDLE search = kAnsweredSearch;
+    switch (ExactFind(r, pattern, allowed, required, &found)) {
+    case ExactAnswer::kMissing:
+        return;
+    case ExactAnswer::kFound:
+        break;
+    case ExactAnswer::kSearch: {
+        HANDLE system = FindMatching(r, pattern, allowed, required, &found);
+        if (system == INVALID_HANDLE_VALUE) return;
+        RememberNames(pattern, found);
+        search = system;
+        break;
+    }
+    }
 
     // The find-data record: attributes, three file times, size high and
     // low, 8 reserved bytes, the long name and the short name (empty when
@@ -533,24 +593,51 @@ void LongFindFirst(DosRegisters* r) {
 void LongFindClose(DosRegisters* r) {
     HANDLE search = reinterpret_cast<HANDLE>(Lookup(searches, r->bx));
     if (!search) return Fail(r, kDosInvalidHandle);
-    ::FindClose(search);
+    if (search != kAnsweredSearch) ::FindClose(search);
     Release(&searches, r->bx);
     Succeed(r);
+}
+
+// The volume information of a root, asked of the system once per root and
+// kept for the run: the program asks about C:\ before every member, and
+// under Wine each query is a round trip through the device manager. What a
+// volume's file system is and what it supports does not change while the
+// program runs; a failed query is not kept, so that a drive that comes
+// later (a disk put in) is seen.
+struct VolumeAnswer {
+    char root[kPathSize];  // ANSI, as asked; empty = free
+    char fileSystem[kPathSize];
+    ::DWORD longestName;
+    ::DWORD flags;
+};
+constexpr int kKeptVolumes = 4;
+static VolumeAnswer keptVolumes[kKeptVolumes];
+static int nextVolumeSlot;  // the slot a new root takes, round the table
+
+static const VolumeAnswer* VolumeInformation(const char* root) {
+    for (const VolumeAnswer& kept : keptVolumes)
+        if (kept.root[0] != '\0' && std::strcmp(kept.root, root) == 0) return &kept;
+    VolumeAnswer answer = {};
+    if (!::GetVolumeInformationA(root, nullptr, 0, nullptr, &answer.longestName, &answer.flags,
+                                 answer.fileSystem, sizeof answer.fileSystem))
+        return nullptr;
+    std::strcpy(answer.root, root);
+    VolumeAnswer& slot = keptVolumes[nextVolumeSlot];
+    nextVolumeSlot = (nextVolumeSlot + 1) % kKeptVolumes;
+    slot = answer;
+    return &slot;
 }
 
 void LongVolumeInfo(DosRegisters* r) {
     char root[kPathSize];
     if (!ToAnsiPath(r->ds_dx, root)) return Fail(r, kDosPathNotFound);
-    char fileSystem[kPathSize] = {};
-    ::DWORD longestName = 0, flags = 0;
-    if (!::GetVolumeInformationA(root, nullptr, 0, nullptr, &longestName, &flags, fileSystem,
-                                 sizeof fileSystem))
-        return FailWithLastError(r);
-    if (r->es_di && r->cx > 0) PutOemName(static_cast<BYTE*>(r->es_di), fileSystem, r->cx);
+    const VolumeAnswer* volume = VolumeInformation(root);
+    if (!volume) return FailWithLastError(r);
+    if (r->es_di && r->cx > 0) PutOemName(static_cast<BYTE*>(r->es_di), volume->fileSystem, r->cx);
     // The long-name functions here work on every volume the system mounts.
-    r->bx = static_cast<WORD>(flags & kVolumeFlagsKept);
+    r->bx = static_cast<WORD>(volume->flags & kVolumeFlagsKept);
     if (!seam_internal::VolumeWithoutLongNames()) r->bx |= kFsLfnApis;
-    r->cx = static_cast<WORD>(longestName);
+    r->cx = static_cast<WORD>(volume->longestName);
     r->dx = kDosMaxPath;
     Succeed(r);
 }

@@ -2,16 +2,61 @@
 // Windows 3.x: GetTextExtent packs the extent that GetTextExtentPoint32A
 // measures (width low, height high), and our LOGFONT is copied field by
 // field into the system's.
+//
+// Two things are kept instead of being made anew, because the meter makes
+// them at every paint (every 64 KB of a run) and under Wine each costs
+// far more than the paint itself:
+// - The display context: CreateDC("DISPLAY") enumerates the display devices
+//   in the registry (a dozen server requests). The context is kept from its
+//   first creation; DeleteDC resets it to the state it was created in, so
+//   that every CreateDC hands out a context as a new one would be.
+// - The last font made: a CreateFontIndirect of the same LOGFONT, while the
+//   kept font is not handed out, returns it again; DeleteObject of it keeps
+//   it for the next request. A font is never handed out twice at a time.
+#include <cstring>
+
 #include "host/win32/win32.h"
 
 namespace host {
 
-HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData) {
-    return win32::Ours(
-        ::CreateDCA(driver, device, output, static_cast<const DEVMODEA*>(initData)));
+namespace {
+
+::HDC keptDisplay;      // the display context, once made
+int keptDisplayState;   // its SaveDC level as created
+bool keptDisplayOut;    // handed out and not yet deleted
+
+::HFONT keptFont;       // the last font made, with what it was made of
+::LOGFONTA keptFontMadeOf;
+bool keptFontOut;
+
+bool IsPlainDisplay(const char* driver, const char* device, const char* output,
+                    const void* initData) {
+    return driver && ::lstrcmpiA(driver, "DISPLAY") == 0 && !device && !output && !initData;
 }
 
-BOOL DeleteDC(HDC dc) { return ::DeleteDC(win32::Real(dc)); }
+}  // namespace
+
+HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData) {
+    if (!IsPlainDisplay(driver, device, output, initData) || keptDisplayOut)
+        return win32::Ours(
+            ::CreateDCA(driver, device, output, static_cast<const DEVMODEA*>(initData)));
+    if (!keptDisplay) {
+        keptDisplay = ::CreateDCA(driver, nullptr, nullptr, nullptr);
+        if (!keptDisplay) return nullptr;
+        keptDisplayState = ::SaveDC(keptDisplay);
+    }
+    keptDisplayOut = true;
+    return win32::Ours(keptDisplay);
+}
+
+BOOL DeleteDC(HDC dc) {
+    if (!keptDisplay || win32::Real(dc) != keptDisplay) return ::DeleteDC(win32::Real(dc));
+    if (!keptDisplayOut) return FALSE;  // deleted already
+    keptDisplayOut = false;
+    ::RestoreDC(keptDisplay, keptDisplayState);
+    keptDisplayState = ::SaveDC(keptDisplay);
+    return TRUE;
+}
 
 int GetDeviceCaps(HDC dc, int index) { return ::GetDeviceCaps(win32::Real(dc), index); }
 
@@ -32,14 +77,30 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
     real.lfPitchAndFamily = font->lfPitchAndFamily;
     for (int i = 0; i < LF_FACESIZE - 1 && font->lfFaceName[i] != '\0'; ++i)
         real.lfFaceName[i] = font->lfFaceName[i];
-    return win32::OursObject(::CreateFontIndirectA(&real));
+    if (keptFont && !keptFontOut && std::memcmp(&real, &keptFontMadeOf, sizeof real) == 0) {
+        keptFontOut = true;
+        return win32::OursObject(keptFont);
+    }
+    ::HFONT made = ::CreateFontIndirectA(&real);
+    if (made && !keptFontOut) {
+        if (keptFont) ::DeleteObject(keptFont);
+        keptFont = made;
+        keptFontMadeOf = real;
+        keptFontOut = true;
+    }
+    return win32::OursObject(made);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     return win32::OursObject(::SelectObject(win32::Real(dc), win32::Real(object)));
 }
 
-BOOL DeleteObject(HGDIOBJ object) { return ::DeleteObject(win32::Real(object)); }
+BOOL DeleteObject(HGDIOBJ object) {
+    if (!keptFont || win32::Real(object) != keptFont) return ::DeleteObject(win32::Real(object));
+    if (!keptFontOut) return FALSE;  // deleted already
+    keptFontOut = false;
+    return TRUE;
+}
 
 COLORREF SetBkColor(HDC dc, COLORREF colour) { return ::SetBkColor(win32::Real(dc), colour); }
 COLORREF SetTextColor(HDC dc, COLORREF colour) { return ::SetTextColor(win32::Real(dc), colour); }

@@ -21,6 +21,16 @@
 //   holds messages is always drained at full speed, and what the program
 //   (or a test) posts itself is seen at once; input from outside waits at
 //   most those milliseconds, which nobody sees.
+// - Every 64 KB a run sends the meter its position (SendDlgItemMessage) and
+//   invalidates it (GetDlgItem, InvalidateRect): under Wine three server
+//   requests, two of them for the dialog's list of children. A control that
+//   GetDlgItem found is handed out again while it is still a window, still
+//   the dialog's child and still has that id (tests that Wine answers in the
+//   process; a dialog's ids are unique, as its template makes them). And a
+//   window of ours (one of our classes) that we invalidated as a whole is
+//   not invalidated again without erasing until something may have
+//   validated it: only its paint can (BeginPaint, UpdateWindow, a message
+//   dispatched, DefWindowProc), and each of these forgets the window.
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
 
@@ -118,6 +128,41 @@ void ToOurs(const ::MSG& real, MSG* message) {
     return real;
 }
 
+// Controls found by GetDlgItem, handed out again while they still answer.
+constexpr int kKeptItems = 4;
+struct KeptItem {
+    ::HWND dialog;  // 0 = free
+    int id;
+    ::HWND item;
+};
+KeptItem keptItems[kKeptItems];
+int nextKeptItem;
+
+::HWND DialogItem(::HWND dialog, int id) {
+    for (const KeptItem& kept : keptItems)
+        if (kept.dialog && kept.dialog == dialog && kept.id == id && ::IsWindow(kept.item) &&
+            ::GetParent(kept.item) == dialog && ::GetDlgCtrlID(kept.item) == id)
+            return kept.item;
+    ::HWND item = ::GetDlgItem(dialog, id);
+    if (item) {
+        keptItems[nextKeptItem] = KeptItem{dialog, id, item};
+        nextKeptItem = (nextKeptItem + 1) % kKeptItems;
+    }
+    return item;
+}
+
+// A window of ours that is invalid as a whole, as far as can be known.
+::HWND wholeInvalid;
+
+void ForgetInvalid() { wholeInvalid = nullptr; }
+
+bool IsOurWindow(::HWND window) {
+    const ::LONG_PTR procedure = ::GetWindowLongPtrA(window, GWLP_WNDPROC);
+    for (::WNDPROC trampoline : kTrampolines)
+        if (procedure == reinterpret_cast<::LONG_PTR>(trampoline)) return true;
+    return false;
+}
+
 }  // namespace
 
 // Messages.
@@ -141,6 +186,7 @@ BOOL TranslateMessage(const MSG* message) {
 }
 
 LRESULT DispatchMessage(const MSG* message) {
+    ForgetInvalid();
     const ::MSG real = ToReal(*message);
     return ::DispatchMessageA(&real);
 }
@@ -155,22 +201,28 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendDlgItemMessageA(win32::Real(dialog), id, message, wParam, lParam);
+    ::HWND item = DialogItem(win32::Real(dialog), id);
+    return item ? ::SendMessageA(item, message, wParam, lParam) : 0;  // no such control: 0
 }
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ForgetInvalid();
     return ::DefWindowProcA(win32::Real(window), message, wParam, lParam);
 }
 
 // Windows and dialogs (DialogBoxIndirect lives in dialog.cpp).
-BOOL EndDialog(HWND dialog, int result) { return ::EndDialog(win32::Real(dialog), result); }
-HWND GetDlgItem(HWND dialog, int id) { return win32::Ours(::GetDlgItem(win32::Real(dialog), id)); }
+BOOL EndDialog(HWND dialog, int result) {
+    ForgetInvalid();
+    return ::EndDialog(win32::Real(dialog), result);
+}
+HWND GetDlgItem(HWND dialog, int id) { return win32::Ours(DialogItem(win32::Real(dialog), id)); }
 HWND GetParent(HWND window) { return win32::Ours(::GetParent(win32::Real(window))); }
 HWND GetLastActivePopup(HWND window) {
     return win32::Ours(::GetLastActivePopup(win32::Real(window)));
 }
 
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+    ForgetInvalid();
     return ::SetWindowPos(win32::Real(window), win32::Real(after), x, y, cx, cy, flags);
 }
 
@@ -189,7 +241,10 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 }
 
 int GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
-BOOL ShowWindow(HWND window, int show) { return ::ShowWindow(win32::Real(window), show); }
+BOOL ShowWindow(HWND window, int show) {
+    ForgetInvalid();
+    return ::ShowWindow(win32::Real(window), show);
+}
 BOOL EnableWindow(HWND window, BOOL enable) { return ::EnableWindow(win32::Real(window), enable); }
 BOOL SetWindowText(HWND window, const char* text) {
     return ::SetWindowTextA(win32::Real(window), text);
@@ -225,14 +280,22 @@ WORD SetWindowWord(HWND window, int offset, WORD value) {
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    ::HWND target = win32::Real(window);
+    if (!rect && !erase && target && target == wholeInvalid && ::IsWindow(target)) return TRUE;
     ::RECT real;
     if (rect) real = win32::Real(*rect);
-    return ::InvalidateRect(win32::Real(window), rect ? &real : nullptr, erase);
+    const BOOL done = ::InvalidateRect(target, rect ? &real : nullptr, erase);
+    if (done && !rect && target && IsOurWindow(target)) wholeInvalid = target;
+    return done;
 }
 
-BOOL UpdateWindow(HWND window) { return ::UpdateWindow(win32::Real(window)); }
+BOOL UpdateWindow(HWND window) {
+    ForgetInvalid();
+    return ::UpdateWindow(win32::Real(window));
+}
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    ForgetInvalid();
     Paint* slot = nullptr;
     for (Paint& p : paints)
         if (!p.window) slot = &p;

@@ -89,8 +89,9 @@ inline RECT Ours(const ::RECT& r) {
 bool PassesLink(const char* ansiPath);
 // Whether the folder that holds the last component is such a link.
 bool HeldByLink(const char* ansiPath);
-// Whether a find record (filled into a zeroed one: Wine sets no tag) is one.
-bool IsLinkRecord(const WIN32_FIND_DATAA& found);
+// Whether an entry with these attributes is such a link: a reparse point
+// whose tag names another entry (only then is its find record asked).
+bool NamesAnother(const char* ansiPath, DWORD attributes);
 enum class EntryKind { kNone, kEntry, kLink };
 EntryKind EntryAt(const char* ansiPath);
 
