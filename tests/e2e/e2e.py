@@ -6,7 +6,9 @@ Python's zipfile) a small tree is archived, turned into a self-extracting
 file with mksfx, run unattended (/AUTO folder, standard input closed), and
 the result is compared with `unzip -d` of the same archive: the same files,
 the same bytes, the same modification times. The files made from both stubs
-must pass `unzip -t` and `7z t` without a warning.
+must pass `unzip -t` and `7z t` without a warning. The exit codes of
+automatic mode, and the stub started from folders whose names the code
+pages cannot carry, are checked too.
 """
 import argparse
 import os
@@ -137,6 +139,43 @@ def exit_codes(dist, work):
     return problems
 
 
+# Folders whose names the program's own path has to survive: it learns the
+# path in OEM 850 and turns it to ANSI 1252 and back before it opens itself.
+OWN_FOLDERS = [
+    "Pr\u00fcfung",                      # both code pages have it
+    "\u0141\u00f3d\u017a",               # Łódź
+    "Preis 5 \u20ac",                    # €
+    "\u65e5\u672c\u8a9e",                # 日本語
+    "d\u0131r",                          # dır: in OEM 850, not in ANSI 1252
+]
+
+
+def own_folders(dist, work):
+    """The stub opens its own file from any folder it can be run from: a
+    folder or file name with characters that either code page lacks must not
+    make it report itself damaged."""
+    archive = os.path.join(work, "own.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr("inhalt.txt", b"angekommen\n")
+    problems = []
+    for number, folder in enumerate(OWN_FOLDERS):
+        home = os.path.join(work, "own", folder)
+        os.makedirs(home)
+        for name in ("setup.sfx", "\u20ac-setup.sfx"):  # and a name of its own outside both
+            sfx = os.path.join(home, name)
+            run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+            # A plain target folder: it is the own file's folder that counts here.
+            target = os.path.join(work, "own-out", "%d-%d" % (number, len(name)))
+            result = subprocess.run([sfx, "/AUTO", target], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            landed = os.path.join(target, "inhalt.txt")
+            if (result.returncode != 0 or not os.path.isfile(landed)
+                    or open(landed, "rb").read() != b"angekommen\n"):
+                problems.append("%s/%s: exit code %d\n%s" % (folder, name, result.returncode,
+                                                              result.stdout.decode("utf-8", "replace")[-1500:]))
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dist", required=True)
@@ -187,7 +226,12 @@ def main():
         print("FAIL exit codes:", p)
     if not problems:
         print("ok   exit codes")
-    return 1 if failures or problems else 0
+    own = own_folders(args.dist, args.work)
+    for p in own:
+        print("FAIL own folder:", p)
+    if not own:
+        print("ok   own folders")
+    return 1 if failures or problems or own else 0
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -280,9 +280,108 @@ TEST_F(DosTest, ClassicFindSeesOrdinaryFilesOnly) {
     DosRegisters folder = Dos(0x4E00, "ordner");
     EXPECT_TRUE(folder.carry);  // mask 0: folders do not match
     EXPECT_FALSE(Dos(0x4E00, "ordner", 0, 0x10).carry);  // unless asked for
-    EXPECT_FALSE(Dos(0x4E00, "*.txt").carry);
     EXPECT_EQ(Dos(0x4E00, "fehlt\\x").ax, host::kDosPathNotFound);
     Dos(0x1A00, previous.es_bx);
+}
+
+// On Linux * ? [ ] are characters of a name like any other: both finds look
+// up the literal name, and an unrelated entry that a pattern would match is
+// never taken for it.
+TEST_F(DosTest, FindsTheLiteralNameOnly) {
+    test::WriteFile(Path("ab.txt"), "unrelated");
+    test::WriteFile(Path("Foto [1]*.txt"), "this one");
+    ASSERT_EQ(mkdir("xy", 0777), 0);
+    struct Case { const char* name; bool found; };
+    const Case cases[] = {
+        {"a?.txt", false}, {"*.txt", false}, {"*.*", false}, {"x*", false}, {"[a]b.txt", false},
+        {"Foto [1]*.txt", true}, {"ab.txt", true}, {"xy", true},
+    };
+    for (WORD service : {WORD{0x4E00}, WORD{0x714E}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << service << " " << c.name);
+            DosRegisters r = Dos(service, c.name, 0, 0x10);  // folders allowed
+            EXPECT_EQ(!r.carry, c.found);
+            if (r.carry) EXPECT_EQ(r.ax, host::kDosFileNotFound);
+            else if (service == 0x714E) Dos(0x71A1, nullptr, r.ax);
+        }
+    }
+}
+
+// A symbolic link where a folder of the path goes is not entered: nothing is
+// made, opened for writing or found behind it, whatever it points to; DOS
+// sees "path not found", as behind a file. Reading may pass it.
+TEST_F(DosTest, NothingIsMadeOrFoundBehindALink) {
+    ASSERT_EQ(mkdir("outside", 0777), 0);
+    test::WriteFile(Path("outside/victim.txt"), "keep");
+    ASSERT_EQ(symlink(Path("outside").c_str(), "in"), 0);
+    ASSERT_EQ(mkdir("real", 0777), 0);
+    ASSERT_EQ(symlink(Path("outside").c_str(), "real/loop"), 0);  // a link below a real folder
+    for (const char* folder : {"in", "real\\loop"}) {
+        const std::string victim = std::string(folder) + "\\victim.txt";
+        const std::string fresh = std::string(folder) + "\\new";
+        SCOPED_TRACE(folder);
+        struct Case { DosRegisters r; const char* what; };
+        const Case cases[] = {
+            {ExtendedOpen(victim.c_str(), 2, 0x12), "716Ch replace"},
+            {ExtendedOpen(victim.c_str(), 1, 0x11), "716Ch open or create"},
+            {ExtendedOpen(fresh.c_str(), 2, 0x10), "716Ch create"},
+            {Dos(0x3C00, victim.c_str()), "3Ch"},
+            {Dos(0x3D01, victim.c_str()), "3Dh for writing"},
+            {Dos(0x3900, fresh.c_str()), "39h"},
+            {Dos(0x7139, fresh.c_str()), "7139h"},
+            {Dos(0x4E00, victim.c_str()), "4Eh"},
+            {Dos(0x714E, victim.c_str(), 0, 0x37), "714Eh"},
+        };
+        for (const Case& c : cases) {
+            EXPECT_TRUE(c.r.carry) << c.what;
+            EXPECT_EQ(c.r.ax, host::kDosPathNotFound) << c.what;
+        }
+        const WORD reader = Handle(Dos(0x3D00, victim.c_str()));
+        Dos(0x3E00, nullptr, reader);
+    }
+    EXPECT_EQ(test::ReadAll(Path("outside/victim.txt")), "keep");
+    EXPECT_FALSE(test::Exists(Path("outside/new")));
+    EXPECT_FALSE(test::Exists(Path("real/new")));
+}
+
+// A link in the file's own place is found as an ordinary file; a create
+// that empties the file replaces the link by a new file, an open that would
+// keep the content is refused; what the link points to stays as it was.
+TEST_F(DosTest, LinkInTheFilesPlaceIsReplacedNeverFollowed) {
+    ASSERT_EQ(mkdir("outside", 0777), 0);
+    for (const char* target : {"outside/victim.txt", "outside/missing.txt", "outside"}) {
+        SCOPED_TRACE(target);
+        test::WriteFile(Path("outside/victim.txt"), "keep");
+        unlink("f");
+        ASSERT_EQ(symlink(Path(target).c_str(), "f"), 0);
+        DosRegisters found = Dos(0x714E, "f", 0, 0x37);
+        ASSERT_FALSE(found.carry);
+        Dos(0x71A1, nullptr, found.ax);
+        host::BYTE dta[host::kDtaSize] = {};
+        DosRegisters previous = Dos(0x2F00);
+        Dos(0x1A00, dta);
+        EXPECT_FALSE(Dos(0x4E00, "f").carry);  // mask 0: an ordinary file
+        EXPECT_EQ(dta[host::kDtaAttribute], 0x20);
+        Dos(0x1A00, previous.es_bx);
+        EXPECT_EQ(ExtendedOpen("f", 1, 0x11).ax, host::kDosAccessDenied);
+        EXPECT_EQ(Dos(0x3D02, "f").ax, host::kDosAccessDenied);
+        DosRegisters replaced = ExtendedOpen("f", 2, 0x12);
+        const WORD h = Handle(replaced);
+        EXPECT_EQ(replaced.cx, 3);  // replaced
+        Dos(0x4000, "new", h, 3);
+        Dos(0x3E00, nullptr, h);
+        struct stat info;
+        ASSERT_EQ(lstat("f", &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(test::ReadAll(Path("f")), "new");
+        unlink("f");
+        ASSERT_EQ(symlink(Path(target).c_str(), "f"), 0);
+        Dos(0x3E00, nullptr, test::CreateFile("f"));  // 3Ch likewise
+        ASSERT_EQ(lstat("f", &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(test::ReadAll(Path("outside/victim.txt")), "keep");
+        EXPECT_FALSE(test::Exists(Path("outside/missing.txt")));
+    }
 }
 
 TEST_F(DosTest, LongFindFillsTheRecordAndCloses) {

@@ -577,6 +577,81 @@ def scenario_mksfx_exe(args, s):
         raise Failure("mksfx.exe wrote over its own input (%d): %s" % (code, text))
 
 
+def wait_exit_or_box(s, proc, caption):
+    """The exit code, or a Failure when a box of `caption` comes up instead."""
+    deadline = time.time() + WAIT
+    while time.time() < deadline:
+        if proc.poll() is not None:
+            return proc.returncode
+        if s.visible(caption):
+            raise Failure("a message box came up")
+        time.sleep(0.2)
+    raise Failure("the program did not end within %d s" % WAIT)
+
+
+def scenario_links(args, s):
+    """Links made on the Linux side in the target are never written through,
+    removed or followed: one where a folder of the member's path goes (which
+    Wine shows as a reparse point) ends the run with the error box, as a file
+    there would, and no question is asked about a file behind it; one where
+    the member's file goes, to a folder or to nothing, is refused with the
+    same box. Nothing changes where the links point. (A Linux link to a file
+    Wine shows as that file: the stub cannot see it there.)"""
+    tree = os.path.join(args.work, "tree")
+    files = make_tree(tree)
+    asking = os.path.join(args.work, "fragt.exe")
+    mksfx(args, asking, "-r", "tree")
+    unasked = os.path.join(args.work, "setup.exe")
+    mksfx(args, unasked, "--overwrite", "-r", "tree")
+    outside = os.path.join(args.work, "woanders")
+    os.makedirs(os.path.join(outside, "daten"))
+    victim = os.path.join(outside, "opfer.txt")
+    # Where the first member under "daten" leads through the link.
+    behind = os.path.join(outside, "daten", "Gr\u00fc\u00dfe \u00e4\u00f6\u00fc.txt")
+    # The file, where each link stands in the target, and what it points to.
+    cases = [(unasked, "daten", os.path.join(outside, "daten")),
+             (asking, "daten", os.path.join(outside, "daten")),
+             (unasked, "leer.txt", os.path.join(outside, "daten")),
+             (unasked, "leer.txt", os.path.join(outside, "noch-nicht.txt"))]
+    for number, (exe, name, points_to) in enumerate(cases):
+        for path, data in ((victim, b"bleibt"), (behind, b"auch")):
+            with open(path, "wb") as f:
+                f.write(data)
+        out = os.path.join(args.work, "ziel%d" % number)
+        os.makedirs(os.path.join(out, "tree"))
+        os.symlink(points_to, os.path.join(out, "tree", name))
+        proc = s.start(exe, "/AUTO", windows_path(out))
+        box = s.wait_window(TITLE)  # "Ausgabe-Datei kann nicht erstellt werden: ..."
+        s.keys(box, "Return")       # (a question would take Yes and bring a second box)
+        s.wait_gone(box, TITLE)
+        code = wait_exit_or_box(s, proc, TITLE)
+        if code != 1:  # the run failed
+            raise Failure("exit code %d, not 1" % code)
+        changed = (sorted(os.listdir(outside)) != ["daten", "opfer.txt"]
+                   or os.listdir(os.path.join(outside, "daten")) != [os.path.basename(behind)]
+                   or open(victim, "rb").read() != b"bleibt" or open(behind, "rb").read() != b"auch")
+        if changed:
+            raise Failure("written through the link %s -> %s" % (name, points_to))
+        if os.readlink(os.path.join(out, "tree", name)) != points_to:
+            raise Failure("the link %s was changed" % name)
+
+
+def scenario_own_folder(args, s):
+    """The program opens itself from folders whose names hold characters that
+    the ANSI or the OEM code page lacks: no "damaged" box, the files land."""
+    exe, files = sfx_with_tree(args)
+    for number, folder in enumerate(["\u0141\u00f3d\u017a", "Preis 5 \u20ac", "\u65e5\u672c\u8a9e"]):
+        home = os.path.join(args.work, folder)
+        os.makedirs(home)
+        copy = os.path.join(home, "setup.exe")
+        shutil.copy(exe, copy)
+        out = os.path.join(args.work, "ziel%d" % number)
+        code = wait_exit_or_box(s, s.start(copy, "/AUTO", windows_path(out)), TITLE)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        check_files(out, files)
+
+
 SCENARIOS = {
     "makers": scenario_makers,
     "unzip": scenario_unzip,
@@ -588,6 +663,8 @@ SCENARIOS = {
     "names": scenario_names,
     "signed": scenario_signed,
     "mksfx_exe": scenario_mksfx_exe,
+    "links": scenario_links,
+    "own_folder": scenario_own_folder,
 }
 
 

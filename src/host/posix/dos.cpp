@@ -31,9 +31,7 @@
 //   held bytes are written; a held write that failed fails the handle's
 //   next call. Bytes that reach a file drop the read-ahead of every other
 //   handle on it, so no handle reads what the file no longer holds.
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,17 +143,65 @@ posix::ReadAhead* ReadAheadOf(WORD handle) {
 
 // Opens with `flags` when a DOS handle is free for the result; refuses
 // folders as DOS does. -1 with *error set.
-int OpenDescriptor(const char* linuxPath, int flags, WORD* error) {
+//
+// An open that may write (or create) reaches the file only through folders
+// that are no links, and never follows a link in the file's own place: with
+// `replaceLink` (the file is to be emptied or made anew) such a link is
+// removed and a new file made where it was, otherwise the open is refused.
+// An open for reading follows links as any reader would: the program's own
+// file, say, may be reached through one. It also finds the program's own
+// file by the name the program got for it, when a character of its folder
+// did not survive the code pages (modules.cpp).
+int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLink = false) {
     if (!dos::HasRoom(files)) {
         *error = kDosTooManyOpenFiles;
         return -1;
     }
-    int fd;
-    do {
-        fd = open(linuxPath, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT);
+    const char* ownPath;
+    if (!writes && posix::OwnFileBehind(linuxPath, &ownPath)) linuxPath = ownPath;
+    const int openFlags = flags | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
+    int fd = -1;
+    if (writes) {
+        // One call when nothing on the way is a link, which is the rule;
+        // only a link met (or an old kernel) takes the walk below, which
+        // tells where it stands.
+        do {
+            fd = posix::OpenWithoutLinks(linuxPath, openFlags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != ELOOP && errno != ENOSYS) {
+            *error = PathError(errno, linuxPath);
+            return -1;
+        }
+    }
+    posix::HoldingFolder holding{AT_FDCWD, linuxPath};
+    if (fd < 0 && writes && !posix::OpenHoldingFolder(linuxPath, &holding)) {
+        *error = PathError(errno == ENOENT ? ENOTDIR : errno, linuxPath);  // the folder is missing
+        return -1;
+    }
     if (fd < 0) {
-        *error = PathError(errno, linuxPath);
+        do {
+            fd = openat(holding.fd, holding.name, openFlags, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
+    if (fd < 0 && errno == ELOOP && writes) {
+        struct stat info;
+        const bool isLink = fstatat(holding.fd, holding.name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISLNK(info.st_mode);
+        if (!isLink) {
+            errno = ELOOP;
+        } else if (!replaceLink) {
+            errno = EACCES;
+        } else if (unlinkat(holding.fd, holding.name, 0) == 0) {
+            do {
+                fd = openat(holding.fd, holding.name, openFlags | O_CREAT | O_EXCL, 0666);
+            } while (fd < 0 && errno == EINTR);
+        }
+    }
+    const int openError = errno;
+    posix::CloseHoldingFolder(holding);
+    if (fd < 0) {
+        *error = PathError(openError, linuxPath);
         return -1;
     }
     // Only an open for reading succeeds on a folder; one for writing fails
@@ -268,7 +314,7 @@ struct Found {
 BYTE AttributesOf(const char* name, const struct stat& info) {
     BYTE attributes = 0;
     if (S_ISDIR(info.st_mode)) attributes |= kAttrDirectory;
-    else if (S_ISREG(info.st_mode)) attributes |= kAttrArchive;
+    else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) attributes |= kAttrArchive;  // a link: a file to replace
     else attributes |= kAttrSystem;  // devices, sockets, pipes
     if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= kAttrReadOnly;
     if (name[0] == '.') attributes |= kAttrHidden;
@@ -279,47 +325,47 @@ bool Matches(BYTE attributes, BYTE allowed, BYTE required) {
     return (attributes & kAttrSelective & ~allowed) == 0 && (attributes & required) == required;
 }
 
-// Finds the first entry that the last component of `linuxPath` names (it may
-// hold the wildcards * and ?) with fitting attributes. 0, or a DOS error.
+// The entry that the last find looked at, and whether it was a link: the
+// program's next find is most often for the next folder in, right behind
+// it, and then needs no second look at it.
+struct LastFound {
+    char path[kLinuxPathSize];
+    bool isLink;
+    bool valid;
+} lastFound;
+
+// Whether the folder that holds the last component of `linuxPath` is a link.
+bool BehindLink(const char* linuxPath) {
+    const char* slash = std::strrchr(linuxPath, '/');
+    const size_t folderLength = slash ? static_cast<size_t>(slash - linuxPath) : 0;
+    if (lastFound.valid && slash && std::strncmp(lastFound.path, linuxPath, folderLength) == 0 &&
+        lastFound.path[folderLength] == '\0')
+        return lastFound.isLink;
+    return posix::HeldByLink(linuxPath);
+}
+
+// Finds the entry that the last component of `linuxPath` names, with fitting
+// attributes: 0, or a DOS error. The name is taken literally: "*", "?", "[" and
+// "]" are ordinary characters of a Linux name, and no caller looks for more
+// than the one name it holds. A symbolic link is reported as itself, as an
+// ordinary file, and nothing right behind one is reported as there: the
+// program asks about a path's folders from the outermost in, so a link
+// further out has been met first (links.cpp).
 WORD FindEntry(const char* linuxPath, BYTE allowed, BYTE required, Found* found) {
-    char folder[kLinuxPathSize];
-    CopyPath(folder, linuxPath, sizeof folder);
-    char* slash = std::strrchr(folder, '/');
-    const char* pattern = slash ? slash + 1 : folder;
-    if (!std::strpbrk(pattern, "*?")) {
-        if (stat(linuxPath, &found->info) != 0) return PathError(errno, linuxPath);
-        std::strncpy(found->name, pattern, sizeof found->name - 1);
-        found->name[sizeof found->name - 1] = '\0';
-        found->attributes = AttributesOf(found->name, found->info);
-        return Matches(found->attributes, allowed, required) ? 0 : kDosFileNotFound;
+    const bool behindLink = BehindLink(linuxPath);
+    lastFound.valid = false;
+    if (behindLink) return kDosPathNotFound;
+    if (fstatat(AT_FDCWD, linuxPath, &found->info, AT_SYMLINK_NOFOLLOW) != 0) return PathError(errno, linuxPath);
+    if (std::strlen(linuxPath) < sizeof lastFound.path) {
+        std::strcpy(lastFound.path, linuxPath);
+        lastFound.isLink = S_ISLNK(found->info.st_mode);
+        lastFound.valid = true;
     }
-    char patternCopy[256];
-    std::strncpy(patternCopy, pattern, sizeof patternCopy - 1);
-    patternCopy[sizeof patternCopy - 1] = '\0';
-    if (std::strcmp(patternCopy, "*.*") == 0) std::strcpy(patternCopy, "*");  // DOS: every name
-    if (slash == folder) slash[1] = '\0';
-    else if (slash) *slash = '\0';
-    else std::strcpy(folder, ".");
-    DIR* dir = opendir(folder);
-    if (!dir) return errno == ENOENT || errno == ENOTDIR ? kDosPathNotFound : kDosAccessDenied;
-    WORD result = kDosFileNotFound;
-    while (struct dirent* entry = readdir(dir)) {
-        if (fnmatch(patternCopy, entry->d_name, FNM_PERIOD) != 0) continue;
-        char full[kLinuxPathSize];
-        if (static_cast<size_t>(std::snprintf(full, sizeof full, "%s/%s", folder, entry->d_name)) >=
-            sizeof full)
-            continue;
-        if (stat(full, &found->info) != 0) continue;
-        const BYTE attributes = AttributesOf(entry->d_name, found->info);
-        if (!Matches(attributes, allowed, required)) continue;
-        std::strncpy(found->name, entry->d_name, sizeof found->name - 1);
-        found->name[sizeof found->name - 1] = '\0';
-        found->attributes = attributes;
-        result = 0;
-        break;
-    }
-    closedir(dir);
-    return result;
+    const char* slash = std::strrchr(linuxPath, '/');
+    std::strncpy(found->name, slash ? slash + 1 : linuxPath, sizeof found->name - 1);
+    found->name[sizeof found->name - 1] = '\0';
+    found->attributes = AttributesOf(found->name, found->info);
+    return Matches(found->attributes, allowed, required) ? 0 : kDosFileNotFound;
 }
 
 }  // namespace
@@ -337,7 +383,16 @@ void SelectDisk(DosRegisters* r) {  // 0Eh
 void MakeDirectory(DosRegisters* r) {  // 39h, 7139h
     char path[kLinuxPathSize];
     if (!MapPath(r, r->ds_dx, path)) return;
-    if (mkdir(path, 0777) != 0) {
+    // Made only in a folder reached without passing a link (links.cpp).
+    posix::HoldingFolder holding;
+    int status = -1;
+    if (posix::OpenHoldingFolder(path, &holding)) {
+        status = mkdirat(holding.fd, holding.name, 0777);
+        const int error = errno;
+        posix::CloseHoldingFolder(holding);
+        errno = error;
+    }
+    if (status != 0) {
         // DOS says "access denied" for a folder that exists, "path not found"
         // when the folder above is missing.
         if (errno == EEXIST) return Fail(r, kDosAccessDenied);
@@ -358,7 +413,7 @@ void Create(DosRegisters* r) {  // 3Ch
     char path[kLinuxPathSize];
     if (!MapPath(r, r->ds_dx, path)) return;
     WORD error = 0;
-    const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, &error);
+    const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, &error, true);
     if (fd < 0) return Fail(r, error);
     ReturnHandle(r, fd, false);
 }
@@ -563,9 +618,10 @@ void LongOpen(DosRegisters* r) {  // 716Ch
             }
             if (createError != kDosFileExists || ifExists == 0) return Fail(r, createError);
         }
-        const int fd = OpenDescriptor(path, flags | (ifExists == kFileTruncate ? O_TRUNC : 0), &error);
+        const bool truncate = ifExists == kFileTruncate;
+        const int fd = OpenDescriptor(path, flags | (truncate ? O_TRUNC : 0), &error, truncate);
         if (fd >= 0) {
-            r->cx = ifExists == kFileTruncate ? kActionReplacedOpened : kActionOpened;
+            r->cx = truncate ? kActionReplacedOpened : kActionOpened;
             return ReturnHandle(r, fd, readOnly);
         }
         if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);

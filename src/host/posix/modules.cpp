@@ -25,6 +25,7 @@
 
 #include "host/common/codepages.h"
 #include "host/kernel.h"
+#include "host/keyboard.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -285,6 +286,26 @@ bool ExecutablePath(const char** path) {
 }
 
 HINSTANCE ProgramInstance() { return reinterpret_cast<HINSTANCE>(&programRecord); }
+
+// The program's name goes out in OEM 850, and the program turns it to ANSI
+// 1252 and back before it opens the file: a character that either code page
+// lacks (a user's name in Polish, a euro sign, any non-Latin script) does
+// not survive that, and the name comes back as another path. That path,
+// and no other, stands for the program's own file when it is opened for
+// reading: the file the program asked for by the only name it was given.
+bool OwnFileBehind(const char* linuxPath, const char** ownPath) {
+    const char* exe;
+    if (!ExecutablePath(&exe)) return false;
+    char name[kModuleNameSize];
+    ToOem(exe, name);
+    OemToAnsi(name, name);
+    AnsiToOem(name, name);
+    char leadsTo[kLinuxPathSize];
+    if (!DosPathToLinux(name, leadsTo, sizeof leadsTo) || std::strcmp(leadsTo, exe) == 0) return false;
+    if (std::strcmp(leadsTo, linuxPath) != 0) return false;
+    *ownPath = exe;
+    return true;
+}
 
 }  // namespace posix
 

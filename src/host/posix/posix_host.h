@@ -1,6 +1,8 @@
 // Private to the Linux host: what its files share with each other (the DOS
 // path mapping, the current drive, the program's instance and its path).
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "host/types.h"
@@ -25,9 +27,30 @@ void DriveRoot(int drive, char* linuxPath, size_t capacity);
 int CurrentDrive();
 void SelectDrive(int drive);
 
+// The folder that holds the last component of a Linux path, opened without
+// following a symbolic link anywhere on the way (links.cpp), and that
+// component: `fd` is for the *at calls (AT_FDCWD for a bare name). False,
+// with errno set, when it cannot be reached; ELOOP means a link was met.
+struct HoldingFolder {
+    int fd;
+    const char* name;  // points into the path; "." for the folder itself
+};
+bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding);
+// open() that follows no link anywhere on the path, the last component
+// included, in one call (openat2); -1 with errno ELOOP when it met one, and
+// ENOSYS where the kernel cannot do it.
+int OpenWithoutLinks(const char* linuxPath, int flags, mode_t mode);
+void CloseHoldingFolder(const HoldingFolder& holding);
+// Whether the folder that holds the last component is itself a link.
+bool HeldByLink(const char* linuxPath);
+
 // The executable's Linux path (/proc/self/exe), resolved once. False when the
 // system cannot say.
 bool ExecutablePath(const char** path);
+// When `linuxPath` is where the program's own name leads after its way
+// through the OEM and ANSI code pages, and that is not the program's file (a
+// character of the name has no place in them): the file's real path.
+bool OwnFileBehind(const char* linuxPath, const char** ownPath);
 // The program's instance handle, as main() passes it to the driver.
 HINSTANCE ProgramInstance();
 

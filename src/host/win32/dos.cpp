@@ -26,6 +26,13 @@
 //   call on the handle, a read or seek on another handle of the same file
 //   (same file index) and every open or find by name come after the held
 //   bytes are written; a held write that failed fails the handle's next call.
+// - Nothing is made or written through a link (links.cpp): a link where a
+//   folder of the path goes is "path not found", one in the file's own place
+//   is refused ("access denied"), and the finds report nothing behind one.
+//   Reading follows links as any reader does.
+// - A file opened for reading by the name that the program's own name came
+//   back as, after a character of its folder was lost in the code pages, is
+//   the program's own file (own_file.cpp).
 #include <cstring>
 
 #include "host/common/dos_services.h"
@@ -144,8 +151,43 @@ DWORD CreationAttributes(WORD dosAttributes) {
     return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
+// An open that may write or create, never through a link: one where a
+// folder of the path goes is "path not found", as a file there would be; one
+// in the file's own place is refused ("access denied"). A file that may be
+// made is first made only where nothing stands (CREATE_NEW), which needs no
+// look at the name and is what a run does most; only when something is
+// there is it looked at. Wine shows a link that points nowhere as nothing:
+// something that CREATE_NEW meets and no look can see is such a link.
+// INVALID_HANDLE_VALUE with *error set on failure.
+HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition,
+                             DWORD attributes, WORD* error) {
+    if (win32::PassesLink(path)) {
+        *error = kDosPathNotFound;
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    if (mayCreate) {
+        HANDLE file = ::CreateFileA(path, access, share, nullptr, CREATE_NEW, attributes, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD failure = ::GetLastError();
+        if (failure != ERROR_FILE_EXISTS) {
+            *error = DosError(failure);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    const win32::EntryKind entry = win32::EntryAt(path);
+    if (entry == win32::EntryKind::kLink || (mayCreate && entry == win32::EntryKind::kNone)) {
+        *error = kDosAccessDenied;
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
+    if (file == INVALID_HANDLE_VALUE) *error = DosError(::GetLastError());
+    return file;
+}
+
 // Opens or creates through CreateFileA and enters the result into the table;
-// AX the DOS handle on success.
+// AX the DOS handle on success. A file opened for reading only may be the
+// program's own, by the name it came back as (own_file.cpp).
 bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, DWORD disposition,
               DWORD attributes) {
     char path[kPathSize];
@@ -157,9 +199,17 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
         Fail(r, kDosTooManyOpenFiles);
         return false;
     }
-    HANDLE file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
+    HANDLE file;
+    WORD error = 0;
+    WCHAR ownFile[kPathSize];
+    if (access & GENERIC_WRITE || disposition != OPEN_EXISTING)
+        file = CreateNotThroughLinks(path, access, share, disposition, attributes, &error);
+    else if (win32::OwnFileBehind(path, ownFile, kPathSize))
+        file = ::CreateFileW(ownFile, access, share, nullptr, disposition, attributes, nullptr);
+    else
+        file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        FailWithLastError(r);
+        Fail(r, error != 0 ? error : DosError(::GetLastError()));
         return false;
     }
     r->ax = AddFile(file);
@@ -323,7 +373,14 @@ static void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LP
     Succeed(r);
 }
 
-static BOOL WINAPI NewFolder(LPCSTR path) { return ::CreateDirectoryA(path, nullptr); }
+// A folder is made only where no link on the way would carry it elsewhere.
+static BOOL WINAPI NewFolder(LPCSTR path) {
+    if (win32::PassesLink(path)) {
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    return ::CreateDirectoryA(path, nullptr);
+}
 static BOOL WINAPI EnterFolder(LPCSTR path) { return ::SetCurrentDirectoryA(path); }
 
 void MakeDirectory(DosRegisters* r) { PathCall(r, r->ds_dx, NewFolder); }
@@ -345,6 +402,17 @@ static bool AttributesAllowed(DWORD attributes, BYTE allowed, BYTE required) {
     const DWORD dosBits = attributes & kAttrDosBits;
     if ((dosBits & kAttrSelective & ~static_cast<DWORD>(allowed)) != 0) return false;
     return (dosBits & required) == required;
+}
+
+// Nothing right behind a link is reported as there. Only the folder that
+// holds the entry is looked at: the program asks about a path's folders from
+// the outermost in, so a link further out has been met before, and the whole
+// way is checked where anything is made or written. True (and the registers
+// failed) when the find is refused.
+static bool RefusedBehindLink(DosRegisters* r, const char* pattern) {
+    if (!win32::HeldByLink(pattern)) return false;
+    Fail(r, kDosPathNotFound);
+    return true;
 }
 
 // FindFirstFileA up to the first entry that the masks let through; the
@@ -380,6 +448,7 @@ static void DosTimeOf(const FILETIME& universal, WORD* date, WORD* time) {
 void FindFirst(DosRegisters* r) {
     char pattern[kPathSize];
     if (!ToAnsiPath(r->ds_dx, pattern)) return Fail(r, kDosPathNotFound);
+    if (RefusedBehindLink(r, pattern)) return;
     WIN32_FIND_DATAA found;
     HANDLE search = FindMatching(r, pattern, static_cast<BYTE>(r->cx), 0, &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -485,6 +554,7 @@ void LongFindFirst(DosRegisters* r) {
 
     char pattern[kPathSize];
     if (!ToAnsiPath(r->ds_dx, pattern)) return Fail(r, kDosPathNotFound);
+    if (RefusedBehindLink(r, pattern)) return;
     const BYTE allowed = static_cast<BYTE>(r->cx), required = static_cast<BYTE>(r->cx >> 8);
     WIN32_FIND_DATAA found;
     HANDLE search = kAnsweredSearch;

@@ -83,6 +83,23 @@ inline RECT Ours(const ::RECT& r) {
                 static_cast<int>(r.bottom)};
 }
 
+// Links on the way (links.cpp): whether a folder before the path's last
+// component is a reparse point that names another entry (a symbolic link or
+// a junction), and what stands in the last component's own place.
+bool PassesLink(const char* ansiPath);
+// Whether the folder that holds the last component is such a link.
+bool HeldByLink(const char* ansiPath);
+// Whether an entry with these attributes is such a link: a reparse point
+// whose tag names another entry (only then is its find record asked).
+bool NamesAnother(const char* ansiPath, DWORD attributes);
+enum class EntryKind { kNone, kEntry, kLink };
+EntryKind EntryAt(const char* ansiPath);
+
+// When `ansiPath` is where the program's own name leads after its way
+// through the OEM and ANSI code pages, and that is not the program's file:
+// true, with the file's real name in `wide` (own_file.cpp).
+bool OwnFileBehind(const char* ansiPath, WCHAR* wide, int size);
+
 // Forwards a message from the system to one of our window or dialog
 // procedures. Windows 3.x delivered WM_COMMAND with the control id as the
 // whole wParam; Win32 adds the notification code in the high word.

@@ -1,0 +1,143 @@
+// Folders reached without following a symbolic link. The DOS services that
+// make or write entries (create, open for writing, make folder) work
+// relative to the folder that holds the path's last component, opened this
+// way; so a link that someone planted in the target, where a folder of a
+// member's path goes, is never passed through. A link there behaves as
+// what DOS would see in its place: an entry that is not a folder. The finds
+// only look at the folder that holds the entry (HeldByLink): the program
+// asks about a path's folders from the outermost in, so a link further out
+// has been reported by an earlier find, and a find changes nothing.
+//
+// The kernel resolves the whole folder part in one call when it offers
+// openat2 with RESOLVE_NO_SYMLINKS (Linux 5.6); elsewhere each component is
+// opened in turn with O_NOFOLLOW, relative to the one before. Either way a
+// link swapped in between two checks cannot redirect the walk: every step
+// holds the folder it reached, not its name.
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/posix/posix_host.h"
+
+namespace host {
+namespace posix {
+namespace {
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+bool kernelWalks = true;  // until openat2 turns out to be missing
+
+int OpenFolderByKernel(const char* folder) {
+#ifdef SYS_openat2
+    if (kernelWalks) {
+        struct open_how how = {};
+        how.flags = kFolderFlags;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, folder, &how, sizeof how));
+        if (fd >= 0 || errno != ENOSYS) return fd;
+        kernelWalks = false;
+    }
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
+// One component after the other, each relative to the folder before it.
+int OpenFolderByComponents(const char* folder) {
+    int fd = open(folder[0] == '/' ? "/" : ".", kFolderFlags);
+    const char* p = folder;
+    while (fd >= 0 && *p) {
+        while (*p == '/') ++p;
+        const char* end = p;
+        while (*end && *end != '/') ++end;
+        const size_t length = static_cast<size_t>(end - p);
+        if (length == 0) break;
+        char component[kLinuxPathSize];
+        if (length >= sizeof component) {
+            close(fd);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(component, p, length);
+        component[length] = '\0';
+        // O_NOFOLLOW with O_PATH would hand back the link itself: look first.
+        struct stat info;
+        int next = -1;
+        if (fstatat(fd, component, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        } else if (S_ISLNK(info.st_mode)) {
+            errno = ELOOP;
+        } else {
+            next = openat(fd, component, kFolderFlags | O_NOFOLLOW);
+        }
+        const int error = errno;
+        close(fd);
+        errno = error;
+        fd = next;
+        p = end;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int OpenWithoutLinks(const char* linuxPath, int flags, mode_t mode) {
+#ifdef SYS_openat2
+    if (kernelWalks) {
+        struct open_how how = {};
+        how.flags = static_cast<uint64_t>(flags);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, linuxPath, &how, sizeof how));
+        if (fd >= 0 || errno != ENOSYS) return fd;
+        kernelWalks = false;
+    }
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
+bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding) {
+    const char* slash = std::strrchr(linuxPath, '/');
+    holding->name = slash ? slash + 1 : linuxPath;
+    if (slash && *holding->name == '\0') holding->name = ".";  // "/" or "x/": the folder itself
+    if (!slash) {
+        holding->fd = AT_FDCWD;
+        return true;
+    }
+    char folder[kLinuxPathSize];
+    const size_t length = slash == linuxPath ? 1 : static_cast<size_t>(slash - linuxPath);
+    if (length >= sizeof folder) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(folder, linuxPath, length);
+    folder[length] = '\0';
+    int fd = OpenFolderByKernel(folder);
+    if (fd < 0 && errno == ENOSYS) fd = OpenFolderByComponents(folder);
+    holding->fd = fd;
+    return fd >= 0;
+}
+
+bool HeldByLink(const char* linuxPath) {
+    const char* slash = std::strrchr(linuxPath, '/');
+    if (!slash || slash == linuxPath) return false;  // the current folder or the root
+    char folder[kLinuxPathSize];
+    const size_t length = static_cast<size_t>(slash - linuxPath);
+    if (length >= sizeof folder) return false;
+    std::memcpy(folder, linuxPath, length);
+    folder[length] = '\0';
+    struct stat info;
+    return fstatat(AT_FDCWD, folder, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+void CloseHoldingFolder(const HoldingFolder& holding) {
+    if (holding.fd >= 0) close(holding.fd);
+}
+
+}  // namespace posix
+}  // namespace host

@@ -1,0 +1,87 @@
+// Links on the way to a file, as Win32 shows them: reparse points that stand
+// for another name (symbolic links and junctions; Wine shows a Linux link to
+// a folder as one). The DOS services that make or write entries refuse a
+// path that passes one, so that a link planted in the target never carries
+// a member elsewhere. The link is never removed either: Wine deletes what a
+// link points to when asked to delete the link.
+//
+// Wine shows a Linux link to a file as that file, with no reparse point, so
+// such a link is not seen there (on Windows a link to a file is a reparse
+// point like any other). A link that points nowhere Wine shows as nothing at
+// all: a file is therefore made only where the system agrees that nothing
+// stands (CREATE_NEW), see dos.cpp.
+//
+// Subtle: other reparse points (cloud placeholders, deduplicated files) are
+// ordinary files and folders that happen to be stored differently; only the
+// tag, which the find record carries, tells them apart. Wine fills in no
+// tag at all: an unknown tag (0) counts as a link.
+#include "host/win32/win32.h"
+
+namespace host {
+namespace win32 {
+namespace {
+
+constexpr DWORD kNameSurrogateBit = 0x20000000;  // the tag bit of reparse points that name another entry
+constexpr int kPathSize = MAX_PATH + 1;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Where the components below the root begin: after "X:\" or a leading
+// separator; 0 for a relative path. A "\\server\share" is looked at as
+// folders too, which answer as no link.
+int RootLength(const char* path) {
+    if (path[0] != '\0' && path[1] == ':') return IsSeparator(path[2]) ? 3 : 2;
+    return IsSeparator(path[0]) ? 1 : 0;
+}
+
+}  // namespace
+
+bool NamesAnother(const char* ansiPath, DWORD attributes) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    WIN32_FIND_DATAA found = {};  // Wine leaves the tag's field as it finds it
+    HANDLE search = ::FindFirstFileA(ansiPath, &found);
+    if (search == INVALID_HANDLE_VALUE) return true;  // one we cannot look into
+    ::FindClose(search);
+    const DWORD tag = found.dwReserved0;
+    return tag == 0 || (tag & kNameSurrogateBit) != 0;
+}
+
+EntryKind EntryAt(const char* ansiPath) {
+    const DWORD attributes = ::GetFileAttributesA(ansiPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
+    return NamesAnother(ansiPath, attributes) ? EntryKind::kLink : EntryKind::kEntry;
+}
+
+bool HeldByLink(const char* ansiPath) {
+    char folder[kPathSize];
+    int cut = -1;
+    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
+        folder[i] = ansiPath[i];
+        if (IsSeparator(ansiPath[i])) cut = i;
+    }
+    if (cut < RootLength(ansiPath) || cut <= 0) return false;  // in the root or the current folder
+    folder[cut] = '\0';
+    const DWORD attributes = ::GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && NamesAnother(folder, attributes);
+}
+
+// Each folder on the way is looked at: an attribute query is answered
+// without a server round trip under Wine, where the one open that would
+// give the folder's final name costs some fourteen.
+bool PassesLink(const char* ansiPath) {
+    char prefix[kPathSize];
+    int length = 0;
+    const int root = RootLength(ansiPath);
+    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
+        if (i >= root && IsSeparator(ansiPath[i]) && length > root) {
+            prefix[length] = '\0';
+            const DWORD attributes = ::GetFileAttributesA(prefix);
+            if (attributes != INVALID_FILE_ATTRIBUTES && NamesAnother(prefix, attributes)) return true;
+        }
+        prefix[length++] = ansiPath[i];
+    }
+    return false;
+}
+
+}  // namespace win32
+}  // namespace host
