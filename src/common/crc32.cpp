@@ -40,7 +40,21 @@ constexpr int kSlices = 16;
 #endif
 
 // Slices[k - 1][n]: the register for byte n followed by k zero bytes.
+// Filled at the first sliced update: where the processor folds, the 15 KB
+// are never touched and never become resident.
 uint32_t Slices[kSlices - 1][kTableEntries];
+bool SlicesBuilt;
+
+void BuildSlices() {
+    for (int n = 0; n < kTableEntries; ++n) {
+        uint32_t value = CrcTable[n];
+        for (int k = 0; k < kSlices - 1; ++k) {
+            value = CrcTable[value & 0xFF] ^ (value >> 8);  // one more zero byte
+            Slices[k][n] = value;
+        }
+    }
+    SlicesBuilt = true;
+}
 
 inline uint32_t UpdateBytewise(uint32_t crc, const uint8_t* bytes, uint32_t count) {
     while (count-- > 0) crc = CrcTable[(crc ^ *bytes++) & 0xFF] ^ (crc >> 8);
@@ -56,6 +70,7 @@ inline uint32_t FoldWord(uint32_t value, int bytesAfter) {
 }
 
 uint32_t UpdateSliced(uint32_t crc, const uint8_t* bytes, uint32_t count) {
+    if (!SlicesBuilt) BuildSlices();
     while (count >= kSlices) {
         uint32_t first = crc ^ host::Little32(bytes);
 #if defined(_WIN32)
@@ -134,20 +149,16 @@ void BuildCrcTable() {
             value = (value & 1) ? (value >> 1) ^ kCrcPolynomial : value >> 1;
         CrcTable[n] = value;
     }
-    for (int n = 0; n < kTableEntries; ++n) {
-        uint32_t value = CrcTable[n];
-        for (int k = 0; k < kSlices - 1; ++k) {
-            value = CrcTable[value & 0xFF] ^ (value >> 8);  // one more zero byte
-            Slices[k][n] = value;
-        }
-    }
     CrcFolding = CpuCanFoldCrc();
 }
 
 void UpdateCrc(const uint8_t* bytes, uint32_t count) {
 #if KELVOR_CRC_FOLDING
-    if (CrcFolding && count >= kFoldLanes) {
-        CrcRegister = UpdateFolded(CrcRegister, bytes, count);
+    if (CrcFolding) {
+        // Under four lanes the bytes go one at a time: at most 63 of them,
+        // which is cheaper than making the slices resident for them.
+        CrcRegister = count >= kFoldLanes ? UpdateFolded(CrcRegister, bytes, count)
+                                          : UpdateBytewise(CrcRegister, bytes, count);
         return;
     }
 #endif

@@ -7,7 +7,7 @@ constexpr uint32_t kCrcPreset = 0xFFFFFFFFu;  // the register before the first b
 
 extern uint32_t CrcRegister;
 // The byte-wise table (1024 bytes) that defines the checksum; BuildCrcTable
-// fills it, and the tables of the faster ways from it.
+// fills it; the slices are derived from it at the first sliced update.
 extern uint32_t CrcTable[256];
 // UpdateCrc folds with carry-less multiplication where the processor can
 // (BuildCrcTable asks it), and slices through tables otherwise.
