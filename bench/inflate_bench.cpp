@@ -67,7 +67,9 @@ void FatalMessage(const char* text) {
 }
 
 namespace host {
-HLOCAL LocalAlloc(UINT flags, UINT bytes) { return (flags & LMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes); }
+HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+    return (flags & LMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes);
+}
 HLOCAL LocalFree(HLOCAL block) {
     std::free(block);
     return nullptr;
@@ -133,15 +135,15 @@ void DecodeZlib(Member& m) {
 libdeflate_decompressor* libdeflate;
 uLong crcSink;  // keeps the peers' CRC calls from being optimised away
 void DecodeLibdeflate(Member& m) {
-    libdeflate_deflate_decompress(libdeflate, m.stream.data(), m.stream.size(), m.output.data(), m.output.size(),
-                                  nullptr);
+    libdeflate_deflate_decompress(libdeflate, m.stream.data(), m.stream.size(), m.output.data(),
+                                  m.output.size(), nullptr);
 }
 
 // Best rate (output MB/s) of each decoder over all members, the decoders
 // taking turns round by round so that a change in the machine's load falls
 // on all of them alike.
-std::vector<double> Rates(std::vector<Member>& members, const std::vector<std::function<void(Member&)>>& decoders,
-                          double seconds) {
+std::vector<double> Rates(std::vector<Member>& members,
+                          const std::vector<std::function<void(Member&)>>& decoders, double seconds) {
     size_t bytes = 0;
     for (const Member& m : members) bytes += m.output.size();
     std::vector<double> best(decoders.size(), 0);
@@ -181,8 +183,8 @@ std::vector<Member> StoredCopies(const std::vector<Member>& members) {
 void PrintRates(const std::vector<double>& rates,
                 const std::vector<const char*>& names = {"kelvor", "zlib", "libdeflate"}) {
     for (size_t d = 0; d < rates.size(); d++)
-        std::printf("%-16s  %8.1f MB/s  %.2f x zlib  %.2f x libdeflate\n", names[d], rates[d], rates[d] / rates[1],
-                    rates[d] / rates[2]);
+        std::printf("%-16s  %8.1f MB/s  %.2f x zlib  %.2f x libdeflate\n", names[d], rates[d],
+                    rates[d] / rates[1], rates[d] / rates[2]);
 }
 
 }  // namespace
@@ -237,7 +239,9 @@ int main(int argc, char** argv) {
              CrcFolding = canFold;
              blockwise(m, UpdateCrc);
          },
-         [&](Member& m) { blockwise(m, [](const uint8_t* p, uint32_t n) { crcSink = crc32(crcSink, p, n); }); },
+         [&](Member& m) {
+             blockwise(m, [](const uint8_t* p, uint32_t n) { crcSink = crc32(crcSink, p, n); });
+         },
          [&](Member& m) {
              blockwise(m, [](const uint8_t* p, uint32_t n) { crcSink = libdeflate_crc32(crcSink, p, n); });
          },
@@ -246,6 +250,7 @@ int main(int argc, char** argv) {
              blockwise(m, UpdateCrc);
          }},
         seconds);
-    PrintRates(crcRates, {canFold ? "kelvor (folding)" : "kelvor (slices)", "zlib", "libdeflate", "kelvor (slices)"});
+    PrintRates(crcRates,
+               {canFold ? "kelvor (folding)" : "kelvor (slices)", "zlib", "libdeflate", "kelvor (slices)"});
     return 0;
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr DWORD kBlockSize = 2048;       // the stub writes blocks of this size
+constexpr DWORD kBlockSize = 2048;         // the stub writes blocks of this size
 constexpr DWORD kManifestLimit = 1 << 24;  // the largest manifest read (16 MiB)
 constexpr int kPathSize = MAX_PATH + 1;
 
@@ -59,8 +59,8 @@ bool MakeFolder(const char* path) {
 }
 
 bool WriteMember(const char* path, unsigned long size, const FILETIME& stamp) {
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     while (ok && size > 0) {
@@ -100,8 +100,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         } else if (line[0] == 'F' && line[1] == ' ') {
             char* name = nullptr;
             const unsigned long size = std::strtoul(line + 2, &name, 10);
-            ok = name && *name == ' ' && JoinPath(path, target, name + 1) &&
-                 WriteMember(path, size, stamp);
+            ok = name && *name == ' ' && JoinPath(path, target, name + 1) && WriteMember(path, size, stamp);
         } else {
             ok = false;
         }

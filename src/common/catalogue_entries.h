@@ -22,7 +22,7 @@ enum CatalogueEntry {
     MsgArchiverName = 14,
     MsgExtensionsSection = 15,
     MsgRunAfterLabel = 16,
-    MsgNameTooLong = 17,        // a member name longer than the name buffer
+    MsgNameTooLong = 17,  // a member name longer than the name buffer
     MsgArchiverMissing = 18,
     MsgCannotCreateOutput = 19,
     MsgUnsupportedMethod = 20,
@@ -37,7 +37,7 @@ enum CatalogueEntry {
     MsgHelp = 29,
     MsgDamagedZip = 30,
     MsgInfo = 31,
-    MsgPathTooLong = 32,        // a target path longer than the path buffers
+    MsgPathTooLong = 32,  // a target path longer than the path buffers
     MsgReserved33 = 33,
     MsgDialogTemplate = 34,
 };

@@ -76,8 +76,8 @@ uint32_t UpdateSliced(uint32_t crc, const uint8_t* bytes, uint32_t count) {
 #if defined(_WIN32)
         crc = FoldWord(first, 4) ^ FoldWord(host::Little32(bytes + 4), 0);
 #else
-        crc = FoldWord(first, 12) ^ FoldWord(host::Little32(bytes + 4), 8) ^ FoldWord(host::Little32(bytes + 8), 4) ^
-              FoldWord(host::Little32(bytes + 12), 0);
+        crc = FoldWord(first, 12) ^ FoldWord(host::Little32(bytes + 4), 8) ^
+              FoldWord(host::Little32(bytes + 8), 4) ^ FoldWord(host::Little32(bytes + 12), 0);
 #endif
         bytes += kSlices;
         count -= kSlices;
@@ -103,7 +103,8 @@ __attribute__((target("pclmul,sse2"))) inline __m128i FoldBlock(__m128i block, _
 inline __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // At least kFoldLanes bytes; folds all whole 16-byte blocks.
-__attribute__((target("pclmul,sse2"))) uint32_t UpdateFolded(uint32_t crc, const uint8_t* bytes, uint32_t count) {
+__attribute__((target("pclmul,sse2"))) uint32_t UpdateFolded(uint32_t crc, const uint8_t* bytes,
+                                                             uint32_t count) {
     __m128i lane0 = _mm_xor_si128(Load128(bytes), _mm_cvtsi32_si128(int(crc)));
     __m128i lane1 = Load128(bytes + 16), lane2 = Load128(bytes + 32), lane3 = Load128(bytes + 48);
     bytes += kFoldLanes;
@@ -145,8 +146,7 @@ bool CpuCanFoldCrc() {
 void BuildCrcTable() {
     for (uint32_t n = 0; n < kTableEntries; ++n) {
         uint32_t value = n;
-        for (int step = 0; step < 8; ++step)
-            value = (value & 1) ? (value >> 1) ^ kCrcPolynomial : value >> 1;
+        for (int step = 0; step < 8; ++step) value = (value & 1) ? (value >> 1) ^ kCrcPolynomial : value >> 1;
         CrcTable[n] = value;
     }
     CrcFolding = CpuCanFoldCrc();

@@ -9,13 +9,13 @@
 #include "host/types.h"
 
 // Sizes of the driver's buffers.
-constexpr int kPathBufferSize = 262;        // 261 characters and the terminator
+constexpr int kPathBufferSize = 262;  // 261 characters and the terminator
 constexpr int kMessageBufferSize = 500;
-constexpr int kWindowBufferSize = 32776;    // 32768 + 8
-constexpr int kStageBufferSize = 2068;      // input and output blocks; 2048 bytes used
+constexpr int kWindowBufferSize = 32776;  // 32768 + 8
+constexpr int kStageBufferSize = 2068;    // input and output blocks; 2048 bytes used
 constexpr int kCommandTextSize = 100;
 constexpr int kBannerTextSize = 100;
-constexpr int kLocalHeaderSize = 26;        // the local record's fixed bytes behind its signature
+constexpr int kLocalHeaderSize = 26;  // the local record's fixed bytes behind its signature
 
 // The message-box title of every box the program shows.
 inline constexpr char kProgramTitle[] = "Kelvor Self-Extractor";

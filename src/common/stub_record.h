@@ -8,12 +8,12 @@
 
 #pragma pack(push, 1)
 struct StubRecordLayout {
-    uint8_t Signature[8];     // 'Q','X','J',0x01,'s','f','x',0x02
-    uint32_t StubCrc;         // CRC-32 of the first ArchiveOffset bytes with this field zero; 0 = no check
-    uint32_t ArchiveOffset;   // file offset of the archive's first record
-    uint32_t SettingsOffset;  // file offset of the settings block; 0 = none
-    uint32_t EndRecordOffset; // file offset of the end-of-central-directory record; 0 = no probe
-    uint32_t TotalSize;       // sum of the members' uncompressed sizes
+    uint8_t Signature[8];      // 'Q','X','J',0x01,'s','f','x',0x02
+    uint32_t StubCrc;          // CRC-32 of the first ArchiveOffset bytes with this field zero; 0 = no check
+    uint32_t ArchiveOffset;    // file offset of the archive's first record
+    uint32_t SettingsOffset;   // file offset of the settings block; 0 = none
+    uint32_t EndRecordOffset;  // file offset of the end-of-central-directory record; 0 = no probe
+    uint32_t TotalSize;        // sum of the members' uncompressed sizes
     uint16_t Flags;
 };
 #pragma pack(pop)

@@ -52,12 +52,9 @@ inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c 
 // The length of the component's base name when it names a DOS device, else 0.
 int DeviceBaseLength(const char* component, int length) {
     int base = 0;
-    while (base < length && component[base] != '.')
-        ++base;
-    if (base > 0 && component[base - 1] == ':')
-        --base;  // "NUL:" is the device's own spelling
-    while (base > 0 && component[base - 1] == ' ')
-        --base;  // Windows strips the blanks too
+    while (base < length && component[base] != '.') ++base;
+    if (base > 0 && component[base - 1] == ':') --base;     // "NUL:" is the device's own spelling
+    while (base > 0 && component[base - 1] == ' ') --base;  // Windows strips the blanks too
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
     if (base == 3) {
         for (const char* device : kDevices)
@@ -67,16 +64,14 @@ int DeviceBaseLength(const char* component, int length) {
     }
     if (base == 4 && component[3] >= '1' && component[3] <= '9') {
         char a = Upper(component[0]), b = Upper(component[1]), c = Upper(component[2]);
-        if ((a == 'C' && b == 'O' && c == 'M') || (a == 'L' && b == 'P' && c == 'T'))
-            return base;
+        if ((a == 'C' && b == 'O' && c == 'M') || (a == 'L' && b == 'P' && c == 'T')) return base;
     }
     return 0;
 }
 
 bool OnlyDotsAndBlanks(const char* component, int length) {
     for (int i = 0; i < length; ++i)
-        if (component[i] != '.' && component[i] != ' ')
-            return false;
+        if (component[i] != '.' && component[i] != ' ') return false;
     return true;
 }
 
@@ -89,23 +84,18 @@ int NeutraliseMemberName(char* name) {
     char* fileName = nullptr;  // the last component kept
     int fileLength = 0;
     while (*read != '\0') {
-        while (IsSeparator(*read))
-            ++read;
-        if (*read == '\0')
-            break;
+        while (IsSeparator(*read)) ++read;
+        if (*read == '\0') break;
         const char* start = read;
-        while (*read != '\0' && !IsSeparator(*read))
-            ++read;
+        while (*read != '\0' && !IsSeparator(*read)) ++read;
         int length = static_cast<int>(read - start);
         if (first && length >= 2 && IsDriveLetter(start[0]) && start[1] == ':') {
             start += 2;
             length -= 2;
         }
         first = false;
-        if (length == 0 || OnlyDotsAndBlanks(start, length))
-            continue;
-        if (write != name)
-            *write++ = kSeparatorOut;
+        if (length == 0 || OnlyDotsAndBlanks(start, length)) continue;
+        if (write != name) *write++ = kSeparatorOut;
         std::memmove(write, start, static_cast<size_t>(length));
         fileName = write;
         fileLength = length;
@@ -114,8 +104,7 @@ int NeutraliseMemberName(char* name) {
     *write = '\0';
     if (kHostHasDeviceNames && fileName != nullptr) {
         int device = DeviceBaseLength(fileName, fileLength);
-        if (device > 0)
-            fileName[device - 1] = kUnderscore;
+        if (device > 0) fileName[device - 1] = kUnderscore;
     }
     return static_cast<int>(write - name);
 }

@@ -49,11 +49,11 @@ using namespace host;
 
 namespace {
 
-constexpr uint32_t kMeterStep = 65536;             // output between two meter updates
+constexpr uint32_t kMeterStep = 65536;  // output between two meter updates
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kOutputFileFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
-constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;  // 0x0124
+constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;              // 0x0124
 constexpr LPARAM kTransitionBit = static_cast<LPARAM>(0x80000000u);  // WM_CHAR: bit 31 of lParam
 
 // A stored member: the bytes of each input block go on to the output block
@@ -63,8 +63,7 @@ void CopyStoredData() {
     uint16_t byte;
     while (NextInputByte(&byte) == 8) {
         *OutputPointer++ = static_cast<uint8_t>(byte);
-        if (++OutputCount == kBlockSize)
-            FlushOutputBlock();
+        if (++OutputCount == kBlockSize) FlushOutputBlock();
         while (InputCount > 0) {
             uint16_t room = kBlockSize - OutputCount;
             uint16_t piece = InputCount < room ? InputCount : room;
@@ -73,16 +72,15 @@ void CopyStoredData() {
             InputCount -= piece;
             OutputPointer += piece;
             OutputCount += piece;
-            if (OutputCount == kBlockSize)
-                FlushOutputBlock();
+            if (OutputCount == kBlockSize) FlushOutputBlock();
         }
     }
 }
 
 [[noreturn]] void ReportBadCrc(uint32_t computed, uint32_t stored) {
     // The formatter takes %lx as a 32-bit DWORD on every host.
-    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName, static_cast<DWORD>(computed),
-              static_cast<DWORD>(stored));
+    wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgBadCrc), AnsiName,
+              static_cast<DWORD>(computed), static_cast<DWORD>(stored));
     ReportDamagedArchive(MessageBuffer);
 }
 
@@ -94,17 +92,17 @@ void CopyStoredData() {
 // The messages that are a person's click or key press.
 bool IsInputMessage(const MSG& message) {
     switch (message.message) {
-    case WM_VKEYTOITEM:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-    case WM_KEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        return true;
-    case WM_CHAR:
-        return (message.lParam & kTransitionBit) != 0;
-    default:
-        return false;
+        case WM_VKEYTOITEM:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+        case WM_KEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            return true;
+        case WM_CHAR:
+            return (message.lParam & kTransitionBit) != 0;
+        default:
+            return false;
     }
 }
 
@@ -112,8 +110,7 @@ bool IsInputMessage(const MSG& message) {
 
 uint16_t MeterPosition() {
     uint32_t total = StubRecord.TotalSize;
-    if (total == 0)
-        return kMeterRange;  // nothing to divide by: all of it is done
+    if (total == 0) return kMeterRange;  // nothing to divide by: all of it is done
     // BytesWritten * 100 needs more than 32 bits past 42,949,672 bytes.
     return static_cast<uint16_t>(static_cast<uint64_t>(BytesWritten) * kMeterRange / total);
 }
@@ -128,17 +125,17 @@ void ExtractMember() {
     CreateOutputFile();
 
     switch (Little16(LocalHeader + kLocalMethod)) {
-    case kMethodStored:
-        ShowProgressText();
-        CopyStoredData();
-        break;
-    case kMethodDeflated:
-        ShowProgressText();
-        // A damaged stream just ends the member early; the CRC below tells.
-        InflateStream();
-        break;
-    default:
-        FatalMessage(CatalogueText(MsgUnsupportedMethod));
+        case kMethodStored:
+            ShowProgressText();
+            CopyStoredData();
+            break;
+        case kMethodDeflated:
+            ShowProgressText();
+            // A damaged stream just ends the member early; the CRC below tells.
+            InflateStream();
+            break;
+        default:
+            FatalMessage(CatalogueText(MsgUnsupportedMethod));
     }
 
     ++FilesExtracted;
@@ -151,17 +148,16 @@ void ExtractMember() {
     // A host may hold writes back and report a failed one only at the next
     // call on the file: the set-time and the close are checked as a write
     // is. After a failed set-time the run's unwind closes the file.
-    if (FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime)) != 0)
+    if (FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime)) !=
+        0)
         ReportWriteError();
     int16_t closed = FileClose(OutputHandle);
     OutputHandle = 0;  // the handle is gone even when the close reports a failure
-    if (closed == -1)
-        ReportWriteError();
+    if (closed == -1) ReportWriteError();
 
     uint32_t computed = CrcRegister ^ kCrcPreset;
     uint32_t stored = Little32(LocalHeader + kLocalCrc);
-    if (computed != stored)
-        ReportBadCrc(computed, stored);
+    if (computed != stored) ReportBadCrc(computed, stored);
 }
 
 void CreateOutputFile() {
@@ -181,9 +177,9 @@ uint16_t RefillInput() {
         InputCount = 0;
         return 0;
     }
-    uint16_t count = RemainingCompressed > kBlockSize ? kBlockSize : static_cast<uint16_t>(RemainingCompressed);
-    if (FileRead(ArchiveHandle, InputBuffer, count) != count)
-        ReportReadError();
+    uint16_t count = RemainingCompressed > kBlockSize ? kBlockSize
+                                                      : static_cast<uint16_t>(RemainingCompressed);
+    if (FileRead(ArchiveHandle, InputBuffer, count) != count) ReportReadError();
     RemainingCompressed -= count;
     InputPointer = InputBuffer;
     InputCount = count - 1;  // the caller takes the first byte at once
@@ -198,8 +194,7 @@ void FlushWindow(uint16_t count) {
         std::memcpy(OutputPointer, source, piece);
         OutputPointer += piece;
         OutputCount += piece;
-        if (OutputCount == kBlockSize)
-            FlushOutputBlock();
+        if (OutputCount == kBlockSize) FlushOutputBlock();
         source += piece;
         count -= piece;
     }
@@ -215,8 +210,7 @@ void FlushOutputBlock() {
     // would pass 4 GiB.
     if (BytesWritten - LastMeterUpdate >= kMeterStep) {
         LastMeterUpdate = BytesWritten;
-        if (MeterShown)
-            MoveMeter(MeterPosition());
+        if (MeterShown) MoveMeter(MeterPosition());
         RepaintMeter();
     }
     UpdateCrc(OutputBuffer, OutputCount);
@@ -226,8 +220,7 @@ void FlushOutputBlock() {
 }
 
 void CheckWrite(int32_t result) {
-    if (result == -1 || result != OutputCount)
-        ReportWriteError();
+    if (result == -1 || result != OutputCount) ReportWriteError();
     if (PollForCancel() == 1)
         Throw(RecoveryPoint, kUnwindFailed);  // a confirmed cancel ends the run as failed
 }
@@ -236,7 +229,8 @@ namespace {
 
 // The cancel question, owned by the dialog: 1 for Yes.
 int AskToCancel() {
-    int answer = MessageBox(DialogHandle, CatalogueText(MsgCancelQuestion), kProgramTitle, kCancelQuestionStyle);
+    int answer = MessageBox(DialogHandle, CatalogueText(MsgCancelQuestion), kProgramTitle,
+                            kCancelQuestionStyle);
     return answer == IDYES ? 1 : 0;
 }
 
@@ -246,13 +240,13 @@ int PollForCancel() {
     MSG message;
     while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
         switch (message.message) {
-        case WM_SETCURSOR:
-        case WM_NCMOUSEMOVE:
-        case WM_MOUSEMOVE:
-            SetStandardCursor(IDC_WAIT);
-            continue;
-        default:
-            break;
+            case WM_SETCURSOR:
+            case WM_NCMOUSEMOVE:
+            case WM_MOUSEMOVE:
+                SetStandardCursor(IDC_WAIT);
+                continue;
+            default:
+                break;
         }
         if (IsInputMessage(message)) {
             // Input aimed at the dialog or one of its controls becomes the
@@ -262,8 +256,7 @@ int PollForCancel() {
                 return AskToCancel();
             continue;
         }
-        if (message.message == WM_CHAR)
-            continue;  // a character without its transition bit is dropped
+        if (message.message == WM_CHAR) continue;  // a character without its transition bit is dropped
         TranslateMessage(&message);
         DispatchMessage(&message);
         // A close request that this message became (Alt+F4 turns into

@@ -34,10 +34,10 @@ using namespace host;
 namespace {
 
 constexpr char kDriveColon = ':';
-constexpr int kPathLimit = 259;        // the longest path the file layer hands to DOS whole
-constexpr int kModuleNameLimit = 260;  // GetModuleFileName's size for the module's path
-constexpr UINT kInUseStyle = MB_OKCANCEL;        // 0x0001, no icon
-constexpr UINT kOverwriteStyle = MB_YESNOCANCEL; // 0x0003, no icon
+constexpr int kPathLimit = 259;                   // the longest path the file layer hands to DOS whole
+constexpr int kModuleNameLimit = 260;             // GetModuleFileName's size for the module's path
+constexpr UINT kInUseStyle = MB_OKCANCEL;         // 0x0001, no icon
+constexpr UINT kOverwriteStyle = MB_YESNOCANCEL;  // 0x0003, no icon
 
 // The 19 punctuation characters that a short name may hold besides letters,
 // digits and the bytes from 0x80 up.
@@ -45,8 +45,7 @@ constexpr char kValidPunctuation[] = "!#$%&'()-.:@\\^_`{}~";
 
 int Length(const char* text) {
     int length = 0;
-    while (text[length] != '\0')
-        ++length;
+    while (text[length] != '\0') ++length;
     return length;
 }
 
@@ -63,8 +62,7 @@ int IsInvalidNameChar(uint8_t character) {
         (character >= '0' && character <= '9') || character >= 0x80)
         return 0;
     for (const char* p = kValidPunctuation; *p != '\0'; ++p)
-        if (static_cast<uint8_t>(*p) == character)
-            return 0;
+        if (static_cast<uint8_t>(*p) == character) return 0;
     return 1;
 }
 
@@ -72,14 +70,11 @@ char* LastPathComponent(char* path) {
     int length = Length(path);
     // The first character is never taken as a separator.
     for (int i = length - 1; i >= 1; --i)
-        if (IsSeparator(path[i]))
-            return path + i + 1;
+        if (IsSeparator(path[i])) return path + i + 1;
     return path;
 }
 
-const char* LastPathComponent(const char* path) {
-    return LastPathComponent(const_cast<char*>(path));
-}
+const char* LastPathComponent(const char* path) { return LastPathComponent(const_cast<char*>(path)); }
 
 int JoinTargetPath() {
     if (TargetFolder[0] != '\0') {
@@ -89,24 +84,18 @@ int JoinTargetPath() {
         int nameLength = Length(name);
         bool addSeparator = !IsSeparator(TargetFolder[folderLength - 1]);
         int total = folderLength + (addSeparator ? 1 : 0) + nameLength;
-        if (total > kPathLimit)
-            ReportPathTooLong();
+        if (total > kPathLimit) ReportPathTooLong();
         int at = 0;
-        for (int i = 0; i < folderLength; ++i)
-            work[at++] = TargetFolder[i];
-        if (addSeparator)
-            work[at++] = kBackslash;
-        for (int i = 0; i < nameLength; ++i)
-            work[at++] = name[i];
+        for (int i = 0; i < folderLength; ++i) work[at++] = TargetFolder[i];
+        if (addSeparator) work[at++] = kBackslash;
+        for (int i = 0; i < nameLength; ++i) work[at++] = name[i];
         work[at] = '\0';
-        for (int i = 0; i <= at; ++i)
-            MemberName[i] = work[i];
+        for (int i = 0; i <= at; ++i) MemberName[i] = work[i];
     } else if (Length(MemberName) > kPathLimit) {
         ReportPathTooLong();
     }
     for (char* p = MemberName; *p != '\0'; ++p)
-        if (*p == kSlash)
-            *p = kBackslash;
+        if (*p == kSlash) *p = kBackslash;
     return 1;
 }
 
@@ -119,26 +108,22 @@ int IsFileInUse(const char* path) {
     if (module != nullptr && GetModuleFileName(module, moduleName, kModuleNameLimit) <= 0)
         moduleName[0] = '\0';
     moduleName[kModuleNameLimit] = '\0';
-    if (lstrcmpi(moduleName, path) != 0)
-        return 0;
+    if (lstrcmpi(moduleName, path) != 0) return 0;
 
     OemToAnsi(path, AnsiName);
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgFileInUse), AnsiName);
-    if (MessageBox(DialogHandle, MessageBuffer, kProgramTitle, kInUseStyle) == IDOK)
-        return 1;
+    if (MessageBox(DialogHandle, MessageBuffer, kProgramTitle, kInUseStyle) == IDOK) return 1;
     Throw(RecoveryPoint, kUnwindCancelled);
 }
 
 int MakeFolders() {
     char work[kPathBufferSize];
     int length = Length(MemberName);
-    for (int i = 0; i <= length; ++i)
-        work[i] = MemberName[i];
+    for (int i = 0; i <= length; ++i) work[i] = MemberName[i];
     char* p = IsSeparator(work[0]) ? work + 1 : work;
     char* end = LastPathComponent(work);
     while (p < end) {
-        while (!IsSeparator(*p))
-            ++p;
+        while (!IsSeparator(*p)) ++p;
         *p = '\0';
         bool bareDrive = work[1] == kDriveColon && work[2] == '\0';
         if (PathExists(work) != 0 && !bareDrive && MakeFolder(work) != 0) {
@@ -152,10 +137,8 @@ int MakeFolders() {
 }
 
 int ConfirmOverwrite() {
-    if (OverwriteFlag != 0)
-        return 1;
-    if (PathExists(MemberName) != 0)
-        return 1;
+    if (OverwriteFlag != 0) return 1;
+    if (PathExists(MemberName) != 0) return 1;
     if (MeterShown) {
         MoveMeter(MeterPosition());
         RepaintMeter();
@@ -163,11 +146,11 @@ int ConfirmOverwrite() {
     OemToAnsi(MemberName, AnsiName);
     wnsprintf(MessageBuffer, kMessageBufferSize, CatalogueText(MsgOverwriteQuestion), AnsiName);
     switch (MessageBox(DialogHandle, MessageBuffer, kProgramTitle, kOverwriteStyle)) {
-    case IDCANCEL:
-        Throw(RecoveryPoint, kUnwindCancelled);
-    case IDYES:
-        return 1;
-    default:
-        return 0;
+        case IDCANCEL:
+            Throw(RecoveryPoint, kUnwindCancelled);
+        case IDYES:
+            return 1;
+        default:
+            return 0;
     }
 }

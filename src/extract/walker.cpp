@@ -61,13 +61,13 @@ constexpr uint16_t kCentralHeaderSize = 42;  // the central record's fixed bytes
 constexpr int kCentralNameLength = 24;       // record offsets 28, 30, 32 less the signature
 constexpr int kCentralExtraLength = 26;
 constexpr int kCentralCommentLength = 28;
-constexpr uint16_t kEndHeaderSize = 18;      // the end record's fixed bytes behind its signature
-constexpr int kEndCommentLength = 16;        // record offset 20 less the signature
+constexpr uint16_t kEndHeaderSize = 18;  // the end record's fixed bytes behind its signature
+constexpr int kEndCommentLength = 16;    // record offset 20 less the signature
 
-constexpr uint16_t kFlagDataDescriptor = 0x0008;  // general-purpose flag bit 3
-constexpr int32_t kDataDescriptorSize = 16;       // signature, CRC-32, both sizes
+constexpr uint16_t kFlagDataDescriptor = 0x0008;      // general-purpose flag bit 3
+constexpr int32_t kDataDescriptorSize = 16;           // signature, CRC-32, both sizes
 constexpr uint16_t kNameLimit = kPathBufferSize - 1;  // MemberName holds 261 characters
-constexpr uint32_t kLargestStep = 0x7FFFFFFFu;    // the longest forward seek the file layer takes
+constexpr uint32_t kLargestStep = 0x7FFFFFFFu;        // the longest forward seek the file layer takes
 
 constexpr int16_t kFromStart = 0;
 constexpr int16_t kFromCurrent = 1;
@@ -75,8 +75,7 @@ constexpr char kUnderscore = '_';
 
 // Reads `count` bytes of a record; a shortfall is a damaged or cut archive.
 void ReadRecord(void* target, uint16_t count) {
-    if (FileRead(ArchiveHandle, target, count) != count)
-        ReportReadError();
+    if (FileRead(ArchiveHandle, target, count) != count) ReportReadError();
 }
 
 // Moves forward by an unsigned distance; the result is not checked (see above).
@@ -98,8 +97,7 @@ void KeepNameThroughAnsi() {
     OemToAnsi(MemberName, AnsiName);
     AnsiToOem(AnsiName, AnsiName);
     for (int i = 0; MemberName[i] != '\0'; ++i)
-        if (AnsiName[i] != MemberName[i])
-            MemberName[i] = kUnderscore;
+        if (AnsiName[i] != MemberName[i]) MemberName[i] = kUnderscore;
 }
 
 // Without long names: slashes become backslashes and every character that a
@@ -119,11 +117,9 @@ void FixUpShortName() {
 // extracted (the archive then stands behind its data).
 bool ExtractOrSkip() {
     JoinTargetPath();
-    if (IsFileInUse(MemberName))
-        return false;
+    if (IsFileInUse(MemberName)) return false;
     MakeFolders();
-    if (!ConfirmOverwrite())
-        return false;
+    if (!ConfirmOverwrite()) return false;
     ExtractMember();
     return true;
 }
@@ -138,15 +134,15 @@ uint16_t RunExtraction() {
     RunBusy = 1;
     uint16_t result;
     switch (Catch(RecoveryPoint)) {
-    case 0:
-        result = kRunComplete;
-        break;
-    case kRunCancelled:
-        result = kRunCancelled;
-        break;
-    default:
-        result = kRunFailed;
-        break;
+        case 0:
+            result = kRunComplete;
+            break;
+        case kRunCancelled:
+            result = kRunCancelled;
+            break;
+        default:
+            result = kRunFailed;
+            break;
     }
     SetStandardCursor(IDC_WAIT);
     if (result == kRunComplete) {
@@ -193,8 +189,7 @@ void WalkArchive() {
 void ReadLocalRecord() {
     ReadRecord(LocalHeader, kLocalHeaderSize);
     uint16_t nameLength = Little16(LocalHeader + kLocalNameLength);
-    if (nameLength > kNameLimit)
-        FatalMessage(CatalogueText(MsgNameTooLong));
+    if (nameLength > kNameLimit) FatalMessage(CatalogueText(MsgNameTooLong));
     ReadMemberName(nameLength, MemberName);
     SkipForward(Little16(LocalHeader + kLocalExtraLength));
 
@@ -202,22 +197,17 @@ void ReadLocalRecord() {
     // the next record (folders come into being as parents of files).
     if (nameLength > 0) {
         char last = MemberName[nameLength - 1];
-        if (IsSeparator(last))
-            return;
+        if (IsSeparator(last)) return;
     }
     ++MembersFound;
 
     KeepNameThroughAnsi();
-    if (!HasLongNameSupport())
-        FixUpShortName();
+    if (!HasLongNameSupport()) FixUpShortName();
 
     bool extracted = false;
-    if (NeutraliseMemberName(MemberName) > 0)
-        extracted = ExtractOrSkip();
-    if (!extracted)
-        SkipForward(Little32(LocalHeader + kLocalCompressedSize));
-    if (Little16(LocalHeader + kLocalFlags) & kFlagDataDescriptor)
-        SkipForward(kDataDescriptorSize);
+    if (NeutraliseMemberName(MemberName) > 0) extracted = ExtractOrSkip();
+    if (!extracted) SkipForward(Little32(LocalHeader + kLocalCompressedSize));
+    if (Little16(LocalHeader + kLocalFlags) & kFlagDataDescriptor) SkipForward(kDataDescriptorSize);
 }
 
 void SkipCentralRecord() {
@@ -240,8 +230,7 @@ void ReadEndRecord() {
 }
 
 void ReadMemberName(uint16_t length, char* buffer) {
-    if (FileRead(ArchiveHandle, buffer, length) != length)
-        ReportReadError();
+    if (FileRead(ArchiveHandle, buffer, length) != length) ReportReadError();
     buffer[length] = '\0';
 }
 

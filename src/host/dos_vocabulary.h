@@ -21,18 +21,18 @@ namespace host {
 constexpr WORD DosAx(BYTE service, BYTE al = 0) { return static_cast<WORD>(service << 8 | al); }
 
 constexpr BYTE kDosSelectDisk = 0x0E;
-constexpr BYTE kDosSetDta = 0x1A;          // set the disk transfer area
+constexpr BYTE kDosSetDta = 0x1A;  // set the disk transfer area
 constexpr BYTE kDosGetDta = 0x2F;
 constexpr BYTE kDosMakeDirectory = 0x39;
 constexpr BYTE kDosChangeDirectory = 0x3B;
-constexpr BYTE kDosCreate = 0x3C;          // create a file, emptying one that exists
-constexpr BYTE kDosOpen = 0x3D;            // AL: access and sharing mode
+constexpr BYTE kDosCreate = 0x3C;  // create a file, emptying one that exists
+constexpr BYTE kDosOpen = 0x3D;    // AL: access and sharing mode
 constexpr BYTE kDosClose = 0x3E;
 constexpr BYTE kDosRead = 0x3F;
 constexpr BYTE kDosWrite = 0x40;
-constexpr BYTE kDosSeek = 0x42;            // AL: the origin
+constexpr BYTE kDosSeek = 0x42;  // AL: the origin
 constexpr BYTE kDosFindFirst = 0x4E;
-constexpr BYTE kDosFileDateTime = 0x57;    // AL 0 gets, AL 1 sets
+constexpr BYTE kDosFileDateTime = 0x57;  // AL 0 gets, AL 1 sets
 constexpr WORD kDosSetFileTime = DosAx(kDosFileDateTime, 1);
 
 // The long-name services of Windows 95 share AH 71h. AL names the service;
@@ -42,36 +42,36 @@ constexpr WORD kDosLongMakeDirectory = DosAx(kDosLongNameServices, kDosMakeDirec
 constexpr WORD kDosLongChangeDirectory = DosAx(kDosLongNameServices, kDosChangeDirectory);
 constexpr WORD kDosLongFindFirst = DosAx(kDosLongNameServices, kDosFindFirst);
 constexpr WORD kDosLongFullPath = 0x7160;
-constexpr WORD kDosLongOpen = 0x716C;      // extended open or create
+constexpr WORD kDosLongOpen = 0x716C;  // extended open or create
 constexpr WORD kDosLongVolumeInfo = 0x71A0;
 constexpr WORD kDosLongFindClose = 0x71A1;
 
 // --- error codes (AX when the carry is set) -------------------------------
-constexpr WORD kDosInvalidFunction = 1;    // unknown service or sub-function
+constexpr WORD kDosInvalidFunction = 1;  // unknown service or sub-function
 constexpr WORD kDosFileNotFound = 2;
 constexpr WORD kDosPathNotFound = 3;
 constexpr WORD kDosTooManyOpenFiles = 4;
 constexpr WORD kDosAccessDenied = 5;
 constexpr WORD kDosInvalidHandle = 6;
-constexpr WORD kDosInvalidAccess = 12;     // an access code other than 0, 1, 2
+constexpr WORD kDosInvalidAccess = 12;  // an access code other than 0, 1, 2
 constexpr WORD kDosInvalidDrive = 15;
 constexpr WORD kDosNoMoreFiles = 18;
 constexpr WORD kDosSeekError = 25;
 constexpr WORD kDosWriteFault = 29;
 constexpr WORD kDosReadFault = 30;
-constexpr WORD kDosDiskFull = 39;          // a write found no room (DOS 4 and later)
+constexpr WORD kDosDiskFull = 39;  // a write found no room (DOS 4 and later)
 constexpr WORD kDosFileExists = 80;
-constexpr WORD kDosNoLongNames = 0x7100;   // the long-name interface is missing
+constexpr WORD kDosNoLongNames = 0x7100;  // the long-name interface is missing
 
 // --- file attributes (the Win32 ones have the same bit values) ------------
-constexpr BYTE kAttrNormal = 0x00;         // DOS's; Win32's FILE_ATTRIBUTE_NORMAL is 0x80
+constexpr BYTE kAttrNormal = 0x00;  // DOS's; Win32's FILE_ATTRIBUTE_NORMAL is 0x80
 constexpr BYTE kAttrReadOnly = 0x01;
 constexpr BYTE kAttrHidden = 0x02;
 constexpr BYTE kAttrSystem = 0x04;
 constexpr BYTE kAttrVolumeLabel = 0x08;
 constexpr BYTE kAttrDirectory = 0x10;
 constexpr BYTE kAttrArchive = 0x20;
-constexpr BYTE kAttrDosBits = 0x3F;        // all the attributes DOS knows
+constexpr BYTE kAttrDosBits = 0x3F;  // all the attributes DOS knows
 // A search finds entries with these only when its attribute mask names them.
 constexpr BYTE kAttrSelective = kAttrHidden | kAttrSystem | kAttrDirectory;
 
@@ -92,9 +92,9 @@ constexpr WORD kOpenShareDenyNone = 0x0040;
 // is missing.
 constexpr WORD kActionIfExistsMask = 0x000F;
 constexpr WORD kActionIfMissingMask = 0x00F0;
-constexpr WORD kFileOpen = 0x0001;         // open an existing file
-constexpr WORD kFileTruncate = 0x0002;     // open an existing file and empty it
-constexpr WORD kFileCreate = 0x0010;       // create a missing file
+constexpr WORD kFileOpen = 0x0001;      // open an existing file
+constexpr WORD kFileTruncate = 0x0002;  // open an existing file and empty it
+constexpr WORD kFileCreate = 0x0010;    // create a missing file
 constexpr WORD kActionOpened = 1;
 constexpr WORD kActionCreatedOpened = 2;
 constexpr WORD kActionReplacedOpened = 3;
@@ -102,34 +102,34 @@ constexpr WORD kActionReplacedOpened = 3;
 // --- 42h: the origin of a seek (AL) -----------------------------------------
 constexpr BYTE kSeekFromStart = 0;
 constexpr BYTE kSeekFromCurrent = 1;
-constexpr BYTE kSeekFromEnd = 2;           // the largest origin DOS knows
+constexpr BYTE kSeekFromEnd = 2;  // the largest origin DOS knows
 
 // --- 7160h: the form of the path asked for (CL) -----------------------------
 constexpr BYTE kPathFormFull = 0;
-constexpr BYTE kPathFormShort = 1;         // the 8.3 form
+constexpr BYTE kPathFormShort = 1;  // the 8.3 form
 constexpr BYTE kPathFormLong = 2;
 
 // --- 714Eh: the form of the file times asked for (SI) -----------------------
-constexpr WORD kFindTimesFileTime = 0;     // 64-bit, 100 ns since 1601, UTC
-constexpr WORD kFindTimesDos = 1;          // DOS date and time, local
+constexpr WORD kFindTimesFileTime = 0;  // 64-bit, 100 ns since 1601, UTC
+constexpr WORD kFindTimesDos = 1;       // DOS date and time, local
 
 // --- 71A0h: file-system flags (BX) ------------------------------------------
-constexpr WORD kFsLfnApis = 0x4000;        // the long-name services work on this volume
+constexpr WORD kFsLfnApis = 0x4000;  // the long-name services work on this volume
 
 // --- the records that DOS fills ---------------------------------------------
-constexpr int kDosMaxPath = 260;           // the longest path with its terminator (MAX_PATH)
+constexpr int kDosMaxPath = 260;  // the longest path with its terminator (MAX_PATH)
 
-constexpr int kDtaSize = 43;               // disk transfer area after 4Eh
+constexpr int kDtaSize = 43;  // disk transfer area after 4Eh
 constexpr int kDtaAttribute = 21;
 constexpr int kDtaTime = 22;
 constexpr int kDtaDate = 24;
 constexpr int kDtaSize32 = 26;
 constexpr int kDtaName = 30;
-constexpr int kDtaNameSize = 13;           // 8.3 name with its terminator
+constexpr int kDtaNameSize = 13;  // 8.3 name with its terminator
 
-constexpr int kFindDataSize = 318;         // find-data record of 714Eh (WIN32_FIND_DATA)
+constexpr int kFindDataSize = 318;  // find-data record of 714Eh (WIN32_FIND_DATA)
 constexpr int kFindDataAttributes = 0;
-constexpr int kFindDataCreationTime = 4;   // each time 8 bytes
+constexpr int kFindDataCreationTime = 4;  // each time 8 bytes
 constexpr int kFindDataAccessTime = 12;
 constexpr int kFindDataWriteTime = 20;
 constexpr int kFindDataSizeHigh = 28;

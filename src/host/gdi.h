@@ -38,7 +38,7 @@ COLORREF SetTextColor(HDC dc, COLORREF colour);
 UINT SetTextAlign(HDC dc, UINT align);
 // The extent packed as in Windows 3.x: width in the low word, height in the high.
 DWORD GetTextExtent(HDC dc, const char* text, int length);
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
-                UINT length, const int* spacing);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT length,
+                const int* spacing);
 
 }  // namespace host

@@ -40,8 +40,7 @@ DWORD GetVersion();
 // empty string.
 const char* GetDOSEnvironment();
 UINT GetWindowsDirectory(char* buffer, UINT size);
-int GetProfileString(const char* section, const char* key, const char* defaultValue,
-                     char* buffer, int size);
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size);
 
 constexpr UINT SW_HIDE = 0;
 constexpr UINT SW_SHOWNORMAL = 1;

@@ -8,9 +8,7 @@
 
 namespace host {
 
-inline WORD Little16(const BYTE* bytes) {
-    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
-}
+inline WORD Little16(const BYTE* bytes) { return static_cast<WORD>(bytes[0] | (bytes[1] << 8)); }
 
 inline DWORD Little32(const BYTE* bytes) {
     return static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) |

@@ -87,7 +87,8 @@ inline void Copy8(uint8_t* target, const uint8_t* source) {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline void CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
+inline void
+CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
     intptr_t apart = target - source;
     if (apart >= 8 || apart <= -8) {
         if (n <= 8) {
@@ -177,7 +178,8 @@ inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<_
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline void CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
+inline void
+CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
 #if defined(__SSE2__)
     int32_t apart = int32_t(target) - int32_t(source);
     if (uint32_t(apart + 15) > 30 && target <= kWindowSize - 16 && source <= kWindowSize - 16) {
@@ -239,9 +241,7 @@ inline int16_t LookupCarefully(const DecodeEntry* table, int16_t bits, const Dec
     return 0;
 }
 
-void FlushFullWindow() {
-    FlushWindow(kWindowSize);
-}
+void FlushFullWindow() { FlushWindow(kWindowSize); }
 
 // One literal, back-reference or end of block, taking each byte through
 // NextInputByte. Result 0 (end of block), 1 (damaged), or kContinueCarefully.
@@ -250,8 +250,9 @@ void FlushFullWindow() {
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int16_t DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* distanceTable,
-                        int16_t literalBits, int16_t distanceBits) {
+int16_t
+DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* distanceTable, int16_t literalBits,
+                int16_t distanceBits) {
     const DecodeEntry* entry;
     if (LookupCarefully(literalTable, literalBits, &entry)) return 1;
     uint8_t* window = WindowBuffer;
@@ -290,7 +291,8 @@ uint32_t PendingSource, PendingLength;
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int16_t DecodeFast() {
+int16_t
+DecodeFast() {
     uint8_t* const window = WindowBuffer;
     const uint32_t* const literals = WideLiterals;
     const uint32_t* const distances = WideDistances;
@@ -467,8 +469,8 @@ int16_t DecodeBlockData(const DecodeEntry* literalTable, const DecodeEntry* dist
                 wideBuilt = true;
                 wideFits = BuildWideTable(literalTable, literalBits, true, WideLiterals, kWideLiteralBits,
                                           kWideLiteralCells) &&
-                           BuildWideTable(distanceTable, distanceBits, false, WideDistances, kWideDistanceBits,
-                                          kWideDistanceCells);
+                           BuildWideTable(distanceTable, distanceBits, false, WideDistances,
+                                          kWideDistanceBits, kWideDistanceCells);
             }
             if (wideFits) {
                 result = DecodeFast();

@@ -18,11 +18,11 @@ constexpr uint16_t kWindowSize = 32768;  // the Deflate window: the longest dist
 // its last lookup. The third can only feed a code that runs past the data.
 constexpr uint16_t kFillerLimit = 2;
 
-extern uint32_t BitBuffer;   // bits taken and not yet used; the next stream bit is bit 0
-extern uint16_t BitCount;    // valid bits in BitBuffer (at most 23)
-extern uint16_t WindowPos;   // next window position = bytes not yet handed on
-extern uint16_t InputByte;   // the byte the input stage delivered last
-extern uint16_t FillerTaken; // filler bytes taken by this stream
+extern uint32_t BitBuffer;    // bits taken and not yet used; the next stream bit is bit 0
+extern uint16_t BitCount;     // valid bits in BitBuffer (at most 23)
+extern uint16_t WindowPos;    // next window position = bytes not yet handed on
+extern uint16_t InputByte;    // the byte the input stage delivered last
+extern uint16_t FillerTaken;  // filler bytes taken by this stream
 
 extern const uint16_t LowBitMask[17];
 

@@ -27,9 +27,8 @@ uint16_t WindowPos;
 uint16_t InputByte;
 uint16_t FillerTaken;
 
-const uint16_t LowBitMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
-                                 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF,
-                                 0x3FFF, 0x7FFF, 0xFFFF};
+const uint16_t LowBitMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+                                 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
 namespace {
 
@@ -37,13 +36,14 @@ namespace {
 const uint16_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // Literal/length codes 257..285 (RFC 1951, 3.2.5); 286 and 287 are invalid.
-const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-const uint16_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+const uint16_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,         2,        2,
                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, OpInvalid, OpInvalid};
 // Distance codes 0..29.
-const uint16_t DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint16_t DistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const uint16_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
@@ -56,7 +56,7 @@ constexpr int16_t CodeLengthBits = 7;      // code-length code: its longest poss
 constexpr uint16_t kFixedSymbols = 288;
 constexpr uint16_t kFixedDistances = 30;
 constexpr uint16_t kCodeLengthSymbols = 19;
-constexpr uint16_t kSimpleLiterals = 257;       // literals and end of block decode as plain symbols
+constexpr uint16_t kSimpleLiterals = 257;  // literals and end of block decode as plain symbols
 constexpr uint16_t kMaxLiteralCodes = 286;
 constexpr uint16_t kMaxDistanceCodes = 30;
 
@@ -123,8 +123,7 @@ int16_t DecodeFixedBlock() {
     for (symbol = 0; symbol < kFixedDistances; symbol++) lengths[symbol] = 5;
     int16_t distanceBits = FixedDistanceBits;
     // Incomplete (codes 30 and 31 are unused); accepted for this code only.
-    BuildDecodeTable(lengths, kFixedDistances, 0, DistanceBase, DistanceExtra, &LiveDistances,
-                     &distanceBits);
+    BuildDecodeTable(lengths, kFixedDistances, 0, DistanceBase, DistanceExtra, &LiveDistances, &distanceBits);
 
     int16_t result = DecodeBlockData(LiveLiterals, LiveDistances, literalBits, distanceBits);
     ReleaseLiveTables();
@@ -186,7 +185,8 @@ int16_t DecodeDynamicBlock() {
     int16_t codeLengthBits = CodeLengthBits;
     int16_t result = BuildDecodeTable(lengths, kCodeLengthSymbols, kCodeLengthSymbols, nullptr, nullptr,
                                       &LiveCodeLengths, &codeLengthBits);
-    if (result == 0) result = ReadCodeLengths(lengths, uint16_t(literalCount + distanceCount), codeLengthBits);
+    if (result == 0)
+        result = ReadCodeLengths(lengths, uint16_t(literalCount + distanceCount), codeLengthBits);
     FreeDecodeTables(LiveCodeLengths);
     LiveCodeLengths = nullptr;
     if (result != 0) return result;
@@ -209,10 +209,14 @@ int16_t DecodeBlock(uint16_t* last) {
     uint16_t type;
     if (!ReadBits(1, last) || !ReadBits(2, &type)) return 1;
     switch (type) {
-        case 0: return CopyStoredBlock();
-        case 1: return DecodeFixedBlock();
-        case 2: return DecodeDynamicBlock();
-        default: return 2;
+        case 0:
+            return CopyStoredBlock();
+        case 1:
+            return DecodeFixedBlock();
+        case 2:
+            return DecodeDynamicBlock();
+        default:
+            return 2;
     }
 }
 

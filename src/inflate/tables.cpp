@@ -20,9 +20,9 @@ using namespace host;
 
 namespace {
 
-constexpr int kMaxCodeLength = 16;   // room in the working arrays; Deflate sends at most 15
-constexpr int kMaxSymbols = 288;     // the largest code set: fixed literal/length
-constexpr int kMaxLevels = 16;       // table levels of one code set
+constexpr int kMaxCodeLength = 16;  // room in the working arrays; Deflate sends at most 15
+constexpr int kMaxSymbols = 288;    // the largest code set: fixed literal/length
+constexpr int kMaxLevels = 16;      // table levels of one code set
 
 // ANSI text of the program's data (not a catalogue entry: the catalogue may
 // be the very thing whose tables did not fit).
@@ -37,9 +37,8 @@ DecodeEntry* AllocateTable(int bits) {
 
 }  // namespace
 
-int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount,
-                         const uint16_t* bases, const uint16_t* extras, DecodeEntry** table,
-                         int16_t* lookupBits) {
+int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* bases,
+                         const uint16_t* extras, DecodeEntry** table, int16_t* lookupBits) {
     // Count the codes of each length.
     uint16_t lengthCount[kMaxCodeLength + 1] = {};
     for (uint16_t s = 0; s < count; s++) lengthCount[lengths[s]]++;

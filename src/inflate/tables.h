@@ -8,7 +8,8 @@
 // 0 links to cell 1 of the block allocated next for the same code set, so a
 // reference to the root table (its cell 1) reaches every block.
 struct DecodeEntry {
-    uint8_t op;    // extra bits (0..13), OpEndOfBlock, OpLiteral, LinkOp(index bits of the sub-table), OpInvalid
+    uint8_t
+        op;  // extra bits (0..13), OpEndOfBlock, OpLiteral, LinkOp(index bits of the sub-table), OpInvalid
     uint8_t bits;  // bits the decoder drops when it takes this entry
     union {
         uint16_t value;     // symbol or base value
@@ -35,7 +36,6 @@ static_assert(LinkBits(LinkOp(1)) == 1 && LinkBits(LinkOp(kMaxLinkBits)) == kMax
 
 // Results: 0 complete (or one code of length 1, or no codes), 1 incomplete,
 // 2 over-subscribed.
-int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount,
-                         const uint16_t* bases, const uint16_t* extras, DecodeEntry** table,
-                         int16_t* lookupBits);
+int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* bases,
+                         const uint16_t* extras, DecodeEntry** table, int16_t* lookupBits);
 void FreeDecodeTables(DecodeEntry* table);

@@ -34,7 +34,8 @@ struct WideBuild {
 
 inline bool IsLink(const DecodeEntry& e) { return e.op > OpLiteral && e.op != OpInvalid; }
 
-inline uint32_t Cell(uint32_t consume, uint32_t codeBits, uint32_t lookAhead, uint32_t value, uint32_t flags) {
+inline uint32_t Cell(uint32_t consume, uint32_t codeBits, uint32_t lookAhead, uint32_t value,
+                     uint32_t flags) {
     return consume | codeBits << 8 | lookAhead << 12 | value << kWideValueShift | flags;
 }
 
@@ -92,7 +93,8 @@ inline void Place(WideBuild& b, const DecodeEntry& e, uint32_t pattern, int leng
         b.next += uint32_t(1) << b.subBits;
     }
     uint32_t* sub = b.cells + WideValue(root);
-    Replicate(sub, b.subBits, pattern >> b.rootBits, length - b.rootBits, FinalCell(b, e, length, span, b.rootBits));
+    Replicate(sub, b.subBits, pattern >> b.rootBits, length - b.rootBits,
+              FinalCell(b, e, length, span, b.rootBits));
 }
 
 // Walks one sub-table of the careful decoder: its entries sit `consumed`
@@ -131,8 +133,8 @@ void WalkRoot(WideBuild& b, const DecodeEntry* root, int rootBits) {
 
 }  // namespace
 
-bool BuildWideTable(const DecodeEntry* table, int16_t lookupBits, bool literalCode, uint32_t* wide, int wideBits,
-                   int cells) {
+bool BuildWideTable(const DecodeEntry* table, int16_t lookupBits, bool literalCode, uint32_t* wide,
+                    int wideBits, int cells) {
     if (!table) {
         // No codes: every lookup fails, as it does in the careful decoder,
         // which looks no bits ahead for it.

@@ -33,8 +33,8 @@ constexpr int kWideDistanceCells = (1 << kWideDistanceBits) + 15 * (1 << (kLonge
 
 constexpr uint32_t kWideSpecial = 0x80000000u;
 constexpr uint32_t kWideLiteral = 0x40000000u;
-constexpr uint32_t kWideInvalid = 0;      // value of a special cell: no code
-constexpr uint32_t kWideEndOfBlock = 1;   // value of a special cell: end of block
+constexpr uint32_t kWideInvalid = 0;     // value of a special cell: no code
+constexpr uint32_t kWideEndOfBlock = 1;  // value of a special cell: end of block
 constexpr int kWideValueShift = 16;
 constexpr uint32_t kWideValueMask = 0x3FFF;  // literal/length values; distances use bit 30 too
 
@@ -51,5 +51,5 @@ extern uint32_t WideDistances[kWideDistanceCells];
 // for a code set without codes) and its lookup bits, with a root of
 // `wideBits` index bits. False when the code does not fit (the fast decoder
 // then stays unused for the block).
-bool BuildWideTable(const DecodeEntry* table, int16_t lookupBits, bool literalCode, uint32_t* wide, int wideBits,
-                   int cells);
+bool BuildWideTable(const DecodeEntry* table, int16_t lookupBits, bool literalCode, uint32_t* wide,
+                    int wideBits, int cells);

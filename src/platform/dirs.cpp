@@ -27,14 +27,15 @@ namespace {
 
 constexpr int kWorkPathSize = kDosMaxPath;  // the copy that DOS gets: 259 characters
 constexpr int kResultPathSize = 262;        // 7160h writes up to 261 bytes
-constexpr int kDestinationLimit = 261;  // callers' path buffers hold 261 characters
+constexpr int kDestinationLimit = 261;      // callers' path buffers hold 261 characters
 
 constexpr uint16_t kErrAccess = 13;  // EACCES: MakeFolder's "already there"
 
 // 714Eh: every entry may match (read-only, hidden, system, folder, archive),
 // none is required; file times in the 64-bit form. Hidden and system files
 // count as existing so that the overwrite prompt is never skipped for them.
-constexpr BYTE kFindAllowedAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+constexpr BYTE kFindAllowedAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory |
+                                        kAttrArchive;
 constexpr BYTE kFindRequiredAttributes = kAttrNormal;
 constexpr WORD kClassicFindOrdinaryFiles = kAttrNormal;  // 4Eh mask: no folders, hidden or system
 
@@ -90,22 +91,18 @@ int16_t LongOrClassicCall(const char* path, uint8_t classicService) {
             classic.ax = DosAx(classicService);
             classic.ds_dx = work;
             DOS3Call(&classic);
-            if (classic.carry)
-                LastDosError = classic.ax;
+            if (classic.carry) LastDosError = classic.ax;
         }
     }
     return MapDosError();
 }
 
-int16_t ChangeFolder(const char* path) {
-    return LongOrClassicCall(path, kDosChangeDirectory);
-}
+int16_t ChangeFolder(const char* path) { return LongOrClassicCall(path, kDosChangeDirectory); }
 
 int16_t MakeFolder(const char* path) {
     int16_t result = LongOrClassicCall(path, kDosMakeDirectory);
     // DOS answers "access denied" when the folder is there already.
-    if (ErrorNumber == kErrAccess)
-        return 0;
+    if (ErrorNumber == kErrAccess) return 0;
     return result;
 }
 
@@ -161,8 +158,7 @@ int16_t FindFirstEntry(const char* path, uint8_t* record) {
         find.cx = kClassicFindOrdinaryFiles;
         find.ds_dx = work;
         DOS3Call(&find);
-        if (find.carry)
-            LastDosError = find.ax;
+        if (find.carry) LastDosError = find.ax;
 
         DosRegisters restore;
         restore.ax = DosAx(kDosSetDta);
@@ -170,8 +166,7 @@ int16_t FindFirstEntry(const char* path, uint8_t* record) {
         DOS3Call(&restore);
 
         if (!find.carry) {
-            for (int i = 0; i < 4; ++i)
-                record[kFindDataSizeLow + i] = dta[kDtaSize32 + i];
+            for (int i = 0; i < 4; ++i) record[kFindDataSizeLow + i] = dta[kDtaSize32 + i];
             PutDword(record + kFindDataSizeHigh, 0);
             for (int i = 0; i < kDtaNameSize; ++i) {  // the 8.3 name with its terminator
                 record[kFindDataLongName + i] = dta[kDtaName + i];
@@ -182,9 +177,7 @@ int16_t FindFirstEntry(const char* path, uint8_t* record) {
     return MapDosError();
 }
 
-int16_t PathExists(const char* path) {
-    return FindFirstEntry(path, FindData);
-}
+int16_t PathExists(const char* path) { return FindFirstEntry(path, FindData); }
 
 void ConvertPathName(char* destination, const char* source, int form) {
     char result[kResultPathSize];

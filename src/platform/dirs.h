@@ -13,7 +13,8 @@ int16_t LongOrClassicCall(const char* path, uint8_t classicService);
 int16_t ChangeFolder(const char* path);
 int16_t MakeFolder(const char* path);
 int16_t SelectDriveAndFolder(const char* path);
-void ConvertPathName(char* destination, const char* source, int form);  // form: kPathFormShort or kPathFormLong
+void ConvertPathName(char* destination, const char* source,
+                     int form);  // form: kPathFormShort or kPathFormLong
 void ShortPathName(char* destination, const char* source);
 void LongPathName(char* destination, const char* source);
 uint16_t HasLongNameSupport();

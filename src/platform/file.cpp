@@ -33,7 +33,7 @@ constexpr uint16_t kErrInvalid = 22;       // EINVAL
 constexpr uint16_t kErrTooManyFiles = 24;  // EMFILE
 constexpr uint16_t kErrNoSpace = 28;       // ENOSPC
 
-constexpr uint16_t kAccessMask = 0x0003;    // the access value of the open flags
+constexpr uint16_t kAccessMask = 0x0003;  // the access value of the open flags
 constexpr uint16_t kAccessInvalid = 0x0003;
 constexpr uint16_t kRefusedFlags = OpenText | OpenExclusive | OpenAppend;  // 0x4408
 
@@ -43,19 +43,19 @@ constexpr int kOemPathSize = kDosMaxPath;  // the copy that DOS gets: 259 charac
 
 int16_t MapDosError() {
     switch (LastDosError) {
-    case 0:
-        ErrorNumber = 0;
-        return 0;
-    case kDosFileNotFound:
-    case kDosPathNotFound:
-        ErrorNumber = kErrNoEntry;
-        break;
-    case kDosTooManyOpenFiles:
-        ErrorNumber = kErrTooManyFiles;
-        break;
-    default:
-        ErrorNumber = kErrAccess;
-        break;
+        case 0:
+            ErrorNumber = 0;
+            return 0;
+        case kDosFileNotFound:
+        case kDosPathNotFound:
+            ErrorNumber = kErrNoEntry;
+            break;
+        case kDosTooManyOpenFiles:
+            ErrorNumber = kErrTooManyFiles;
+            break;
+        default:
+            ErrorNumber = kErrAccess;
+            break;
     }
     return -1;
 }
@@ -94,8 +94,7 @@ int16_t FileOpen(const char* path, uint16_t flags) {
     regs.ds_si = oemPath;
     regs.carry = true;  // a DOS without the service leaves the carry as it found it
     DOS3Call(&regs);
-    if (!regs.carry)
-        return static_cast<int16_t>(regs.ax);
+    if (!regs.carry) return static_cast<int16_t>(regs.ax);
     if (regs.ax != kDosNoLongNames) {
         LastDosError = regs.ax;
         return MapDosError();
@@ -120,8 +119,7 @@ int16_t FileOpen(const char* path, uint16_t flags) {
     if (flags & OpenTruncate) {
         // Each of the two calls starts with LastDosError cleared, so the write
         // is made only after a good seek: a failed seek must not be masked.
-        if (FileSeek(handle, 0, kSeekFromStart) == 0)
-            FileWrite(handle, nullptr, 0);
+        if (FileSeek(handle, 0, kSeekFromStart) == 0) FileWrite(handle, nullptr, 0);
         if (LastDosError != 0) {
             // Hand back no half-opened file: close it, keeping the error.
             uint16_t truncateError = LastDosError;

@@ -49,6 +49,4 @@ void ExpandCatalogue() {
 
 bool CatalogueReady() { return Expanded; }
 
-char* CatalogueText(int entry) {
-    return CatalogueBlock + CatalogueOffsets[entry];
-}
+char* CatalogueText(int entry) { return CatalogueBlock + CatalogueOffsets[entry]; }

@@ -25,12 +25,10 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr char kQuote = '"';
-constexpr char kCaseBit = 0x20;  // cleared to upper-case an ASCII letter
+constexpr char kCaseBit = 0x20;         // cleared to upper-case an ASCII letter
 constexpr char kOwnKeyword[] = "AUTO";  // catalogue entry 1, for when there is no catalogue
 
-bool IsSwitchCharacter(char c) {
-    return c == '-' || c == '/';
-}
+bool IsSwitchCharacter(char c) { return c == '-' || c == '/'; }
 
 }  // namespace
 
@@ -39,34 +37,26 @@ void ParseCommandLine(char* commandTail) {
     int keywordLength = lstrlen(keyword);
 
     char* p = commandTail;
-    while (*p != '\0' && !IsSwitchCharacter(*p))
-        ++p;
-    if (*p == '\0')
-        return;
+    while (*p != '\0' && !IsSwitchCharacter(*p)) ++p;
+    if (*p == '\0') return;
 
     char* word = p + 1;
     for (int i = 0; i < keywordLength; ++i)
-        if (word[i] == '\0')
-            return;  // shorter than the keyword: the tail stays as it is
+        if (word[i] == '\0') return;  // shorter than the keyword: the tail stays as it is
 
-    for (char* q = word; *q != '\0' && *q != kBlank; ++q)
-        *q = static_cast<char>(*q & ~kCaseBit);
+    for (char* q = word; *q != '\0' && *q != kBlank; ++q) *q = static_cast<char>(*q & ~kCaseBit);
 
     for (int i = 0; i < keywordLength; ++i)
-        if (word[i] != keyword[i])
-            return;
+        if (word[i] != keyword[i]) return;
 
     AutoFlag = 1;
 
     char* folder = word + keywordLength;
-    while (*folder == kBlank)
-        ++folder;
-    if (*folder == '\0')
-        return;  // the settings block's folder stays
+    while (*folder == kBlank) ++folder;
+    if (*folder == '\0') return;  // the settings block's folder stays
 
     bool quoted = *folder == kQuote;
-    if (quoted)
-        ++folder;
+    if (quoted) ++folder;
 
     int length = 0;
     while (length < kPathBufferSize - 1 && folder[length] != '\0') {

@@ -38,13 +38,10 @@ const char kUnregisterName[] = "Ctl3dUnregister";
 }  // namespace
 
 void Register3dControls(HINSTANCE instance) {
-    if (Skip3dControls)
-        return;
+    if (Skip3dControls) return;
     HINSTANCE library = LoadLibrary(kCtl3dV2Name);
-    if (library == nullptr)
-        library = LoadLibrary(kCtl3dName);
-    if (library == nullptr)
-        return;
+    if (library == nullptr) library = LoadLibrary(kCtl3dName);
+    if (library == nullptr) return;
     Ctl3dLibrary = library;
 
     FARPROC autoSubclass = GetProcAddress(library, kAutoSubclassName);
@@ -61,8 +58,6 @@ void Register3dControls(HINSTANCE instance) {
 }
 
 void Unregister3dControls(HINSTANCE instance) {
-    if (Skip3dControls)
-        return;
-    if (Ctl3dRegistered)
-        AsInstanceEntry(Ctl3dUnregisterEntry)(instance);
+    if (Skip3dControls) return;
+    if (Ctl3dRegistered) AsInstanceEntry(Ctl3dUnregisterEntry)(instance);
 }

@@ -55,7 +55,7 @@ constexpr int kModuleNameLimit = 261;       // GetModuleFileName's size for OwnP
 constexpr uint8_t kOverwriteMask = 0x02;    // OverwriteFlag is 0 or 2
 constexpr UINT kFatalStyle = MB_ICONERROR;
 constexpr UINT kLongNameQuestionStyle = MB_YESNO | MB_ICONQUESTION;  // 0x24
-constexpr DWORD kTemplateBlockSize = 1024;  // the dialog template's block
+constexpr DWORD kTemplateBlockSize = 1024;                           // the dialog template's block
 
 // MessageBuffer's own block; when it cannot be had, every message is
 // formatted in this static one instead, so that no part writes through 0.
@@ -66,8 +66,7 @@ void AllocateMessageBuffer() {
     MessageBlock = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kMessageBufferSize);
     MessageBuffer = MessageBlock ? static_cast<char*>(GlobalLock(MessageBlock)) : nullptr;
     if (MessageBuffer == nullptr) {
-        if (MessageBlock)
-            GlobalFree(MessageBlock);
+        if (MessageBlock) GlobalFree(MessageBlock);
         MessageBlock = nullptr;
         MessageBuffer = FallbackMessageBuffer;
     }
@@ -93,13 +92,11 @@ void FillOwnPath(HINSTANCE instance) {
 // The dialog runs from a copy of the template in a block of its own.
 void RunMainDialog(HINSTANCE instance) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kTemplateBlockSize);
-    if (block == nullptr)
-        return;  // no dialog, nothing reported: the end steps follow
+    if (block == nullptr) return;  // no dialog, nothing reported: the end steps follow
     uint8_t* bytes = static_cast<uint8_t*>(GlobalLock(block));
     if (bytes != nullptr) {
         const uint8_t* dialogTemplate = reinterpret_cast<const uint8_t*>(CatalogueText(MsgDialogTemplate));
-        for (int i = 0; i < kDialogTemplateSize; ++i)
-            bytes[i] = dialogTemplate[i];
+        for (int i = 0; i < kDialogTemplateSize; ++i) bytes[i] = dialogTemplate[i];
         DialogBoxIndirect(instance, block, nullptr, MainDialogProc);
         GlobalUnlock(block);
     }
@@ -113,30 +110,23 @@ void RunMainDialog(HINSTANCE instance) {
     Throw(RecoveryPoint, kUnwindFailed);
 }
 
-[[noreturn]] void StubDamaged() {
-    FatalMessage(kStubDamagedText);
-}
+[[noreturn]] void StubDamaged() { FatalMessage(kStubDamagedText); }
 
-void SetStandardCursor(WORD id) {
-    SetCursor(LoadCursor(nullptr, id));
-}
+void SetStandardCursor(WORD id) { SetCursor(LoadCursor(nullptr, id)); }
 
 int InitializeStub() {
     BuildCrcTable();
 
     int16_t handle = FileOpen(OwnPath, OpenReadOnly | OpenBinary);
-    if (handle == -1)
-        StubDamaged();
+    if (handle == -1) StubDamaged();
     ArchiveHandle = handle;
 
-    if (StubRecord.StubCrc != 0)
-        CheckStub(StubRecord.ArchiveOffset, StubRecord.StubCrc);
+    if (StubRecord.StubCrc != 0) CheckStub(StubRecord.ArchiveOffset, StubRecord.StubCrc);
 
     WindowBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kWindowBufferSize));
     InputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kStageBufferSize));
     OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kStageBufferSize));
-    if (WindowBuffer == nullptr || InputBuffer == nullptr || OutputBuffer == nullptr)
-        StubDamaged();
+    if (WindowBuffer == nullptr || InputBuffer == nullptr || OutputBuffer == nullptr) StubDamaged();
 
     ExpandCatalogue();
     ReadSettings();
@@ -182,11 +172,9 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
 
     InitializeStub();
 
-    if (version == kWindows95Version)
-        Skip3dControls = 1;
+    if (version == kWindows95Version) Skip3dControls = 1;
     uint16_t flags = StubRecord.Flags;
-    if (flags & FlagUse3dControls)
-        Register3dControls(instance);
+    if (flags & FlagUse3dControls) Register3dControls(instance);
     OverwriteFlag = static_cast<uint8_t>(flags & 0xFF) & kOverwriteMask;
     RegisterMeterClass(instance);
 
@@ -199,7 +187,8 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     ParseCommandLine(commandTail);
 
     if (!HasLongNameSupport() && (flags & FlagWarnNoLongNames) != 0) {
-        if (MessageBox(nullptr, CatalogueText(MsgNoLongNames), kProgramTitle, kLongNameQuestionStyle) != IDYES)
+        if (MessageBox(nullptr, CatalogueText(MsgNoLongNames), kProgramTitle, kLongNameQuestionStyle) !=
+            IDYES)
             return AutoFlag ? kExitRunFailed : 0;  // no dialog and none of the end steps
     }
 

@@ -10,9 +10,9 @@ constexpr int kStartupMessageSize = 514;
 
 extern char* StartupMessage;  // 0 = none
 extern uint16_t Skip3dControls;
-extern host::HINSTANCE Ctl3dLibrary;       // the 3-D controls library; 0 = none in use
+extern host::HINSTANCE Ctl3dLibrary;  // the 3-D controls library; 0 = none in use
 extern host::FARPROC Ctl3dUnregisterEntry;
-extern uint16_t Ctl3dRegistered;           // Ctl3dRegister was called
+extern uint16_t Ctl3dRegistered;  // Ctl3dRegister was called
 
 // Called by the platform's task start-up (src/host/*/entry.cpp).
 uint16_t ProgramDriver(host::HINSTANCE instance, char* commandTail);

@@ -33,8 +33,8 @@ using namespace host;
 
 namespace {
 
-constexpr uint16_t kPrefixReadSize = 0x8000;   // largest piece of the prefix per read
-constexpr int kCrcFieldOffset = 8;             // StubCrc within the record
+constexpr uint16_t kPrefixReadSize = 0x8000;  // largest piece of the prefix per read
+constexpr int kCrcFieldOffset = 8;            // StubCrc within the record
 constexpr int kCrcFieldSize = 4;
 constexpr int kSettingsStrings = 4;
 constexpr int kEndRecordSignatureSize = 4;
@@ -44,8 +44,7 @@ const uint8_t kEndRecordSignature[kEndRecordSignatureSize] = {'P', 'K', 0x05, 0x
 bool ReadWhole(uint8_t* target, uint32_t count) {
     while (count > 0) {
         uint16_t piece = count > kPrefixReadSize ? kPrefixReadSize : static_cast<uint16_t>(count);
-        if (FileRead(ArchiveHandle, target, piece) != piece)
-            return false;
+        if (FileRead(ArchiveHandle, target, piece) != piece) return false;
         target += piece;
         count -= piece;
     }
@@ -53,11 +52,9 @@ bool ReadWhole(uint8_t* target, uint32_t count) {
 }
 
 bool SignatureAt(const uint8_t* at) {
-    if (at[0] != StubRecord.Signature[0])
-        return false;
+    if (at[0] != StubRecord.Signature[0]) return false;
     for (int i = 1; i < kSignatureSize; ++i)
-        if (at[i] != StubRecord.Signature[i])
-            return false;
+        if (at[i] != StubRecord.Signature[i]) return false;
     return true;
 }
 
@@ -67,11 +64,9 @@ bool SignatureAt(const uint8_t* at) {
 // included.
 uint32_t TakeString(const uint8_t* source, uint32_t available, char* target, int size) {
     uint32_t length = 0;
-    while (length < available && source[length] != 0)
-        ++length;
+    while (length < available && source[length] != 0) ++length;
     uint32_t kept = length < static_cast<uint32_t>(size - 1) ? length : static_cast<uint32_t>(size - 1);
-    for (uint32_t i = 0; i < kept; ++i)
-        target[i] = static_cast<char>(source[i]);
+    for (uint32_t i = 0; i < kept; ++i) target[i] = static_cast<char>(source[i]);
     target[kept] = '\0';
     return length < available ? length + 1 : length;
 }
@@ -81,19 +76,14 @@ uint32_t TakeString(const uint8_t* source, uint32_t available, char* target, int
 void CheckStub(uint32_t archiveOffset, uint32_t storedCrc) {
     uint32_t size = archiveOffset;
     // Nothing to check is as bad as a wrong check: the record claims a CRC.
-    if (size == 0)
-        StubDamaged();
+    if (size == 0) StubDamaged();
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (handle == nullptr)
-        StubDamaged();
+    if (handle == nullptr) StubDamaged();
     uint8_t* block = static_cast<uint8_t*>(GlobalLock(handle));
-    if (block == nullptr)
-        StubDamaged();
+    if (block == nullptr) StubDamaged();
 
-    if (FileSeek(ArchiveHandle, 0, 0) != 0)
-        StubDamaged();
-    if (!ReadWhole(block, size))
-        StubDamaged();
+    if (FileSeek(ArchiveHandle, 0, 0) != 0) StubDamaged();
+    if (!ReadWhole(block, size)) StubDamaged();
 
     uint32_t found = 0;
     bool matched = false;
@@ -104,17 +94,14 @@ void CheckStub(uint32_t archiveOffset, uint32_t storedCrc) {
             break;
         }
     }
-    if (!matched)
-        StubDamaged();
+    if (!matched) StubDamaged();
 
     // The builder computed the CRC with its own field zero, and with the
     // fields that signing rewrites zero as well.
-    for (int i = 0; i < kCrcFieldSize; ++i)
-        block[found + kCrcFieldOffset + i] = 0;
+    for (int i = 0; i < kCrcFieldSize; ++i) block[found + kCrcFieldOffset + i] = 0;
     SignedImageFields signedFields;
     if (FindSignedImageFields(block, size, &signedFields)) {
-        for (uint32_t i = 0; i < kImageChecksumSize; ++i)
-            block[signedFields.checksumAt + i] = 0;
+        for (uint32_t i = 0; i < kImageChecksumSize; ++i) block[signedFields.checksumAt + i] = 0;
         if (signedFields.certificateEntryAt != 0)
             for (uint32_t i = 0; i < kCertificateEntrySize; ++i)
                 block[signedFields.certificateEntryAt + i] = 0;
@@ -122,8 +109,7 @@ void CheckStub(uint32_t archiveOffset, uint32_t storedCrc) {
 
     CrcRegister = kCrcPreset;
     UpdateCrc(block, size);
-    if ((CrcRegister ^ kCrcPreset) != storedCrc)
-        StubDamaged();
+    if ((CrcRegister ^ kCrcPreset) != storedCrc) StubDamaged();
 
     GlobalUnlock(handle);
     GlobalFree(handle);
@@ -132,20 +118,16 @@ void CheckStub(uint32_t archiveOffset, uint32_t storedCrc) {
 void ReadSettings() {
     uint32_t settingsOffset = StubRecord.SettingsOffset;
     uint32_t archiveOffset = StubRecord.ArchiveOffset;
-    if (settingsOffset == 0)
-        return;
+    if (settingsOffset == 0) return;
     // A block that ends before it starts cannot be read whole.
-    if (archiveOffset < settingsOffset)
-        StubDamaged();
+    if (archiveOffset < settingsOffset) StubDamaged();
     uint32_t size = archiveOffset - settingsOffset;
     // The work area holds 1000 bytes; anything beyond is not read, and a string
     // that runs into that limit ends there.
-    if (size > kSettingsBlockLimit)
-        size = kSettingsBlockLimit;
+    if (size > kSettingsBlockLimit) size = kSettingsBlockLimit;
 
     uint8_t work[kSettingsBlockLimit];
-    if (FileSeek(ArchiveHandle, static_cast<int32_t>(settingsOffset), 0) != settingsOffset)
-        StubDamaged();
+    if (FileSeek(ArchiveHandle, static_cast<int32_t>(settingsOffset), 0) != settingsOffset) StubDamaged();
     if (FileRead(ArchiveHandle, work, static_cast<uint16_t>(size)) != static_cast<int32_t>(size))
         StubDamaged();
 
@@ -170,14 +152,12 @@ void ReadSettings() {
 
 void CheckEndRecord() {
     uint32_t endOffset = StubRecord.EndRecordOffset;
-    if (endOffset == 0)
-        return;
+    if (endOffset == 0) return;
     if (FileSeek(ArchiveHandle, static_cast<int32_t>(endOffset), 0) != endOffset)
         FatalMessage(CatalogueText(MsgDamagedZip));
     uint8_t signature[kEndRecordSignatureSize];
     if (FileRead(ArchiveHandle, signature, kEndRecordSignatureSize) != kEndRecordSignatureSize)
         FatalMessage(CatalogueText(MsgDamagedZip));
     for (int i = 0; i < kEndRecordSignatureSize; ++i)
-        if (signature[i] != kEndRecordSignature[i])
-            FatalMessage(CatalogueText(MsgDamagedZip));
+        if (signature[i] != kEndRecordSignature[i]) FatalMessage(CatalogueText(MsgDamagedZip));
 }

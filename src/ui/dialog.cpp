@@ -34,14 +34,14 @@ char RunAfterLabel[100];
 
 namespace {
 
-constexpr int kWorkBufferSize = 300;        // prompt, caption and result texts
-constexpr int kProgressTextSize = 290;      // the status line's progress text
-constexpr int kFolderCharacters = 260;      // the most the folder field holds and "&Unzip" reads back
-constexpr WPARAM kFolderLimit = kFolderCharacters;      // what the user may type into the field
+constexpr int kWorkBufferSize = 300;                // prompt, caption and result texts
+constexpr int kProgressTextSize = 290;              // the status line's progress text
+constexpr int kFolderCharacters = 260;              // the most the folder field holds and "&Unzip" reads back
+constexpr WPARAM kFolderLimit = kFolderCharacters;  // what the user may type into the field
 constexpr int kFolderReadSize = kFolderCharacters + 1;  // GetDlgItemText's limit, terminator included
-constexpr UINT kWindowsDirectorySize = 251; // leaves room for "\TEMP" behind it
-constexpr int kShortCommandLength = 10;     // longer commands get a line of their own
-constexpr int kResultEnd = 1;               // EndDialog's value; the driver does not look at it
+constexpr UINT kWindowsDirectorySize = 251;             // leaves room for "\TEMP" behind it
+constexpr int kShortCommandLength = 10;                 // longer commands get a line of their own
+constexpr int kResultEnd = 1;                           // EndDialog's value; the driver does not look at it
 
 // Copies at most capacity - 1 characters and terminates.
 void CopyBounded(char* target, int capacity, const char* source) {
@@ -104,8 +104,10 @@ BOOL OnInitDialog(HWND dialog) {
     // Centre on the screen (signed 16-bit arithmetic, as the platform's).
     RECT rect;
     GetWindowRect(dialog, &rect);
-    const int16_t x = static_cast<int16_t>(static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
-    const int16_t y = static_cast<int16_t>(static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
+    const int16_t x = static_cast<int16_t>(
+        static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
+    const int16_t y = static_cast<int16_t>(
+        static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     // The overwrite box from the flag, the meter hidden until a run shows it,
     // and no run busy yet.
@@ -169,8 +171,7 @@ void FinishMeter(HWND dialog) {
 
 // What an automatic run ends the program with (the driver uses it only then).
 uint16_t ExitCodeOfRun(uint16_t result) {
-    if (result != kRunComplete)
-        return ArchiveDamaged ? kExitDamaged : kExitRunFailed;
+    if (result != kRunComplete) return ArchiveDamaged ? kExitDamaged : kExitRunFailed;
     // No to an overwrite question, OK to the in-use prompt, an unusable name.
     return FilesExtracted == MembersFound ? kExitAllExtracted : kExitMembersSkipped;
 }

@@ -22,11 +22,11 @@ using namespace host;
 
 namespace {
 
-constexpr UINT kFirstSuccessCode = 32;     // WinExec answers 0..31 for failure
+constexpr UINT kFirstSuccessCode = 32;  // WinExec answers 0..31 for failure
 constexpr int kFailureTextSize = 300;
 constexpr int kHelpTextSize = 500;
-constexpr int kCommandLineSize = 262;      // association value and the command built from it
-constexpr int kProfileLimit = 261;         // GetProfileString's size, terminator included
+constexpr int kCommandLineSize = 262;  // association value and the command built from it
+constexpr int kProfileLimit = 261;     // GetProfileString's size, terminator included
 constexpr short kKeyDownBit = short(0x8000);
 const char kZipKey[] = "zip";
 

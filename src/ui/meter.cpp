@@ -29,12 +29,12 @@ namespace {
 
 const char kMeterClassName[] = "Meter";
 const char kMeterFaceName[] = "Helv";
-constexpr int kMeterExtraBytes = 4;      // two words: range and position
+constexpr int kMeterExtraBytes = 4;  // two words: range and position
 constexpr int kRangeOffset = 0;
 constexpr int kPositionOffset = 2;
-constexpr WPARAM kInitialRange = 100;    // a new meter shows half its width filled
+constexpr WPARAM kInitialRange = 100;  // a new meter shows half its width filled
 constexpr WPARAM kInitialPosition = 50;
-constexpr int kMeterPointSize = 6;       // character height of the meter's font
+constexpr int kMeterPointSize = 6;  // character height of the meter's font
 constexpr int kPointsPerInch = 72;
 constexpr int kMeterTextSize = 100;
 
@@ -61,8 +61,8 @@ bool SamePicture(const MeterPicture& a, const MeterPicture& b) {
     return a.window == b.window && a.range == b.range && a.position == b.position &&
            a.client.left == b.client.left && a.client.top == b.client.top &&
            a.client.right == b.client.right && a.client.bottom == b.client.bottom &&
-           a.highlight == b.highlight && a.highlightText == b.highlightText &&
-           a.fontHeight == b.fontHeight && SameText(a.text, b.text);
+           a.highlight == b.highlight && a.highlightText == b.highlightText && a.fontHeight == b.fontHeight &&
+           SameText(a.text, b.text);
 }
 
 // The meter font for the display as it is now; its height goes to *height

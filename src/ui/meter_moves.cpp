@@ -8,10 +8,6 @@
 
 using namespace host;
 
-void MoveMeter(uint16_t position) {
-    SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, position, 0);
-}
+void MoveMeter(uint16_t position) { SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, position, 0); }
 
-void RepaintMeter() {
-    InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE);
-}
+void RepaintMeter() { InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE); }

@@ -80,11 +80,15 @@ std::vector<uint8_t> DialogTemplate() {
         {101, "\x82", 0x50020000, 6, 6, 200, 19, ""},
         {105, "\x82", 0x50020000, 6, 27, 74, 8, "Unzip-&Verzeichnis:"},
         {106, "\x81", 0x50810080, 6, 39, 198, 12, ""},
-        {102, "\x80", 0x50010003, 6, 56, 161, 10, "Dateien ohne Nachfrage &\xDC" "berschreiben"},
+        {102, "\x80", 0x50010003, 6, 56, 161, 10,
+         "Dateien ohne Nachfrage &\xDC"
+         "berschreiben"},
         {111, "\x80", 0x50010003, 6, 70, 166, 10, ""},
         {1, "\x80", 0x50010001, 210, 6, 54, 14, "&Unzip"},
         {113, "\x80", 0x50010000, 210, 24, 54, 14, "&Kelvor starten"},
-        {2, "\x80", 0x50010000, 210, 42, 54, 14, "Sch&lie\xDF" "en"},
+        {2, "\x80", 0x50010000, 210, 42, 54, 14,
+         "Sch&lie\xDF"
+         "en"},
         {104, "\x80", 0x50010000, 210, 78, 54, 14, "&Hilfe"},
         {112, "\x80", 0x50010000, 210, 60, 54, 14, "&Info"},
         {103, "\x82", 0x50020000, 5, 82, 199, 8, ""},
@@ -101,8 +105,10 @@ std::vector<uint8_t> DialogTemplate() {
     for (const Control& c : controls) {
         for (unsigned v : {c.x, c.y, c.cx, c.cy, c.id}) Put16(out, v);
         Put32(out, c.style);
-        if (uint8_t(c.cls[0]) >= 0x80) out.push_back(uint8_t(c.cls[0]));
-        else PutText(out, c.cls);
+        if (uint8_t(c.cls[0]) >= 0x80)
+            out.push_back(uint8_t(c.cls[0]));
+        else
+            PutText(out, c.cls);
         PutText(out, c.text);
         out.push_back(0);  // no creation data
     }
@@ -136,33 +142,58 @@ TEST_F(Catalogue, QuotedTextsReadByteForByte) {
         {MsgSetup, "Setup"},
         {MsgAutoKeyword, "AUTO"},
         {MsgCancelQuestion, "Unzip-Vorgang abbrechen ?"},
-        {MsgFileInUse, "Datei %s wird vom System verwendet. Datei wird \xFC" "bersprungen ..."},
+        {MsgFileInUse,
+         "Datei %s wird vom System verwendet. Datei wird \xFC"
+         "bersprungen ..."},
         {MsgRunCancelled, "Unzip-Vorgang abgebrochen"},
         {MsgCommandFailed, "Fehler beim Ausf\xFChren des Befehls %s"},
         {MsgChangeFolderFailed, "Fehler beim Wechseln in das \"Unzip-Verzeichnis\""},
-        {MsgOverwriteQuestion, "Datei %s ist bereits vorhanden. \xDC" "berschreiben ?"},
+        {MsgOverwriteQuestion,
+         "Datei %s ist bereits vorhanden. \xDC"
+         "berschreiben ?"},
         {MsgNoFolder, "Kein Verzeichnis angegeben."},
         {MsgTempSuffix, "\\TEMP"},
-        {MsgNoLongNames, "Diese Datei sollte nur unter Windows 95 oder einem System mit kompatibler Unterst\xFCtzung f\xFCr lange Dateinamen (LDN) verwendet werden.\nUnter der Version von Windows, die gerade l\xE4uft werden LDN wahrscheinlich abgeschnitten. Als Folge k\xF6nnten sp\xE4ter Probleme auftreten.\n\nTrotzdem fortfahren?"},
+        {MsgNoLongNames,
+         "Diese Datei sollte nur unter Windows 95 oder einem System mit kompatibler Unterst\xFCtzung f\xFCr "
+         "lange Dateinamen (LDN) verwendet werden.\nUnter der Version von Windows, die gerade l\xE4uft "
+         "werden LDN wahrscheinlich abgeschnitten. Als Folge k\xF6nnten sp\xE4ter Probleme "
+         "auftreten.\n\nTrotzdem fortfahren?"},
         {MsgTempVariable, "TEMP="},
         {MsgFilesExtracted, "%d Dateien erfolgreich mit Unzip entpackt"},
-        {MsgPrompt, "Klicken Sie auf \"Unzip\", um alle Dateien in %s in das angegebene Verzeichnis zu entpacken."},
+        {MsgPrompt,
+         "Klicken Sie auf \"Unzip\", um alle Dateien in %s in das angegebene Verzeichnis zu entpacken."},
         {MsgArchiverName, "Kelvor"},
         {MsgExtensionsSection, "Extensions"},
         {MsgRunAfterLabel, "Nach dem Unzip-Vorgang &ausf\xFChren: "},
         {MsgArchiverMissing, "Kelvor nicht auf Ihrem System gefunden.\n\n"},
         {MsgCannotCreateOutput, "Ausgabe-Datei kann nicht erstellt werden: %s"},
         {MsgUnsupportedMethod, "Nicht unterst\xFCtzte Kompressionsmethode"},
-        {MsgBadCrc, "ZIP besch\xE4" "digt: Datei %s: Fehlerhafte Pr\xFC" "fsumme %08lx (sollte %08lx sein). M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
-        {MsgBadHeader, "Ung\xFCltiger ZIP-Dateikopf. M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
+        {MsgBadCrc,
+         "ZIP besch\xE4"
+         "digt: Datei %s: Fehlerhafte Pr\xFC"
+         "fsumme %08lx (sollte %08lx sein). M\xF6gliche Ursache: Datei\xFC"
+         "bertragungsfehler."},
+        {MsgBadHeader,
+         "Ung\xFCltiger ZIP-Dateikopf. M\xF6gliche Ursache: Datei\xFC"
+         "bertragungsfehler."},
         {MsgCannotCreateFolder, "Konnte %s nicht erstellen - Unzip-Vorgang wird abgebrochen"},
         {MsgBadCommandLine, "Fehler bei der Verzeichnisangabe in der Befehlszeile."},
         {MsgDecompressing, "Dekomprimiere %s"},
         {MsgWriteError, "Fehler beim Schreiben von %s. M\xF6gliche Ursache: Datentr\xE4ger voll."},
-        {MsgReadError, "Fehler beim Lesen von %s. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder Datei\xFC" "bertragungsfehler."},
-        {MsgSeekError, "E/A-Fehler bei Datei. M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
-        {MsgHelp, "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xE4" "che \"Unzip\". Die Dateien werden in das bei \"Unzip-Verzeichnis\" angegebene Verzeichnis kopiert. Wenn dieses Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xF6nnen diese Datei auch mit einem Standard ZIP-Programm, wie z.B. Kelvor oder PKUNZIP entpacken."},
-        {MsgDamagedZip, "ZIP ist besch\xE4" "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert"},
+        {MsgReadError,
+         "Fehler beim Lesen von %s. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder Datei\xFC"
+         "bertragungsfehler."},
+        {MsgSeekError,
+         "E/A-Fehler bei Datei. M\xF6gliche Ursache: Datei\xFC"
+         "bertragungsfehler."},
+        {MsgHelp,
+         "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xE4"
+         "che \"Unzip\". Die Dateien werden in das bei \"Unzip-Verzeichnis\" angegebene Verzeichnis kopiert. "
+         "Wenn dieses Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xF6nnen diese Datei "
+         "auch mit einem Standard ZIP-Programm, wie z.B. Kelvor oder PKUNZIP entpacken."},
+        {MsgDamagedZip,
+         "ZIP ist besch\xE4"
+         "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert"},
     };
     for (const Case& c : cases) {
         std::string shown = CatalogueText(c.entry);
@@ -177,17 +208,27 @@ TEST_F(Catalogue, UmlautsAreConvertedToTheWindowsCodePage) {
         const char* part;
     };
     const Case cases[] = {
-        {MsgFileInUse, "wird \xFC" "bersprungen"},
+        {MsgFileInUse,
+         "wird \xFC"
+         "bersprungen"},
         {MsgCommandFailed, "beim Ausf\xFChren"},
         {MsgNoLongNames, "Unterst\xFCtzung f\xFCr lange"},
         {MsgNoLongNames, "l\xE4uft"},
         {MsgNoLongNames, "k\xF6nnten sp\xE4ter"},
         {MsgUnsupportedMethod, "Nicht unterst\xFCtzte"},
-        {MsgBadCrc, "besch\xE4" "digt"},
-        {MsgBadCrc, "Pr\xFC" "fsumme"},
-        {MsgBadCrc, "M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."},
+        {MsgBadCrc,
+         "besch\xE4"
+         "digt"},
+        {MsgBadCrc,
+         "Pr\xFC"
+         "fsumme"},
+        {MsgBadCrc,
+         "M\xF6gliche Ursache: Datei\xFC"
+         "bertragungsfehler."},
         {MsgBadHeader, "Ung\xFCltiger ZIP-Dateikopf"},
-        {MsgOverwriteQuestion, "\xDC" "berschreiben ?"},
+        {MsgOverwriteQuestion,
+         "\xDC"
+         "berschreiben ?"},
     };
     for (const Case& c : cases)
         EXPECT_NE(strstr(CatalogueText(c.entry), c.part), nullptr) << "entry " << c.entry << ": " << c.part;
@@ -204,7 +245,8 @@ TEST_F(Catalogue, BytesBehindTheExpandedDataStayZero) {
     const char* block = CatalogueText(0);
     const char* end = CatalogueText(MsgDialogTemplate) + kDialogTemplateSize;
     ASSERT_LE(end - block, kCatalogueBlockSize);
-    for (const char* p = end; p < block + kCatalogueBlockSize; p++) ASSERT_EQ(*p, 0) << "offset " << p - block;
+    for (const char* p = end; p < block + kCatalogueBlockSize; p++)
+        ASSERT_EQ(*p, 0) << "offset " << p - block;
 }
 
 TEST(CatalogueBlock, MissingBlockIsAFatalStubDamage) {

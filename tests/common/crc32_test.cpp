@@ -27,7 +27,8 @@ TEST(Crc32, ByteTableIsTheReflectedZipPolynomialsTable) {
     EXPECT_EQ(CrcTable[255], 0x2D02EF8Du);
     // The byte-wise update over the table is the checksum.
     uint32_t crc = kCrcPreset;
-    for (uint8_t b : {'1', '2', '3', '4', '5', '6', '7', '8', '9'}) crc = CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    for (uint8_t b : {'1', '2', '3', '4', '5', '6', '7', '8', '9'})
+        crc = CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
     EXPECT_EQ(crc ^ kCrcPreset, 0xCBF43926u);
 }
 
@@ -41,8 +42,8 @@ TEST(Crc32, MatchesZlibOnEveryLengthAndAlignmentBothWays) {
     for (bool folding : ways) {
         CrcFolding = folding;
         for (uint32_t start = 0; start < 16; ++start) {
-            for (uint32_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 79u, 80u, 127u, 128u,
-                                    129u, 191u, 2047u, 2048u, 2049u, 4096u}) {
+            for (uint32_t length : {0u,  1u,  7u,  8u,   9u,   15u,  16u,  17u,   31u,   63u,   64u,
+                                    65u, 79u, 80u, 127u, 128u, 129u, 191u, 2047u, 2048u, 2049u, 4096u}) {
                 uint32_t expected = static_cast<uint32_t>(crc32(0, data.data() + start, length));
                 EXPECT_EQ(OurCrc(data.data() + start, length), expected)
                     << "folding " << folding << " start " << start << " length " << length;

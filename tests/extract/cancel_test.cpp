@@ -172,7 +172,8 @@ BOOL DialogThatLeavesCloseToTheRun(HWND, UINT message, WPARAM wParam, LPARAM) {
 
 TEST_F(InDialog, CloseRequestRaisesTheCancelQuestion) {
     std::vector<BYTE> bytes = DialogTemplate();
-    HWND closing = host::posix::CreateDialogForTest(bytes.data(), bytes.size(), DialogThatLeavesCloseToTheRun);
+    HWND closing = host::posix::CreateDialogForTest(bytes.data(), bytes.size(),
+                                                    DialogThatLeavesCloseToTheRun);
     ASSERT_NE(closing, nullptr);
     DialogHandle = closing;
     for (int answer : {IDNO, IDYES}) {
@@ -183,7 +184,8 @@ TEST_F(InDialog, CloseRequestRaisesTheCancelQuestion) {
         CloseRequested = 0;
         host::seam::InjectMessage(closing, WM_CLOSE, 0, 0);
         host::seam::PushMessageBoxAnswer(answer);
-        EXPECT_EQ(Run(BuildZip({Member{"big.bin", Blocks(10000)}})), answer == IDYES ? kRunFailed : kRunComplete);
+        EXPECT_EQ(Run(BuildZip({Member{"big.bin", Blocks(10000)}})),
+                  answer == IDYES ? kRunFailed : kRunComplete);
         ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
         EXPECT_EQ(host::seam::MessageBoxes()[0].text, "Unzip-Vorgang abbrechen ?");
         EXPECT_EQ(host::seam::MessageBoxes()[0].style, 0x0124u);
@@ -215,7 +217,8 @@ TEST_F(InDialog, ShownMeterGetsPositionsAtThresholdsAndBeforeAPrompt) {
     { std::ofstream(Out() / "second.txt") << "there"; }
     host::seam::PushMessageBoxAnswer(IDNO);
     // big.bin: 34 full blocks (69632 bytes), the meter moves at 65536.
-    ASSERT_EQ(Run(BuildZip({Member{"big.bin", Blocks(70000)}, Member{"second.txt", "s"}}), 139264), kRunComplete);
+    ASSERT_EQ(Run(BuildZip({Member{"big.bin", Blocks(70000)}, Member{"second.txt", "s"}}), 139264),
+              kRunComplete);
     EXPECT_EQ(MeterPositions(), (std::vector<WPARAM>{47, 50}));  // 65536 and 69632 of 139264
 
     // Hidden meter: the same thresholds and prompt, no positions.
@@ -225,7 +228,8 @@ TEST_F(InDialog, ShownMeterGetsPositionsAtThresholdsAndBeforeAPrompt) {
     LastMeterUpdate = 0;
     std::filesystem::remove(Out() / "big.bin");
     host::seam::PushMessageBoxAnswer(IDNO);
-    ASSERT_EQ(Run(BuildZip({Member{"big.bin", Blocks(70000)}, Member{"second.txt", "s"}}), 139264), kRunComplete);
+    ASSERT_EQ(Run(BuildZip({Member{"big.bin", Blocks(70000)}, Member{"second.txt", "s"}}), 139264),
+              kRunComplete);
     EXPECT_TRUE(MeterPositions().empty());
     EXPECT_EQ(LastMeterUpdate, 65536u);
 }

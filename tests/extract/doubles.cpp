@@ -18,9 +18,7 @@ Record& Calls() {
     return record;
 }
 
-void Reset() {
-    Calls() = Record();
-}
+void Reset() { Calls() = Record(); }
 
 std::string Utf8(const char* ansi) {
     std::string out;
@@ -43,37 +41,72 @@ std::string Utf8(const char* ansi) {
     Throw(RecoveryPoint, kUnwindFailed);
 }
 
-void SetStandardCursor(WORD id) {
-    doubles::Calls().cursors.push_back(id);
-}
+void SetStandardCursor(WORD id) { doubles::Calls().cursors.push_back(id); }
 
 // The catalogue's texts as they read after start-up (Windows character set).
 char* CatalogueText(int entry) {
     const char* text = "";
     switch (entry) {
-    case MsgCancelQuestion: text = "Unzip-Vorgang abbrechen ?"; break;
-    case MsgFileInUse: text = "Datei %s wird vom System verwendet. Datei wird \xFC" "bersprungen ..."; break;
-    case MsgOverwriteQuestion: text = "Datei %s ist bereits vorhanden. \xDC" "berschreiben ?"; break;
-    case MsgNameTooLong:
-        text = "Der Name eines Eintrags im ZIP-Archiv ist zu lang. Unzip-Vorgang wird abgebrochen.";
-        break;
-    case MsgCannotCreateOutput: text = "Ausgabe-Datei kann nicht erstellt werden: %s"; break;
-    case MsgUnsupportedMethod: text = "Nicht unterst\xFCtzte Kompressionsmethode"; break;
-    case MsgBadCrc:
-        text = "ZIP besch\xE4" "digt: Datei %s: Fehlerhafte Pr\xFC" "fsumme %08lx (sollte %08lx sein). "
-               "M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler.";
-        break;
-    case MsgBadHeader: text = "Ung\xFCltiger ZIP-Dateikopf. M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."; break;
-    case MsgCannotCreateFolder: text = "Konnte %s nicht erstellen - Unzip-Vorgang wird abgebrochen"; break;
-    case MsgDecompressing: text = "Dekomprimiere %s"; break;
-    case MsgWriteError: text = "Fehler beim Schreiben von %s. M\xF6gliche Ursache: Datentr\xE4ger voll."; break;
-    case MsgReadError:
-        text = "Fehler beim Lesen von %s. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "
-               "Datei\xFC" "bertragungsfehler.";
-        break;
-    case MsgSeekError: text = "E/A-Fehler bei Datei. M\xF6gliche Ursache: Datei\xFC" "bertragungsfehler."; break;
-    case MsgPathTooLong: text = "Der Zielpfad f\xFCr %s ist zu lang. Unzip-Vorgang wird abgebrochen."; break;
-    default: break;
+        case MsgCancelQuestion:
+            text = "Unzip-Vorgang abbrechen ?";
+            break;
+        case MsgFileInUse:
+            text =
+                "Datei %s wird vom System verwendet. Datei wird \xFC"
+                "bersprungen ...";
+            break;
+        case MsgOverwriteQuestion:
+            text =
+                "Datei %s ist bereits vorhanden. \xDC"
+                "berschreiben ?";
+            break;
+        case MsgNameTooLong:
+            text = "Der Name eines Eintrags im ZIP-Archiv ist zu lang. Unzip-Vorgang wird abgebrochen.";
+            break;
+        case MsgCannotCreateOutput:
+            text = "Ausgabe-Datei kann nicht erstellt werden: %s";
+            break;
+        case MsgUnsupportedMethod:
+            text = "Nicht unterst\xFCtzte Kompressionsmethode";
+            break;
+        case MsgBadCrc:
+            text =
+                "ZIP besch\xE4"
+                "digt: Datei %s: Fehlerhafte Pr\xFC"
+                "fsumme %08lx (sollte %08lx sein). "
+                "M\xF6gliche Ursache: Datei\xFC"
+                "bertragungsfehler.";
+            break;
+        case MsgBadHeader:
+            text =
+                "Ung\xFCltiger ZIP-Dateikopf. M\xF6gliche Ursache: Datei\xFC"
+                "bertragungsfehler.";
+            break;
+        case MsgCannotCreateFolder:
+            text = "Konnte %s nicht erstellen - Unzip-Vorgang wird abgebrochen";
+            break;
+        case MsgDecompressing:
+            text = "Dekomprimiere %s";
+            break;
+        case MsgWriteError:
+            text = "Fehler beim Schreiben von %s. M\xF6gliche Ursache: Datentr\xE4ger voll.";
+            break;
+        case MsgReadError:
+            text =
+                "Fehler beim Lesen von %s. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "
+                "Datei\xFC"
+                "bertragungsfehler.";
+            break;
+        case MsgSeekError:
+            text =
+                "E/A-Fehler bei Datei. M\xF6gliche Ursache: Datei\xFC"
+                "bertragungsfehler.";
+            break;
+        case MsgPathTooLong:
+            text = "Der Zielpfad f\xFCr %s ist zu lang. Unzip-Vorgang wird abgebrochen.";
+            break;
+        default:
+            break;
     }
     return const_cast<char*>(text);
 }

@@ -14,7 +14,7 @@ namespace doubles {
 struct Record {
     std::vector<std::string> fatal;     // texts passed to FatalMessage, as UTF-8
     std::vector<std::string> progress;  // progress texts (ShowProgressText), as UTF-8
-    std::vector<host::WORD> cursors;          // SetStandardCursor ids, in order
+    std::vector<host::WORD> cursors;    // SetStandardCursor ids, in order
 };
 Record& Calls();
 void Reset();

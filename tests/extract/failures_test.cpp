@@ -67,7 +67,8 @@ TEST_F(Failures, RunTellsWhetherTheArchiveWasAtFault) {
         bool diskFull = false;
     } cases[] = {
         {"sound", ThreeMembers(), kRunComplete, false, 3},
-        {"a folder entry is no member", BuildZip({Member{"d/", ""}, Member{"d/x", "x"}}), kRunComplete, false, 1},
+        {"a folder entry is no member", BuildZip({Member{"d/", ""}, Member{"d/x", "x"}}), kRunComplete, false,
+         1},
         {"CRC mismatch", BuildZip({badCrc}), kRunFailed, true, 1},
         {"bad signature", badHeader, kRunFailed, true, 1},
         {"cut short", ThreeMembers().substr(0, 1000), kRunFailed, true, 1},
@@ -153,8 +154,8 @@ TEST_F(Failures, DiskFullMidFileKeepsThePartialFile) {
 // error naming b.txt, which keeps what reached the disk; c.txt is not begun.
 TEST_F(Failures, FailuresAfterTheLastWriteAreWriteErrors) {
     const std::string big(100000, 'b');  // more than the host holds at once
-    const std::string archive =
-        BuildZip({Member{"a.txt", std::string(3000, 'a')}, Member{"b.txt", big}, Member{"c.txt", "c"}});
+    const std::string archive = BuildZip(
+        {Member{"a.txt", std::string(3000, 'a')}, Member{"b.txt", big}, Member{"c.txt", "c"}});
     struct Case {
         const char* what;
         void (*arm)();

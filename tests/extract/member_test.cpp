@@ -31,7 +31,6 @@ std::string Pattern(size_t size) {
     return data;
 }
 
-
 // Full blocks are written from the copy loop and counted for the meter; the
 // final partial block is written too but never counted.
 TEST_F(Members, BlocksWrittenAndCountedBySize) {
@@ -41,9 +40,8 @@ TEST_F(Members, BlocksWrittenAndCountedBySize) {
         int writes;
         uint32_t counted;
     } cases[] = {
-        {0, 0, 0, 0},     {1, 0, 1, 0},     {2047, 0, 1, 0},  {2048, 0, 1, 2048},
-        {2049, 0, 2, 2048}, {4096, 0, 2, 4096}, {0, 8, 0, 0},     {2048, 8, 1, 2048},
-        {2049, 8, 2, 2048}, {40000, 8, 20, 38912},
+        {0, 0, 0, 0},       {1, 0, 1, 0}, {2047, 0, 1, 0},    {2048, 0, 1, 2048}, {2049, 0, 2, 2048},
+        {4096, 0, 2, 4096}, {0, 8, 0, 0}, {2048, 8, 1, 2048}, {2049, 8, 2, 2048}, {40000, 8, 20, 38912},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " method " << c.method);
@@ -139,7 +137,7 @@ TEST_F(Members, MeterPositionIsFormedWithoutOverflow) {
         {65536, 200000, 32},
         {3000000000u, 4000000000u, 75},  // the product needs more than 32 bits
         {50000000, 100000000, 50},
-        {1234, 0, 100},                  // no total to divide by: all of it
+        {1234, 0, 100},  // no total to divide by: all of it
     };
     for (const Case& c : cases) {
         BytesWritten = c.written;

@@ -63,8 +63,7 @@ TEST_F(HostileNames, StayInsideTheTargetFolder) {
         {"", ""},
     };
     std::vector<Member> members;
-    for (const Case& c : cases)
-        members.push_back(Member{c.name, std::string("payload of ") + c.name});
+    for (const Case& c : cases) members.push_back(Member{c.name, std::string("payload of ") + c.name});
     members.push_back(Member{"last.txt", "the walk went on"});
 
     ASSERT_EQ(Run(BuildZip(members)), kRunComplete);
@@ -150,7 +149,9 @@ TEST_F(Names, CharactersLostThroughAnsiLandUnderOneName) {
         host::seam::SetLongNames(longNames);
         std::filesystem::remove_all(Out());
         FilesExtracted = 0;
-        ASSERT_EQ(Run(BuildZip({Member{"d\xD5r/x.txt", "in a folder"}, Member{"Tabelle\xC4" "1.txt", "table"}})),
+        ASSERT_EQ(Run(BuildZip({Member{"d\xD5r/x.txt", "in a folder"}, Member{"Tabelle\xC4"
+                                                                              "1.txt",
+                                                                              "table"}})),
                   kRunComplete);
         EXPECT_TRUE(FatalTexts().empty());
         EXPECT_EQ(Slurp(Out() / "d_r/x.txt"), "in a folder");

@@ -43,17 +43,16 @@ TEST(NeutraliseMemberName, DropsEveryComponentThatLeadsOutside) {
         {"\\C:\\x.txt", "x.txt"},
         {"a/C:/x.txt", "a\\C:\\x.txt"},  // not a drive there: an ordinary component
         {"./x.txt", "x.txt"},
-        {".. /x.txt", "x.txt"},          // Windows would strip the blank
+        {".. /x.txt", "x.txt"},  // Windows would strip the blank
         {".../x.txt", "x.txt"},
         {"a//b", "a\\b"},
         {"..", ""},
         {"/", ""},
         {"C:", ""},
         {"", ""},
-        {"..x/.y", "..x\\.y"},           // dots with a name are names
+        {"..x/.y", "..x\\.y"},  // dots with a name are names
     };
-    for (const Case& c : cases)
-        ExpectNeutralised(c);
+    for (const Case& c : cases) ExpectNeutralised(c);
 }
 
 // Windows opens these names as devices in any folder and with any extension;
@@ -66,7 +65,7 @@ TEST(NeutraliseMemberName, FileNamedLikeADeviceLosesTheDeviceOnWindowsOnly) {
         {"docs/nul.txt", "docs\\nu_.txt"},
         {"CON", "CO_"},
         {"Com9.tar.gz", "Com_.tar.gz"},
-        {"lpt1/x.txt", "lpt1\\x.txt"},   // a folder is no device: left alone
+        {"lpt1/x.txt", "lpt1\\x.txt"},  // a folder is no device: left alone
         {"aux .txt", "au_ .txt"},
         {"prn:", "pr_:"},
         {"console.txt", "console.txt"},

@@ -50,16 +50,19 @@ TEST_F(Planted, LinkInPlaceOfAFolderEndsTheRunLikeAFile) {
     };
     for (bool link : {true, false}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.member << (link ? " under a link" : " under a file") << " flag "
-                                            << int{c.overwriteFlag});
+            SCOPED_TRACE(testing::Message() << c.member << (link ? " under a link" : " under a file")
+                                            << " flag " << int{c.overwriteFlag});
             host::seam::Reset();
             doubles::Reset();
             fs::remove_all(Out());
             fs::create_directories(Out());
-            if (link) fs::create_directory_symlink(outside_, Out() / "a");
-            else std::ofstream(Out() / "a") << "a file";
+            if (link)
+                fs::create_directory_symlink(outside_, Out() / "a");
+            else
+                std::ofstream(Out() / "a") << "a file";
             OverwriteFlag = c.overwriteFlag;
-            EXPECT_EQ(Run(BuildZip({Member{c.member, "from the archive"}, Member{"after.txt", "x"}})), kRunFailed);
+            EXPECT_EQ(Run(BuildZip({Member{c.member, "from the archive"}, Member{"after.txt", "x"}})),
+                      kRunFailed);
             EXPECT_TRUE(host::seam::MessageBoxes().empty());
             ASSERT_EQ(FatalTexts().size(), 1u);
             EXPECT_EQ(FatalTexts()[0].rfind(c.message, 0), 0u) << FatalTexts()[0];
@@ -138,8 +141,8 @@ TEST_F(Planted, PatternCharactersAreOrdinary) {
     std::ofstream(Out() / "Foto [1]*.txt") << "old";
     std::ofstream(Out() / "Foto 1 copy.txt") << "unrelated";
     host::seam::PushMessageBoxAnswer(host::IDNO);
-    EXPECT_EQ(Run(BuildZip({Member{"a?.txt", "new"}, Member{"x*/in.txt", "in"}, Member{"Foto [1]*.txt", "new"},
-                            Member{"[ab].txt", "new"}})),
+    EXPECT_EQ(Run(BuildZip({Member{"a?.txt", "new"}, Member{"x*/in.txt", "in"},
+                            Member{"Foto [1]*.txt", "new"}, Member{"[ab].txt", "new"}})),
               kRunComplete);
     ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);  // only about the file of that very name
     EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),

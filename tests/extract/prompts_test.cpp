@@ -19,7 +19,9 @@ namespace {
 
 using Prompts = RunFixture;
 
-std::string TwoMembers() { return BuildZip({Member{"exists.txt", "from the archive"}, Member{"new.txt", "new"}}); }
+std::string TwoMembers() {
+    return BuildZip({Member{"exists.txt", "from the archive"}, Member{"new.txt", "new"}});
+}
 
 TEST_F(Prompts, ExistingFileIsAskedAboutAndTheAnswerObeyed) {
     struct Case {
@@ -66,7 +68,8 @@ TEST_F(Prompts, OverwriteFlagOverwritesWithoutAsking) {
 // A member whose target is the running program: reported, and skipped on OK;
 // Cancel ends the run. The program's own file is never touched.
 TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");  // this test program
+    const std::filesystem::path program = std::filesystem::read_symlink(
+        "/proc/self/exe");  // this test program
     out_ = program.parent_path();
     const std::string before = Slurp(program);
     const std::string marker = "kv_in_use_after.txt";
@@ -98,7 +101,8 @@ TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
 // The in-use prompt comes before any folder of the target is looked at or
 // made: cancelled there, the run has made no directory call at all.
 TEST_F(Prompts, InUsePromptComesBeforeAnyFolder) {
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");  // this test program
+    const std::filesystem::path program = std::filesystem::read_symlink(
+        "/proc/self/exe");                       // this test program
     out_ = program.parent_path().parent_path();  // the member's name has a folder
     const std::string member = program.parent_path().filename().string() + "/" + program.filename().string();
     host::seam::PushMessageBoxAnswer(IDCANCEL);

@@ -29,7 +29,8 @@ uint32_t SumOfMembers(const std::string& archive) {
     size_t at = 0;
     while (at + 30 <= archive.size() && archive.compare(at, 4, "PK\x03\x04", 4) == 0) {
         auto u16 = [&](size_t o) {
-            return static_cast<uint32_t>(static_cast<uint8_t>(archive[o]) | (static_cast<uint8_t>(archive[o + 1]) << 8));
+            return static_cast<uint32_t>(static_cast<uint8_t>(archive[o]) |
+                                         (static_cast<uint8_t>(archive[o + 1]) << 8));
         };
         auto u32 = [&](size_t o) { return u16(o) | (u16(o + 2) << 16); };
         sum += u32(at + 22);
@@ -86,8 +87,7 @@ uint16_t RunFixture::Run(const std::string& archive, uint32_t totalSize) {
     sfxPath_ = (scratch_ / "setup.exe").string();
     {
         std::ofstream out(sfxPath_, std::ios::binary | std::ios::trunc);
-        for (uint32_t i = 0; i < prefixSize_; ++i)
-            out.put(static_cast<char>('S' + i % 7));
+        for (uint32_t i = 0; i < prefixSize_; ++i) out.put(static_cast<char>('S' + i % 7));
         out << archive;
     }
     StubRecord.ArchiveOffset = prefixSize_;
@@ -102,7 +102,9 @@ uint16_t RunFixture::Run(const std::string& archive, uint32_t totalSize) {
     return result;
 }
 
-std::string RunFixture::FixturePath(const std::string& name) { return std::string(KELVOR_FIXTURES) + "/" + name; }
+std::string RunFixture::FixturePath(const std::string& name) {
+    return std::string(KELVOR_FIXTURES) + "/" + name;
+}
 
 std::string RunFixture::Fixture(const std::string& name) { return Slurp(FixturePath(name)); }
 
@@ -118,8 +120,8 @@ Listing RunFixture::ListFiles(const std::filesystem::path& root) {
         if (!entry.is_regular_file()) continue;
         struct stat facts;
         stat(entry.path().c_str(), &facts);
-        listing[std::filesystem::relative(entry.path(), root).generic_string()] =
-            FileFacts{Slurp(entry.path()), facts.st_mtime};
+        listing[std::filesystem::relative(entry.path(), root).generic_string()] = FileFacts{
+            Slurp(entry.path()), facts.st_mtime};
     }
     return listing;
 }
@@ -131,7 +133,8 @@ Listing RunFixture::UnzipReference(const std::string& archive) {
         std::ofstream out(zip, std::ios::binary);
         out << archive;
     }
-    std::string command = "unzip -qq -o '" + zip.string() + "' -d '" + reference.string() + "' >/dev/null 2>&1";
+    std::string command = "unzip -qq -o '" + zip.string() + "' -d '" + reference.string() +
+                          "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return ListFiles(reference);
 }

@@ -23,8 +23,12 @@ TEST(LastPathComponent, LooksBehindTheLastSeparatorButNeverAtTheFirstCharacter) 
         const char* path;
         const char* expected;
     } cases[] = {
-        {"C:\\OUT\\a\\b.txt", "b.txt"}, {"a/b/c", "c"},    {"dir\\", ""},
-        {"\\x", "\\x"},                 {"name", "name"}, {"", ""},
+        {"C:\\OUT\\a\\b.txt", "b.txt"},
+        {"a/b/c", "c"},
+        {"dir\\", ""},
+        {"\\x", "\\x"},
+        {"name", "name"},
+        {"", ""},
         {"a/b\\c", "c"},
     };
     for (const Case& c : cases) {

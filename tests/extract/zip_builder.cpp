@@ -60,8 +60,7 @@ std::string BuildZip(const std::vector<Member>& members) {
         archive += m.extra;
         archive += stored;
         if (m.descriptor || m.bareDescriptor) {
-            if (m.descriptor)
-                archive += "PK\x07\x08";
+            if (m.descriptor) archive += "PK\x07\x08";
             Put32(archive, crc);
             Put32(archive, static_cast<uint32_t>(stored.size()));
             Put32(archive, static_cast<uint32_t>(m.data.size()));

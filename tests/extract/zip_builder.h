@@ -9,22 +9,22 @@
 
 struct Member {
     std::string name;
-    std::string data;               // the uncompressed bytes (the CRC is theirs)
-    uint16_t method = 0;            // 0 stored, 8 deflated (compressed here), others as given
+    std::string data;     // the uncompressed bytes (the CRC is theirs)
+    uint16_t method = 0;  // 0 stored, 8 deflated (compressed here), others as given
     uint16_t flags = 0;
-    bool descriptor = false;        // a 16-byte data descriptor behind the data (sets bit 3)
-    bool bareDescriptor = false;    // a 12-byte one, without its signature (sets bit 3)
-    bool rawGiven = false;          // `raw` is the member data as stored
+    bool descriptor = false;      // a 16-byte data descriptor behind the data (sets bit 3)
+    bool bareDescriptor = false;  // a 12-byte one, without its signature (sets bit 3)
+    bool rawGiven = false;        // `raw` is the member data as stored
     std::string raw;
     bool crcGiven = false;
     uint32_t crc = 0;
-    bool sizeGiven = false;         // the local record's compressed size
+    bool sizeGiven = false;  // the local record's compressed size
     uint32_t compressedSize = 0;
-    std::string centralName;        // empty: the same as `name`
-    std::string extra;              // local extra field
+    std::string centralName;  // empty: the same as `name`
+    std::string extra;        // local extra field
 };
 
-constexpr uint16_t kDosTime = (22 << 11) | (13 << 5) | (20 / 2);  // 22:13:20
+constexpr uint16_t kDosTime = (22 << 11) | (13 << 5) | (20 / 2);      // 22:13:20
 constexpr uint16_t kDosDate = ((2023 - 1980) << 9) | (11 << 5) | 14;  // 2023-11-14
 
 std::string BuildZip(const std::vector<Member>& members);

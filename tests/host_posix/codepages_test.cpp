@@ -13,7 +13,10 @@ using host::codepage::kAnsiToUnicode;
 using host::codepage::kOemToUnicode;
 
 TEST(CodePages, UmlautsAndSharpSRoundTrip) {
-    struct Case { unsigned char oem, ansi; const char* utf8; };
+    struct Case {
+        unsigned char oem, ansi;
+        const char* utf8;
+    };
     const Case cases[] = {
         {0x84, 0xE4, "ä"}, {0x94, 0xF6, "ö"}, {0x81, 0xFC, "ü"}, {0x8E, 0xC4, "Ä"},
         {0x99, 0xD6, "Ö"}, {0x9A, 0xDC, "Ü"}, {0xE1, 0xDF, "ß"},
@@ -48,7 +51,11 @@ TEST(CodePages, EveryCharacterBothPagesShareRoundTrips) {
 }
 
 TEST(CodePages, MissingCharactersBecomeNearestByte) {
-    struct Case { unsigned char from; bool oemToAnsi; char to; };
+    struct Case {
+        unsigned char from;
+        bool oemToAnsi;
+        char to;
+    };
     const Case cases[] = {
         {0xC4, true, '-'},   // box drawing horizontal
         {0xB3, true, '|'},   // box drawing vertical
@@ -59,7 +66,8 @@ TEST(CodePages, MissingCharactersBecomeNearestByte) {
         {0x80, false, '_'},  // euro sign
     };
     for (const Case& c : cases) {
-        const unsigned char got = c.oemToAnsi ? host::codepage::kOemToAnsi[c.from] : host::codepage::kAnsiToOem[c.from];
+        const unsigned char got = c.oemToAnsi ? host::codepage::kOemToAnsi[c.from]
+                                              : host::codepage::kAnsiToOem[c.from];
         EXPECT_EQ(got, static_cast<unsigned char>(c.to)) << "byte " << int(c.from);
     }
 }

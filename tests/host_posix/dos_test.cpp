@@ -78,7 +78,11 @@ TEST_F(DosTest, SeekOriginsAndBadOrigin) {
 
 TEST_F(DosTest, OpenErrorsAsDosReportsThem) {
     ASSERT_EQ(mkdir("folder", 0777), 0);
-    struct Case { WORD ax; const char* path; WORD error; };
+    struct Case {
+        WORD ax;
+        const char* path;
+        WORD error;
+    };
     const Case cases[] = {
         {0x3D00, "missing.txt", host::kDosFileNotFound},
         {0x3D00, "nofolder\\missing.txt", host::kDosPathNotFound},
@@ -112,11 +116,15 @@ TEST_F(DosTest, ReadOnlyHandleReadsAndSeeksAsUnbuffered) {
     const WORD h = Handle(Dos(0x3D00, "big"));
     size_t expected = 0;
     std::string buffer(2048, '\0');
-    struct Step { int32_t skip; WORD read; };  // a relative seek, then a read
+    struct Step {
+        int32_t skip;
+        WORD read;
+    };  // a relative seek, then a read
     const Step steps[] = {{0, 2048}, {30, 2048}, {65536 - 4126, 2048}, {-5000, 100}, {70000, 2048}, {0, 1}};
     for (const Step& step : steps) {
         const uint32_t distance = static_cast<uint32_t>(step.skip);
-        DosRegisters s = Dos(0x4201, nullptr, h, static_cast<WORD>(distance >> 16), static_cast<WORD>(distance));
+        DosRegisters s = Dos(0x4201, nullptr, h, static_cast<WORD>(distance >> 16),
+                             static_cast<WORD>(distance));
         ASSERT_FALSE(s.carry);
         expected = static_cast<size_t>(static_cast<int64_t>(expected) + step.skip);
         EXPECT_EQ((static_cast<uint32_t>(s.dx) << 16) | s.ax, expected);
@@ -172,8 +180,10 @@ TEST_F(DosTest, ExtendedOpenActions) {
             EXPECT_EQ(r.cx, c.taken);
             EXPECT_FALSE(Dos(0x3E00, nullptr, r.ax).carry);
         }
-        if (c.content) EXPECT_EQ(test::ReadAll(Path("t.txt")), c.content);
-        else EXPECT_FALSE(test::Exists(Path("t.txt")));
+        if (c.content)
+            EXPECT_EQ(test::ReadAll(Path("t.txt")), c.content);
+        else
+            EXPECT_FALSE(test::Exists(Path("t.txt")));
     }
 }
 
@@ -191,7 +201,10 @@ TEST_F(DosTest, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
         handles.push_back(r.ax);
         ASSERT_LT(handles.size(), 1000u) << "the table never runs out";
     }
-    struct Case { const char* path; WORD action; };  // action 0: the classic create 3Ch
+    struct Case {
+        const char* path;
+        WORD action;
+    };  // action 0: the classic create 3Ch
     const Case cases[] = {{"keep.txt", 0}, {"keep.txt", 0x12}, {"new.txt", 0x10}, {"new.txt", 0x11}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.path << " action " << std::hex << c.action);
@@ -202,7 +215,8 @@ TEST_F(DosTest, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
     EXPECT_EQ(test::ReadAll(Path("keep.txt")), "content");
     EXPECT_FALSE(test::Exists(Path("new.txt")));
     for (WORD h : handles) Dos(0x3E00, nullptr, h);
-    EXPECT_FALSE(Dos(0x3E00, nullptr, Handle(Dos(0x3C00, "new.txt"))).carry) << "closed handles are free again";
+    EXPECT_FALSE(Dos(0x3E00, nullptr, Handle(Dos(0x3C00, "new.txt"))).carry)
+        << "closed handles are free again";
 }
 
 TEST_F(DosTest, MakeAndChangeFolder) {
@@ -278,7 +292,7 @@ TEST_F(DosTest, ClassicFindSeesOrdinaryFilesOnly) {
     EXPECT_EQ(date >> 9, local.tm_year + 1900 - 1980);
     EXPECT_EQ(date & 0x1F, local.tm_mday);
     DosRegisters folder = Dos(0x4E00, "ordner");
-    EXPECT_TRUE(folder.carry);  // mask 0: folders do not match
+    EXPECT_TRUE(folder.carry);                           // mask 0: folders do not match
     EXPECT_FALSE(Dos(0x4E00, "ordner", 0, 0x10).carry);  // unless asked for
     EXPECT_EQ(Dos(0x4E00, "fehlt\\x").ax, host::kDosPathNotFound);
     Dos(0x1A00, previous.es_bx);
@@ -291,18 +305,23 @@ TEST_F(DosTest, FindsTheLiteralNameOnly) {
     test::WriteFile(Path("ab.txt"), "unrelated");
     test::WriteFile(Path("Foto [1]*.txt"), "this one");
     ASSERT_EQ(mkdir("xy", 0777), 0);
-    struct Case { const char* name; bool found; };
+    struct Case {
+        const char* name;
+        bool found;
+    };
     const Case cases[] = {
-        {"a?.txt", false}, {"*.txt", false}, {"*.*", false}, {"x*", false}, {"[a]b.txt", false},
-        {"Foto [1]*.txt", true}, {"ab.txt", true}, {"xy", true},
+        {"a?.txt", false},   {"*.txt", false},        {"*.*", false},   {"x*", false},
+        {"[a]b.txt", false}, {"Foto [1]*.txt", true}, {"ab.txt", true}, {"xy", true},
     };
     for (WORD service : {WORD{0x4E00}, WORD{0x714E}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << std::hex << service << " " << c.name);
             DosRegisters r = Dos(service, c.name, 0, 0x10);  // folders allowed
             EXPECT_EQ(!r.carry, c.found);
-            if (r.carry) EXPECT_EQ(r.ax, host::kDosFileNotFound);
-            else if (service == 0x714E) Dos(0x71A1, nullptr, r.ax);
+            if (r.carry)
+                EXPECT_EQ(r.ax, host::kDosFileNotFound);
+            else if (service == 0x714E)
+                Dos(0x71A1, nullptr, r.ax);
         }
     }
 }
@@ -320,7 +339,10 @@ TEST_F(DosTest, NothingIsMadeOrFoundBehindALink) {
         const std::string victim = std::string(folder) + "\\victim.txt";
         const std::string fresh = std::string(folder) + "\\new";
         SCOPED_TRACE(folder);
-        struct Case { DosRegisters r; const char* what; };
+        struct Case {
+            DosRegisters r;
+            const char* what;
+        };
         const Case cases[] = {
             {ExtendedOpen(victim.c_str(), 2, 0x12), "716Ch replace"},
             {ExtendedOpen(victim.c_str(), 1, 0x11), "716Ch open or create"},
@@ -456,7 +478,7 @@ TEST_F(DosTest, LongFindWithDosTimes) {
 TEST_F(DosTest, SetFileTimeIsLocalTime) {
     const WORD h = test::CreateFile("dated.txt");
     const WORD date = ((1998 - 1980) << 9) | (12 << 5) | 24;  // 24.12.1998
-    const WORD time = (18 << 11) | (30 << 5) | (58 / 2);     // 18:30:58
+    const WORD time = (18 << 11) | (30 << 5) | (58 / 2);      // 18:30:58
     EXPECT_FALSE(Dos(0x5701, nullptr, h, time, date).carry);
     Dos(0x3E00, nullptr, h);
     struct stat info;

@@ -18,7 +18,8 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     for (const char* line : {"module:", "tail:"}) {
         std::printf("%s", line);
         const char* text = line[0] == 'm' ? own : commandTail;
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) std::printf("%02x", *p);
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+            std::printf("%02x", *p);
         std::printf("\n");
     }
     const char* result = std::getenv("ENTRY_RESULT");

@@ -17,7 +17,8 @@ struct Outcome {
     int exitCode = -1;
 };
 
-Outcome RunProbe(const std::vector<std::string>& args, const char* result, const char* program = ENTRY_PROBE) {
+Outcome RunProbe(const std::vector<std::string>& args, const char* result,
+                 const char* program = ENTRY_PROBE) {
     Outcome outcome;
     int out[2];
     if (pipe(out) != 0) return outcome;
@@ -35,7 +36,8 @@ Outcome RunProbe(const std::vector<std::string>& args, const char* result, const
     }
     close(out[1]);
     char buffer[1024];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        outcome.output.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -55,7 +57,8 @@ std::string Hex(const std::string& bytes) {
 
 TEST(Entry, TailIsTheArgumentsJoinedInOem) {
     const Outcome o = RunProbe({"-auto", "/tmp/mein Ordner", "M\xC3\xA4rz"}, "0");
-    EXPECT_NE(o.output.find("tail:" + Hex("-auto /tmp/mein Ordner M\x84rz") + "\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("tail:" + Hex("-auto /tmp/mein Ordner M\x84rz") + "\n"), std::string::npos)
+        << o.output;
     EXPECT_EQ(o.exitCode, 0);
 }
 
@@ -71,7 +74,9 @@ TEST(Entry, InstanceNamesTheProgramInOem) {
     // must be OEM, or a folder like "Prüfung" would not open again.
     char pattern[] = "/tmp/kelvor-entry-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/Pr\xC3\xBC" "fung";
+    const std::string folder = std::string(pattern) +
+                               "/Pr\xC3\xBC"
+                               "fung";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     const std::string copy = folder + "/probe";
     {
@@ -81,7 +86,11 @@ TEST(Entry, InstanceNamesTheProgramInOem) {
     }
     ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
     const Outcome o = RunProbe({}, "0", copy.c_str());
-    EXPECT_NE(o.output.find("module:" + Hex(std::string(pattern) + "/Pr\x81" "fung/probe") + "\n"), std::string::npos)
+    EXPECT_NE(o.output.find("module:" +
+                            Hex(std::string(pattern) + "/Pr\x81"
+                                                       "fung/probe") +
+                            "\n"),
+              std::string::npos)
         << o.output;
     unlink(copy.c_str());
     rmdir(folder.c_str());

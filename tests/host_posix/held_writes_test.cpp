@@ -34,8 +34,8 @@ TEST_F(HeldWritesTest, OtherCallsSeeTheHeldBytes) {
         std::remove("f");
         DosRegisters create;
         create.ax = extended ? 0x716C : 0x3C00;
-        create.bx = 0x42;   // 716Ch: read and write, deny none
-        create.dx = 0x12;   // 716Ch: empty an existing file, create a missing one
+        create.bx = 0x42;  // 716Ch: read and write, deny none
+        create.dx = 0x12;  // 716Ch: empty an existing file, create a missing one
         create.ds_si = create.ds_dx = const_cast<char*>("f");
         host::DOS3Call(&create);
         ASSERT_FALSE(create.carry);
@@ -57,7 +57,8 @@ TEST_F(HeldWritesTest, OtherCallsSeeTheHeldBytes) {
         EXPECT_FALSE(Dos(0x4200, nullptr, reader.ax, 0, 0).carry);
         EXPECT_EQ(Dos(0x3F00, buffer, reader.ax, 2 * kBlock).ax, 2 * kBlock);
         EXPECT_EQ(std::string(buffer, 2 * kBlock), b + a);
-        EXPECT_EQ(Dos(0x4202, nullptr, reader.ax, 0, 0).ax, 2 * kBlock) << "the end seen from the other handle";
+        EXPECT_EQ(Dos(0x4202, nullptr, reader.ax, 0, 0).ax, 2 * kBlock)
+            << "the end seen from the other handle";
         Dos(0x3E00, nullptr, reader.ax);
 
         ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
@@ -106,8 +107,12 @@ TEST_F(HeldWritesTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
         WORD ax;  // the next call
         WORD cx, dx;
     } cases[] = {
-        {"write", 0x4000, kBlock, 0}, {"seek", 0x4201, 0, 0}, {"read", 0x3F00, 16, 0},
-        {"set time", 0x5701, 0x6000, 0x2821}, {"write of nothing", 0x4000, 0, 0}, {"close", 0x3E00, 0, 0},
+        {"write", 0x4000, kBlock, 0},
+        {"seek", 0x4201, 0, 0},
+        {"read", 0x3F00, 16, 0},
+        {"set time", 0x5701, 0x6000, 0x2821},
+        {"write of nothing", 0x4000, 0, 0},
+        {"close", 0x3E00, 0, 0},
     };
     const std::string block = Block('x');
     for (const Case& c : cases) {

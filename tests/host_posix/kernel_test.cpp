@@ -22,7 +22,8 @@ TEST_F(KernelTest, BlocksComeZeroFilled) {
         for (const unsigned size : {2068u, 132u, 2068u * 8}) {
             auto* local = static_cast<unsigned char*>(host::LocalAlloc(host::LMEM_ZEROINIT, size));
             ASSERT_NE(local, nullptr);
-            for (unsigned i = 0; i < size; ++i) ASSERT_EQ(local[i], 0) << "round " << round << ", size " << size;
+            for (unsigned i = 0; i < size; ++i)
+                ASSERT_EQ(local[i], 0) << "round " << round << ", size " << size;
             std::memset(local, 0xA5, size);
             EXPECT_EQ(host::LocalFree(local), nullptr);
         }
@@ -96,7 +97,11 @@ TEST_F(KernelTest, ProfileStringFromWinIni) {
                     "arj=\"/usr/bin/unarj\"\n"
                     "txt=/usr/bin/l\xC3\xA4ser\n");
     char buffer[262];
-    struct Case { const char* section; const char* key; const char* want; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    };
     const Case cases[] = {
         {"Extensions", "zip", "/opt/kelvor/kelvor ^.zip"},
         {"EXTENSIONS", "Arj", "/usr/bin/unarj"},

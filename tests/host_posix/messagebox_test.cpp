@@ -64,11 +64,14 @@ Shown ShowOnConsole(const std::string& input, const std::vector<Box>& boxes) {
                 host::posix::CatchInterrupts();
                 raise(SIGINT);
             }
-            answers += static_cast<char>(host::MessageBox(nullptr, box.text, "Kelvor Self-Extractor", box.style));
+            answers += static_cast<char>(
+                host::MessageBox(nullptr, box.text, "Kelvor Self-Extractor", box.style));
         }
         std::fflush(stdout);
         dup2(2, 1);  // the answers travel apart from the boxes' text
-        if (write(out[1], kAnswersMark, sizeof kAnswersMark - 1) < 0 || write(out[1], answers.data(), answers.size()) < 0) _exit(2);
+        if (write(out[1], kAnswersMark, sizeof kAnswersMark - 1) < 0 ||
+            write(out[1], answers.data(), answers.size()) < 0)
+            _exit(2);
         _exit(0);
     }
     close(in[0]);
@@ -91,14 +94,16 @@ TEST(MessageBoxConsole, AnswersByLetterOrNumber) {
                                                           {"Datei wird verwendet", host::MB_OKCANCEL},
                                                           {"Weiter?", host::MB_YESNOCANCEL},
                                                           {"Info", host::MB_OK}});
-    EXPECT_EQ(shown.answers, (std::vector<int>{host::IDNO, host::IDYES, host::IDCANCEL, host::IDCANCEL, host::IDOK}));
+    EXPECT_EQ(shown.answers,
+              (std::vector<int>{host::IDNO, host::IDYES, host::IDCANCEL, host::IDCANCEL, host::IDOK}));
 }
 
 TEST(MessageBoxConsole, DefaultButtonOnEmptyLineAndAtEndOfInput) {
-    const Shown shown = ShowOnConsole("\nx\n", {{"Abbrechen ?", kCancelQuestion},   // empty line
-                                                {"Abbrechen ?", host::MB_YESNO},   // "x" is no button: asked again, then the end
-                                                {"Abbrechen ?", kCancelQuestion},
-                                                {"Fehler", host::MB_OK | host::MB_ICONERROR}});
+    const Shown shown = ShowOnConsole(
+        "\nx\n", {{"Abbrechen ?", kCancelQuestion},  // empty line
+                  {"Abbrechen ?", host::MB_YESNO},   // "x" is no button: asked again, then the end
+                  {"Abbrechen ?", kCancelQuestion},
+                  {"Fehler", host::MB_OK | host::MB_ICONERROR}});
     EXPECT_EQ(shown.answers, (std::vector<int>{host::IDNO, host::IDYES, host::IDNO, host::IDOK}));
 }
 
@@ -106,7 +111,9 @@ TEST(MessageBoxConsole, CtrlCIsEscape) {
     // Escape is Cancel where there is one and OK alone; a Yes/No box has no
     // Escape and asks again, here answered by the line "j".
     const Shown shown = ShowOnConsole("j\n", {{"Datei wird verwendet", host::MB_OKCANCEL, true},
-                                              {"\xDC" "berschreiben?", host::MB_YESNOCANCEL, true},
+                                              {"\xDC"
+                                               "berschreiben?",
+                                               host::MB_YESNOCANCEL, true},
                                               {"Fehler", host::MB_ICONERROR, true},
                                               {"Abbrechen ?", kCancelQuestion, true}});
     EXPECT_EQ(shown.answers, (std::vector<int>{host::IDCANCEL, host::IDCANCEL, host::IDOK, host::IDYES}));
@@ -137,21 +144,27 @@ TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
     // error icon, each once, with their paths as Linux paths.
     unsetenv("KELVORSFX_DRIVE_C");
     const std::string reported = StandardErrorOf([] {
-        auto show = [](const char* text, host::UINT style) { host::MessageBox(nullptr, text, "Kelvor Self-Extractor", style); };
+        auto show = [](const char* text, host::UINT style) {
+            host::MessageBox(nullptr, text, "Kelvor Self-Extractor", style);
+        };
         show("Kelvor Self-Extractor-Dateikopf ung\xFCltig.", host::MB_ICONERROR);
         show("Unzip-Vorgang abbrechen ?", kCancelQuestion);
         show("1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
-        show("Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.", host::MB_ICONERROR);
+        show("Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.",
+             host::MB_ICONERROR);
         host::posix::ReportFailuresOnStandardError();
         host::posix::ReportFailuresOnStandardError();  // nothing new
     });
     EXPECT_EQ(reported,
               "Kelvor Self-Extractor: Kelvor Self-Extractor-Dateikopf ung\xC3\xBCltig.\n"
-              "Kelvor Self-Extractor: Fehler beim Schreiben von /TMP/X.TXT. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll.\n");
+              "Kelvor Self-Extractor: Fehler beim Schreiben von /TMP/X.TXT. M\xC3\xB6gliche Ursache: "
+              "Datentr\xC3\xA4ger voll.\n");
 }
 
 TEST(MessageBoxConsole, PrintsTitleTextAndButtonsInUtf8) {
-    const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xE4rz.txt wird \xFC" "bersprungen", host::MB_YESNO}});
+    const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xE4rz.txt wird \xFC"
+                                            "bersprungen",
+                                            host::MB_YESNO}});
     EXPECT_NE(shown.output.find("Kelvor Self-Extractor"), std::string::npos);
     EXPECT_NE(shown.output.find("Datei /TMP/märz.txt wird übersprungen"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("Ja [J]"), std::string::npos) << shown.output;

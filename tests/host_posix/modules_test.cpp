@@ -29,8 +29,10 @@ std::string LibcPath() {
 
 std::string DosForm(std::string path, bool upper) {
     for (char& c : path) {
-        if (c == '/') c = '\\';
-        else if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c == '/')
+            c = '\\';
+        else if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
     }
     return path;
 }
@@ -58,9 +60,9 @@ TEST_F(ModulesTest, RunningProgramAndMappedLibraryAreInUse) {
     const std::string viaLink = DosForm(dir_ + "/link" + exe.substr(exe.rfind('/')), false);
     const std::string targets[] = {
         DosForm(exe, false),
-        DosForm(exe, true),      // letters without regard to case
+        DosForm(exe, true),  // letters without regard to case
         "C:" + DosForm(exe, false),
-        viaLink,                 // the query is resolved, the maps name real paths
+        viaLink,  // the query is resolved, the maps name real paths
         DosForm(libc, false),
     };
     for (const std::string& target : targets) EXPECT_TRUE(InUse(target)) << target;
@@ -94,7 +96,8 @@ TEST_F(ModulesTest, LoadLibraryAndGetProcAddress) {
     HINSTANCE libm = host::LoadLibrary("libm.so.6");
     ASSERT_NE(libm, nullptr);
     // Through a generic function pointer, as the platform hands entries out.
-    auto cosine = reinterpret_cast<double (*)(double)>(reinterpret_cast<void (*)()>(host::GetProcAddress(libm, "cos")));
+    auto cosine = reinterpret_cast<double (*)(double)>(
+        reinterpret_cast<void (*)()>(host::GetProcAddress(libm, "cos")));
     ASSERT_NE(cosine, nullptr);
     EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
     EXPECT_EQ(host::GetProcAddress(libm, "Ctl3dRegister"), nullptr);

@@ -23,7 +23,7 @@ TEST_F(SeamTest, NthCallOfAServiceFailsWithTheChosenError) {
     EXPECT_TRUE(failed.carry);
     EXPECT_EQ(failed.ax, 0x1E);
     DosRegisters third = Dos(0x3F00, buffer, h, 2);
-    EXPECT_FALSE(third.carry);  // the seam fired once
+    EXPECT_FALSE(third.carry);                // the seam fired once
     EXPECT_EQ(std::string(buffer, 2), "cd");  // the failed read moved nothing
     Dos(0x3E00, nullptr, h);
 }
@@ -95,8 +95,8 @@ TEST_F(SeamTest, ArmingBeyondTheTableEndsTheProgramLoudly) {
 
 TEST_F(SeamTest, WithoutLongNamesEvery71xxAnswers7100) {
     host::seam::SetLongNames(false);
-    for (WORD ax : {WORD{0x7139}, WORD{0x713B}, WORD{0x714E}, WORD{0x7160}, WORD{0x716C}, WORD{0x71A0},
-                    WORD{0x71A1}}) {
+    for (WORD ax :
+         {WORD{0x7139}, WORD{0x713B}, WORD{0x714E}, WORD{0x7160}, WORD{0x716C}, WORD{0x71A0}, WORD{0x71A1}}) {
         DosRegisters r;
         r.ax = ax;
         host::Int21h(&r);
@@ -137,7 +137,6 @@ TEST_F(SeamTest, NthAllocationFails) {
     host::LocalFree(first);
     host::LocalFree(third);
 }
-
 
 int hookCalls;
 void Hook() { ++hookCalls; }

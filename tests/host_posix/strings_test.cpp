@@ -9,7 +9,9 @@ namespace {
 
 TEST(Wsprintf, Conversions) {
     char out[256];
-    struct Case { std::string got, want; };
+    struct Case {
+        std::string got, want;
+    };
     auto f = [&](const char* format, auto... args) {
         host::wsprintf(out, format, args...);
         return std::string(out);
@@ -19,7 +21,8 @@ TEST(Wsprintf, Conversions) {
         {f("%d Dateien", 12), "12 Dateien"},
         {f("%d", -2147483647 - 1), "-2147483648"},
         {f("%u", 4294967295u), "4294967295"},
-        {f("%08lx (sollte %08lx sein)", uint32_t{0xDEADBEEF}, uint32_t{0x1F}), "deadbeef (sollte 0000001f sein)"},
+        {f("%08lx (sollte %08lx sein)", uint32_t{0xDEADBEEF}, uint32_t{0x1F}),
+         "deadbeef (sollte 0000001f sein)"},
         {f("%lX %x", uint32_t{0xABCDEF}, 255u), "ABCDEF ff"},
         {f("%lu %ld", uint32_t{3000000000u}, int32_t{-5}), "3000000000 -5"},
         {f("[%5d][%-5d][%05d]", 42, 42, -42), "[   42][42   ][-0042]"},

@@ -34,9 +34,9 @@ void ScratchTest::TearDown() {
         EXPECT_EQ(chdir(previous_.c_str()), 0);
     }
     if (!dir_.empty()) {
-        nftw(dir_.c_str(),
-             [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
-             FTW_DEPTH | FTW_PHYS);
+        nftw(
+            dir_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
     }
 }
 

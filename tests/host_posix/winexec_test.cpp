@@ -51,17 +51,21 @@ protected:
 using Args = std::vector<std::string>;
 
 TEST_F(WinExecTest, ArgumentsSplitAsWindowsSplitsThem) {
-    struct Case { const char* arguments; Args want; };
+    struct Case {
+        const char* arguments;
+        Args want;
+    };
     const Case cases[] = {
         {"a b\t c", {"a", "b", "c"}},
         {"\"mit Blank\" x", {"mit Blank", "x"}},
         {"x\"y z\"w", {"xy zw"}},
-        {"\\\"zitiert\\\"", {"\"zitiert\""}},           // \" is a literal quote
-        {"zwei\\\\\"x y\"", {"zwei\\x y"}},             // \\" is one backslash, the quote groups
-        {"C:\\ordner\\ \"\"", {"C:\\ordner\\", ""}},    // backslashes before no quote stay
-        {"M\xE4rz", {"März"}},                           // ANSI in, UTF-8 to the program
+        {"\\\"zitiert\\\"", {"\"zitiert\""}},         // \" is a literal quote
+        {"zwei\\\\\"x y\"", {"zwei\\x y"}},           // \\" is one backslash, the quote groups
+        {"C:\\ordner\\ \"\"", {"C:\\ordner\\", ""}},  // backslashes before no quote stay
+        {"M\xE4rz", {"März"}},                        // ANSI in, UTF-8 to the program
     };
-    for (const Case& c : cases) EXPECT_EQ(Run(std::string(ARGV_DUMP) + " " + c.arguments), c.want) << c.arguments;
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(std::string(ARGV_DUMP) + " " + c.arguments), c.want) << c.arguments;
 }
 
 TEST_F(WinExecTest, ProgramForms) {
@@ -82,7 +86,10 @@ TEST_F(WinExecTest, ProgramForms) {
 
 TEST_F(WinExecTest, ProgramsThatCannotStart) {
     test::WriteFile(Path("kein-programm"), "data");
-    struct Case { std::string commandLine; host::UINT want; };
+    struct Case {
+        std::string commandLine;
+        host::UINT want;
+    };
     const Case cases[] = {
         {Path("fehlt") + " x", 2},
         {"kelvor-no-such-program", 2},
@@ -90,7 +97,8 @@ TEST_F(WinExecTest, ProgramsThatCannotStart) {
         {"", 2},
         {"   ", 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(host::WinExec(c.commandLine.c_str(), host::SW_SHOWNORMAL), c.want) << c.commandLine;
+    for (const Case& c : cases)
+        EXPECT_EQ(host::WinExec(c.commandLine.c_str(), host::SW_SHOWNORMAL), c.want) << c.commandLine;
     host::seam::FailWinExec(true);
     EXPECT_LE(host::WinExec(ARGV_DUMP, host::SW_SHOWNORMAL), 31u);
     EXPECT_TRUE(host::seam::StartedPrograms().empty());

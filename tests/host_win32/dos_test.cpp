@@ -26,13 +26,34 @@ namespace fs = std::filesystem;
 struct Call {
     host::DosRegisters r;
     explicit Call(WORD ax) { r.ax = ax; }
-    Call& Bx(WORD v) { r.bx = v; return *this; }
-    Call& Cx(WORD v) { r.cx = v; return *this; }
-    Call& Dx(WORD v) { r.dx = v; return *this; }
-    Call& Si(WORD v) { r.si = v; return *this; }
-    Call& DsDx(const void* p) { r.ds_dx = const_cast<void*>(p); return *this; }
-    Call& DsSi(const void* p) { r.ds_si = const_cast<void*>(p); return *this; }
-    Call& EsDi(void* p) { r.es_di = p; return *this; }
+    Call& Bx(WORD v) {
+        r.bx = v;
+        return *this;
+    }
+    Call& Cx(WORD v) {
+        r.cx = v;
+        return *this;
+    }
+    Call& Dx(WORD v) {
+        r.dx = v;
+        return *this;
+    }
+    Call& Si(WORD v) {
+        r.si = v;
+        return *this;
+    }
+    Call& DsDx(const void* p) {
+        r.ds_dx = const_cast<void*>(p);
+        return *this;
+    }
+    Call& DsSi(const void* p) {
+        r.ds_si = const_cast<void*>(p);
+        return *this;
+    }
+    Call& EsDi(void* p) {
+        r.es_di = p;
+        return *this;
+    }
     host::DosRegisters Run() {
         r.carry = true;  // as the callers do: a missing service leaves it set
         host::DOS3Call(&r);
@@ -267,13 +288,11 @@ TEST_F(DosTest, LongFindFillsTheFindDataRecordAndHandsOutASearchHandle) {
     Write("Ein langer Dateiname.text", std::string(70000, 'x'));
     BYTE record[host::kFindDataSize + 4];
     std::memset(record, 0xEE, sizeof record);
-    host::DosRegisters r =
-        Call(0x714E).Cx(0x0037).Si(0).DsDx("Ein langer*").EsDi(record).Run();
+    host::DosRegisters r = Call(0x714E).Cx(0x0037).Si(0).DsDx("Ein langer*").EsDi(record).Run();
     ASSERT_FALSE(r.carry);
     const WORD search = r.ax;
     EXPECT_NE(search, 0);
-    EXPECT_STREQ(reinterpret_cast<char*>(record + host::kFindDataLongName),
-                 "Ein langer Dateiname.text");
+    EXPECT_STREQ(reinterpret_cast<char*>(record + host::kFindDataLongName), "Ein langer Dateiname.text");
     const char* shortName = reinterpret_cast<char*>(record + host::kFindDataShortName);
     EXPECT_NE(std::strchr(shortName, '~'), nullptr) << shortName;
     EXPECT_LE(std::strlen(shortName), 12u);
@@ -334,8 +353,7 @@ TEST_F(DosTest, ExactNameFindsAnswerAsTheDirectorySearch) {
         EXPECT_STREQ(reinterpret_cast<char*>(again + host::kFindDataShortName),
                      reinterpret_cast<char*>(first + host::kFindDataShortName));
         if (std::strchr(name, ' ')) {  // not an 8.3 name: its short alias is kept too
-            EXPECT_NE(std::strchr(reinterpret_cast<char*>(again + host::kFindDataShortName), '~'),
-                      nullptr);
+            EXPECT_NE(std::strchr(reinterpret_cast<char*>(again + host::kFindDataShortName), '~'), nullptr);
         }
     }
 
@@ -401,7 +419,9 @@ TEST_F(DosTest, DosDateAndTimeAreLocalTime) {
 }
 
 TEST_F(DosTest, OemNamesReachTheDiskAsTheCharactersTheyStandFor) {
-    const char oemName[] = "Gr\x81\xE1" "e \x84\x94\x9A.txt";  // "Grüße äöÜ.txt" in OEM
+    const char oemName[] =
+        "Gr\x81\xE1"
+        "e \x84\x94\x9A.txt";  // "Grüße äöÜ.txt" in OEM
     host::DosRegisters r;
     const WORD h = LongOpen(oemName, 2, 0x12, &r);
     ASSERT_NE(h, 0);
@@ -548,7 +568,7 @@ TEST_F(DosTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
         const char* what;
         WORD ax, cx, dx;
     } cases[] = {
-        {"write", 0x4000, 2048, 0}, {"seek", 0x4201, 0, 0}, {"read", 0x3F00, 16, 0},
+        {"write", 0x4000, 2048, 0},           {"seek", 0x4201, 0, 0},  {"read", 0x3F00, 16, 0},
         {"set time", 0x5701, 0x6000, 0x2821}, {"close", 0x3E00, 0, 0},
     };
     const std::string block(2048, 'x');
@@ -569,8 +589,10 @@ TEST_F(DosTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
         r = Call(c.ax).Bx(h).Cx(c.cx).Dx(c.dx).DsDx(c.ax == 0x4000 ? block.data() : buffer).Run();
         EXPECT_TRUE(r.carry);
         EXPECT_EQ(r.ax, host::kDosDiskFull);
-        if (c.ax != 0x3E00) Close(h);  // reported once: the close succeeds
-        else EXPECT_TRUE(Call(0x3E00).Bx(h).Run().carry) << "the failed close closed the handle";
+        if (c.ax != 0x3E00)
+            Close(h);  // reported once: the close succeeds
+        else
+            EXPECT_TRUE(Call(0x3E00).Bx(h).Run().carry) << "the failed close closed the handle";
         EXPECT_EQ(Slurp(root_ / "full.bin"), block.substr(0, 100));
     }
 }

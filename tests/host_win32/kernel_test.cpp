@@ -167,7 +167,7 @@ TEST_F(KernelTest, ShiftKeySeam) {
 }
 
 TEST_F(KernelTest, OemAndAnsiConvertTheGermanLettersBothWays) {
-    const char oem[] = "\x84\x94\x81\x8E\x99\x9A\xE1 A-z";   // ä ö ü Ä Ö Ü ß
+    const char oem[] = "\x84\x94\x81\x8E\x99\x9A\xE1 A-z";  // ä ö ü Ä Ö Ü ß
     const char ansi[] = "\xE4\xF6\xFC\xC4\xD6\xDC\xDF A-z";
     char buffer[32];
     host::OemToAnsi(oem, buffer);
@@ -187,13 +187,48 @@ TEST_F(KernelTest, WsprintfAsTheCrossCompilerBuildsIt) {
         const char* expected;
         std::string produced;
     } cases[] = {
-        {"Dekomprimiere a.txt", [] { char b[64]; host::wsprintf(b, "Dekomprimiere %s", "a.txt"); return std::string(b); }()},
-        {"12 Dateien", [] { char b[64]; host::wsprintf(b, "%d Dateien", 12); return std::string(b); }()},
-        {"-5|4294967295", [] { char b[64]; host::wsprintf(b, "%d|%lu", -5, 0xFFFFFFFFul); return std::string(b); }()},
-        {"0000beef|DEADBEEF", [] { char b[64]; host::wsprintf(b, "%08lx|%lX", 0xBEEFul, 0xDEADBEEFul); return std::string(b); }()},
-        {"[  ab][ab  ]", [] { char b[64]; host::wsprintf(b, "[%4s][%-4s]", "ab", "ab"); return std::string(b); }()},
-        {"%c=x", [] { char b[64]; host::wsprintf(b, "%%c=%c", 'x'); return std::string(b); }()},
-        {"-2147483648", [] { char b[64]; host::wsprintf(b, "%ld", -2147483647L - 1); return std::string(b); }()},
+        {"Dekomprimiere a.txt",
+         [] {
+             char b[64];
+             host::wsprintf(b, "Dekomprimiere %s", "a.txt");
+             return std::string(b);
+         }()},
+        {"12 Dateien",
+         [] {
+             char b[64];
+             host::wsprintf(b, "%d Dateien", 12);
+             return std::string(b);
+         }()},
+        {"-5|4294967295",
+         [] {
+             char b[64];
+             host::wsprintf(b, "%d|%lu", -5, 0xFFFFFFFFul);
+             return std::string(b);
+         }()},
+        {"0000beef|DEADBEEF",
+         [] {
+             char b[64];
+             host::wsprintf(b, "%08lx|%lX", 0xBEEFul, 0xDEADBEEFul);
+             return std::string(b);
+         }()},
+        {"[  ab][ab  ]",
+         [] {
+             char b[64];
+             host::wsprintf(b, "[%4s][%-4s]", "ab", "ab");
+             return std::string(b);
+         }()},
+        {"%c=x",
+         [] {
+             char b[64];
+             host::wsprintf(b, "%%c=%c", 'x');
+             return std::string(b);
+         }()},
+        {"-2147483648",
+         [] {
+             char b[64];
+             host::wsprintf(b, "%ld", -2147483647L - 1);
+             return std::string(b);
+         }()},
     };
     for (const Case& c : cases) EXPECT_EQ(c.produced, c.expected);
 

@@ -27,13 +27,30 @@ constexpr host::WPARAM kNotification = 0x0300;  // EN_CHANGE, in the high word u
 struct TemplateBytes {
     std::vector<host::BYTE> bytes;
     void Byte(int b) { bytes.push_back(static_cast<host::BYTE>(b)); }
-    void Word(int w) { Byte(w & 0xFF); Byte((w >> 8) & 0xFF); }
-    void Dword(host::DWORD d) { Word(d & 0xFFFF); Word(d >> 16); }
-    void String(const char* s) { do Byte(*s); while (*s++); }
+    void Word(int w) {
+        Byte(w & 0xFF);
+        Byte((w >> 8) & 0xFF);
+    }
+    void Dword(host::DWORD d) {
+        Word(d & 0xFFFF);
+        Word(d >> 16);
+    }
+    void String(const char* s) {
+        do Byte(*s);
+        while (*s++);
+    }
     void Control(int x, int y, int cx, int cy, int id, host::DWORD style, int atom, const char* cls,
                  const char* text) {
-        Word(x); Word(y); Word(cx); Word(cy); Word(id); Dword(style);
-        if (atom) Byte(atom); else String(cls);
+        Word(x);
+        Word(y);
+        Word(cx);
+        Word(cy);
+        Word(id);
+        Dword(style);
+        if (atom)
+            Byte(atom);
+        else
+            String(cls);
         String(text);
         Byte(0);  // no extra bytes
     }
@@ -43,12 +60,20 @@ TemplateBytes ProbeDialog() {
     TemplateBytes t;
     t.Dword(0x80C00040);  // WS_POPUP | WS_CAPTION | DS_SETFONT, not visible
     t.Byte(3);
-    t.Word(10); t.Word(10); t.Word(200); t.Word(80);
-    t.Byte(0); t.Byte(0);        // no menu, default class
-    t.String("Pr\xFC" "fung");   // "Prüfung" in ANSI
+    t.Word(10);
+    t.Word(10);
+    t.Word(200);
+    t.Word(80);
+    t.Byte(0);
+    t.Byte(0);  // no menu, default class
+    t.String(
+        "Pr\xFC"
+        "fung");  // "Prüfung" in ANSI
     t.Word(8);
     t.String("MS Sans Serif");
-    t.Control(5, 5, 60, 14, host::IDOK, 0x50010000, 0x80, nullptr, "&\xDC" "bernehmen");
+    t.Control(5, 5, 60, 14, host::IDOK, 0x50010000, 0x80, nullptr,
+              "&\xDC"
+              "bernehmen");
     t.Control(5, 25, 100, 12, kEditId, 0x50810080, 0x81, nullptr, "C:\\Ziel");
     t.Control(5, 45, 150, 12, kProbeId, 0x50000000, 0, "kvprobe", "");  // registered as "KvProbe"
     return t;
@@ -70,68 +95,66 @@ struct Seen {
     host::DWORD extent = 0, extentDouble = 0;
 } seen;
 
-host::LRESULT ProbeProc(host::HWND window, host::UINT message, host::WPARAM wParam,
-                        host::LPARAM lParam) {
+host::LRESULT ProbeProc(host::HWND window, host::UINT message, host::WPARAM wParam, host::LPARAM lParam) {
     switch (message) {
-    case host::WM_CREATE:
-        ++seen.probeCreated;
-        return 0;
-    case kProbeSet:
-        host::SetWindowWord(window, 2, static_cast<host::WORD>(wParam));
-        return 0;
-    case kProbeGet:
-        return host::GetWindowWord(window, 2);
-    default:
-        return host::DefWindowProc(window, message, wParam, lParam);
+        case host::WM_CREATE:
+            ++seen.probeCreated;
+            return 0;
+        case kProbeSet:
+            host::SetWindowWord(window, 2, static_cast<host::WORD>(wParam));
+            return 0;
+        case kProbeGet:
+            return host::GetWindowWord(window, 2);
+        default:
+            return host::DefWindowProc(window, message, wParam, lParam);
     }
 }
 
-host::BOOL ProbeDialogProc(host::HWND dialog, host::UINT message, host::WPARAM wParam,
-                           host::LPARAM lParam) {
+host::BOOL ProbeDialogProc(host::HWND dialog, host::UINT message, host::WPARAM wParam, host::LPARAM lParam) {
     char text[64];
     switch (message) {
-    case host::WM_INITDIALOG: {
-        seen.initLParam = lParam;
-        host::SendMessage(dialog, WM_GETTEXT, sizeof text, reinterpret_cast<host::LPARAM>(text));
-        seen.caption = text;
-        host::GetDlgItemText(dialog, host::IDOK, text, sizeof text);
-        seen.buttonText = text;
-        host::GetDlgItemText(dialog, kEditId, text, sizeof text);
-        seen.editText = text;
-        host::HWND probe = host::GetDlgItem(dialog, kProbeId);
-        host::SendMessage(probe, kProbeSet, 77, 0);
-        seen.probeRoundTrip = host::SendMessage(probe, kProbeGet, 0, 0);
-        seen.dialog = dialog;
-        seen.probe = probe;
-        seen.probeAgain = host::GetDlgItem(dialog, kProbeId);  // the kept control
-        seen.probeThroughDialog = host::SendDlgItemMessage(dialog, kProbeId, kProbeGet, 0, 0);
-        seen.popupIsDialog = host::GetLastActivePopup(dialog) == dialog;
+        case host::WM_INITDIALOG: {
+            seen.initLParam = lParam;
+            host::SendMessage(dialog, WM_GETTEXT, sizeof text, reinterpret_cast<host::LPARAM>(text));
+            seen.caption = text;
+            host::GetDlgItemText(dialog, host::IDOK, text, sizeof text);
+            seen.buttonText = text;
+            host::GetDlgItemText(dialog, kEditId, text, sizeof text);
+            seen.editText = text;
+            host::HWND probe = host::GetDlgItem(dialog, kProbeId);
+            host::SendMessage(probe, kProbeSet, 77, 0);
+            seen.probeRoundTrip = host::SendMessage(probe, kProbeGet, 0, 0);
+            seen.dialog = dialog;
+            seen.probe = probe;
+            seen.probeAgain = host::GetDlgItem(dialog, kProbeId);  // the kept control
+            seen.probeThroughDialog = host::SendDlgItemMessage(dialog, kProbeId, kProbeGet, 0, 0);
+            seen.popupIsDialog = host::GetLastActivePopup(dialog) == dialog;
 
-        host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-        seen.extent = host::GetTextExtent(dc, "X", 1);
-        seen.extentDouble = host::GetTextExtent(dc, "XX", 2);
-        host::DeleteDC(dc);
+            host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+            seen.extent = host::GetTextExtent(dc, "X", 1);
+            seen.extentDouble = host::GetTextExtent(dc, "XX", 2);
+            host::DeleteDC(dc);
 
-        seen.setTimerResult = host::SetTimer(dialog, 69, 500, nullptr);
-        host::seam::AdvanceClock(499);  // not yet due
-        // A notification as Win32 sends it: the code in the high word.
-        host::PostMessage(dialog, host::WM_COMMAND, (kNotification << 16) | kEditId, 0);
-        return host::TRUE;
-    }
-    case host::WM_COMMAND:
-        seen.commands.push_back(wParam);
-        if (wParam == static_cast<host::WPARAM>(kEditId)) host::seam::AdvanceClock(1);  // now due
-        if (wParam == static_cast<host::WPARAM>(host::IDOK)) host::EndDialog(dialog, 42);
-        return host::FALSE;
-    case host::WM_TIMER:
-        ++seen.timerTicks;
-        seen.timerId = static_cast<host::UINT>(wParam);
-        host::KillTimer(dialog, 69);
-        host::seam::AdvanceClock(5000);  // a killed timer ticks no more
-        host::seam::InjectMessage(dialog, host::WM_COMMAND, host::IDOK, 0);
-        return host::FALSE;
-    default:
-        return host::FALSE;
+            seen.setTimerResult = host::SetTimer(dialog, 69, 500, nullptr);
+            host::seam::AdvanceClock(499);  // not yet due
+            // A notification as Win32 sends it: the code in the high word.
+            host::PostMessage(dialog, host::WM_COMMAND, (kNotification << 16) | kEditId, 0);
+            return host::TRUE;
+        }
+        case host::WM_COMMAND:
+            seen.commands.push_back(wParam);
+            if (wParam == static_cast<host::WPARAM>(kEditId)) host::seam::AdvanceClock(1);  // now due
+            if (wParam == static_cast<host::WPARAM>(host::IDOK)) host::EndDialog(dialog, 42);
+            return host::FALSE;
+        case host::WM_TIMER:
+            ++seen.timerTicks;
+            seen.timerId = static_cast<host::UINT>(wParam);
+            host::KillTimer(dialog, 69);
+            host::seam::AdvanceClock(5000);  // a killed timer ticks no more
+            host::seam::InjectMessage(dialog, host::WM_COMMAND, host::IDOK, 0);
+            return host::FALSE;
+        default:
+            return host::FALSE;
     }
 }
 
@@ -163,8 +186,13 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
 
     EXPECT_EQ(result, 42) << "EndDialog's value comes back";
     EXPECT_EQ(seen.initLParam, 0) << "WM_INITDIALOG's lParam is 0, as under Windows 3.x";
-    EXPECT_EQ(seen.caption, "Pr\xFC" "fung") << "ANSI text survives the trip through UTF-16";
-    EXPECT_EQ(seen.buttonText, "&\xDC" "bernehmen");
+    EXPECT_EQ(seen.caption,
+              "Pr\xFC"
+              "fung")
+        << "ANSI text survives the trip through UTF-16";
+    EXPECT_EQ(seen.buttonText,
+              "&\xDC"
+              "bernehmen");
     EXPECT_EQ(seen.editText, "C:\\Ziel");
     EXPECT_EQ(seen.probeCreated, 1) << "the class named in another case was found";
     EXPECT_EQ(seen.probeRoundTrip, 77) << "window extra bytes through our window procedure";
@@ -179,8 +207,7 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
     EXPECT_EQ(seen.timerTicks, 1);
     EXPECT_EQ(seen.timerId, 69u);
     ASSERT_EQ(seen.commands.size(), 2u);
-    EXPECT_EQ(seen.commands[0], static_cast<host::WPARAM>(kEditId))
-        << "the notification code is cut off";
+    EXPECT_EQ(seen.commands[0], static_cast<host::WPARAM>(kEditId)) << "the notification code is cut off";
     EXPECT_EQ(seen.commands[1], static_cast<host::WPARAM>(host::IDOK));
 
     const int width = seen.extent & 0xFFFF, height = seen.extent >> 16;
@@ -207,8 +234,9 @@ TEST_F(UserTest, SetTimerSeamFailsAndScriptedBoxesAreRecorded) {
 
     host::seam::PushMessageBoxAnswer(host::IDYES);
     host::seam::PushMessageBoxAnswer(host::IDNO);
-    EXPECT_EQ(host::MessageBox(nullptr, "Weiter?", "Kelvor Self-Extractor",
-                               host::MB_YESNO | host::MB_ICONQUESTION), host::IDYES);
+    EXPECT_EQ(
+        host::MessageBox(nullptr, "Weiter?", "Kelvor Self-Extractor", host::MB_YESNO | host::MB_ICONQUESTION),
+        host::IDYES);
     EXPECT_EQ(host::MessageBox(nullptr, "Noch einmal?", "T", host::MB_YESNO), host::IDNO);
     const auto& boxes = host::seam::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);

@@ -106,7 +106,8 @@ std::vector<Case> Cases() {
         FixedLiteral(w, 'a');
         FixedMatch(w, 258, 1);
         FixedEnd(w);
-        cases.push_back({"literal and length 258 at distance 1", Bytes(w), 0, std::vector<uint8_t>(259, 'a'), {259}});
+        cases.push_back(
+            {"literal and length 258 at distance 1", Bytes(w), 0, std::vector<uint8_t>(259, 'a'), {259}});
     }
     {
         BitWriter w;
@@ -114,7 +115,10 @@ std::vector<Case> Cases() {
         SmallDynamicA(w);
         SmallDynamicMatch258(w);
         SmallDynamicEnd(w);
-        cases.push_back({"dynamic: literal and length 258 at distance 1", Bytes(w), 0, std::vector<uint8_t>(259, 'a'),
+        cases.push_back({"dynamic: literal and length 258 at distance 1",
+                         Bytes(w),
+                         0,
+                         std::vector<uint8_t>(259, 'a'),
                          {259}});
     }
     {
@@ -256,8 +260,7 @@ TEST(Inflate, WindowIsFlushedWhenFullAndOnceAtTheEnd) {
         size_t size;
         std::vector<uint16_t> counts;
     };
-    const FlushCase cases[] = {
-        {32768, {32768, 0}}, {32769, {32768, 1}}, {70000, {32768, 32768, 4464}}};
+    const FlushCase cases[] = {{32768, {32768, 0}}, {32769, {32768, 1}}, {70000, {32768, 32768, 4464}}};
     for (const FlushCase& c : cases) {
         std::vector<uint8_t> data(c.size);
         for (size_t i = 0; i < c.size; i++) data[i] = uint8_t(i * 7 + i / 251);
@@ -316,8 +319,10 @@ TEST(Inflate, CopiesFromJustAheadOfTheTargetGiveTheBytesOfAByteWiseCopy) {
         for (int length : {9, 16, 17, 20, 31, 32, 33, 100, 258}) {
             SCOPED_TRACE(testing::Message() << ahead << " bytes ahead, length " << length);
             BitWriter w;
-            StoredBlock(w, false, 32768, uint16_t(~32768u), std::vector<uint8_t>(prefix.begin(), prefix.begin() + 32768));
-            StoredBlock(w, false, 100, uint16_t(~100u), std::vector<uint8_t>(prefix.begin() + 32768, prefix.end()));
+            StoredBlock(w, false, 32768, uint16_t(~32768u),
+                        std::vector<uint8_t>(prefix.begin(), prefix.begin() + 32768));
+            StoredBlock(w, false, 100, uint16_t(~100u),
+                        std::vector<uint8_t>(prefix.begin() + 32768, prefix.end()));
             FixedHeader(w, true);
             FixedMatch(w, length, 32768 - ahead);
             FixedEnd(w);
@@ -512,7 +517,8 @@ TEST(Inflate, BlocksBuildTheirTablesInTheSpecifiedSizes) {
     std::vector<uint32_t> codes = CanonicalCodes(std::vector<int>(all.begin(), all.begin() + 286));
     w.Code(codes[256], all[256]);
     std::vector<unsigned> dynamic = cellsOf(Bytes(w));
-    EXPECT_EQ(dynamic, (std::vector<unsigned>{33, 513, 65}));  // code-length root lowered to its longest: 5 bits
+    EXPECT_EQ(dynamic,
+              (std::vector<unsigned>{33, 513, 65}));  // code-length root lowered to its longest: 5 bits
 }
 
 // Decodes the fed stream under the doubles' unwind point; true when it

@@ -46,7 +46,8 @@ std::vector<uint8_t> LibdeflateCompress(const std::vector<uint8_t>& data, int le
 std::vector<uint8_t> Sample(size_t size, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> data;
-    static const char* words[] = {"Verzeichnis ", "Datei ", "entpacken ", "the ", "window ", "\n", "int16_t ", "{ ", "} "};
+    static const char* words[] = {"Verzeichnis ", "Datei ",   "entpacken ", "the ", "window ",
+                                  "\n",           "int16_t ", "{ ",         "} "};
     while (data.size() < size) {
         switch (rng() % 4) {
             case 0:
@@ -104,7 +105,8 @@ TEST(RoundTrip, ZlibEveryLevelAndStrategy) {
         std::vector<uint8_t> data = Sample(size, seed++);
         for (int strategy : strategies)
             for (int level = 0; level <= 9; level++) {
-                SCOPED_TRACE(testing::Message() << "size " << size << " level " << level << " strategy " << strategy);
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << " level " << level << " strategy " << strategy);
                 ExpectDecodes(ZlibDeflate(data, level, strategy), data);
             }
     }
@@ -152,8 +154,8 @@ struct HandCodedStream {
 
 // `literalLengths` (286 entries, end of block among them) and
 // `distanceLengths` (30) give the codes; `steps` symbols are drawn from them.
-HandCodedStream MakeHandCodedStream(const std::vector<int>& literalLengths, const std::vector<int>& distanceLengths,
-                                    unsigned seed, int steps) {
+HandCodedStream MakeHandCodedStream(const std::vector<int>& literalLengths,
+                                    const std::vector<int>& distanceLengths, unsigned seed, int steps) {
     using streams::kDistanceBase;
     using streams::kLengthBase;
     using streams::kLengthExtra;
@@ -200,7 +202,8 @@ HandCodedStream MakeHandCodedStream(const std::vector<int>& literalLengths, cons
 // literal/length codes of 12..15 bits and distance codes of 9..15 bits, with
 // extra bits behind long codes.
 HandCodedStream MakeLongCodeStream(unsigned seed, int steps) {
-    const int literalSymbols[16] = {'e', 257, 't', 265, 256, 'a', 284, 0, 285, 'z', 270, 255, 280, 'q', 260, 281};
+    const int literalSymbols[16] = {'e', 257, 't', 265, 256, 'a', 284, 0,
+                                    285, 'z', 270, 255, 280, 'q', 260, 281};
     const int distanceSymbols[16] = {0, 29, 4, 13, 1, 20, 27, 3, 10, 28, 2, 17, 5, 24, 9, 19};
     std::vector<int> literalLengths(286, 0), distanceLengths(30, 0);
     for (int i = 0; i < 16; i++) {
@@ -231,7 +234,8 @@ std::vector<int> RandomCode(std::mt19937& rng, int symbols, int count, int mustH
         const unsigned spread = 1 + rng() % 1000;
         for (int s : chosen) nodes.push_back({std::exp(double(rng() % spread) / 100.0), {s}});
         while (nodes.size() > 1) {
-            std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::sort(nodes.begin(), nodes.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
             auto a = nodes.back();
             nodes.pop_back();
             auto& b = nodes.back();
@@ -262,7 +266,8 @@ TEST(RoundTrip, RandomCodesOfEveryShape) {
         int distances = 1 + int(rng() % 30u);
         std::vector<int> literalLengths = RandomCode(rng, 286, literals, 256);
         std::vector<int> distanceLengths = RandomCode(rng, 30, distances, int(rng() % 30u));
-        SCOPED_TRACE(testing::Message() << "round " << round << " literals " << literals << " distances " << distances);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << " literals " << literals << " distances " << distances);
         HandCodedStream s = MakeHandCodedStream(literalLengths, distanceLengths, unsigned(round), 12000);
         Decoded careful = Decode(s.stream, 1);
         ASSERT_EQ(careful.result, 0);
@@ -299,8 +304,8 @@ TEST(RoundTrip, DamagedLongCodeStreamsDecodeAlikeWithAndWithoutReadAhead) {
 TEST(RoundTrip, DamagedStreamsDecodeAlikeWithAndWithoutReadAhead) {
     std::mt19937 rng(11);
     std::vector<uint8_t> data = Sample(90000, 5);
-    const std::vector<uint8_t> streams[] = {ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY), ZlibDeflate(data, 9, Z_FIXED),
-                                            LibdeflateCompress(data, 12)};
+    const std::vector<uint8_t> streams[] = {ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY),
+                                            ZlibDeflate(data, 9, Z_FIXED), LibdeflateCompress(data, 12)};
     for (const auto& stream : streams) {
         for (int round = 0; round < 150; round++) {
             std::vector<uint8_t> damaged = stream;

@@ -12,7 +12,7 @@
 namespace {
 
 std::vector<uint8_t> input;
-size_t handedOut;  // bytes of `input` given to the decoder's blocks so far
+size_t handedOut;    // bytes of `input` given to the decoder's blocks so far
 uint8_t* blockCopy;  // the input block the decoder reads
 uint16_t block = 2048;
 int refills;

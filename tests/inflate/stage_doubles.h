@@ -14,7 +14,9 @@ namespace doubles {
 struct Flush {
     uint16_t count;
     size_t inputTaken;
-    bool operator==(const Flush& other) const { return count == other.count && inputTaken == other.inputTaken; }
+    bool operator==(const Flush& other) const {
+        return count == other.count && inputTaken == other.inputTaken;
+    }
 };
 
 // Sets the input to `data`, handed out in blocks of `blockSize` bytes as
@@ -23,8 +25,8 @@ struct Flush {
 void Feed(const std::vector<uint8_t>& data, uint16_t blockSize = 2048);
 void ClearWindow();
 
-size_t InputTaken();               // bytes the decoder has taken so far
-int RefillCalls();                 // RefillInput calls, end-of-data answers included
+size_t InputTaken();  // bytes the decoder has taken so far
+int RefillCalls();    // RefillInput calls, end-of-data answers included
 const std::vector<uint8_t>& Output();
 const std::vector<Flush>& Flushes();
 

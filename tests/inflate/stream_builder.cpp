@@ -4,9 +4,11 @@ namespace streams {
 
 const int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,    33,   49,   65,   97,   129,
-                               193,  257,  385,  513,  769,  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
 void BitWriter::Bits(uint32_t value, int count) {
     for (int i = 0; i < count; i++) {
@@ -58,10 +60,14 @@ void FixedHeader(BitWriter& out, bool last) {
 }
 
 void FixedSymbol(BitWriter& out, int symbol) {
-    if (symbol < 144) out.Code(0x30 + symbol, 8);
-    else if (symbol < 256) out.Code(0x190 + symbol - 144, 9);
-    else if (symbol < 280) out.Code(symbol - 256, 7);
-    else out.Code(0xC0 + symbol - 280, 8);
+    if (symbol < 144)
+        out.Code(0x30 + symbol, 8);
+    else if (symbol < 256)
+        out.Code(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        out.Code(symbol - 256, 7);
+    else
+        out.Code(0xC0 + symbol - 280, 8);
 }
 
 void FixedLiteral(BitWriter& out, uint8_t byte) { FixedSymbol(out, byte); }

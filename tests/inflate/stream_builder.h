@@ -47,8 +47,8 @@ void FixedEnd(BitWriter& out);
 
 // One code-length symbol of a dynamic header, with its repeat field.
 struct LengthSymbol {
-    int symbol;      // 0..18
-    int extra = 0;   // value of the 2, 3 or 7 extra bits of 16, 17, 18
+    int symbol;     // 0..18
+    int extra = 0;  // value of the 2, 3 or 7 extra bits of 16, 17, 18
 };
 
 // A dynamic block header. The code-length code gives every symbol a code

@@ -27,7 +27,8 @@ Built Build(const std::vector<uint16_t>& lengths, uint16_t simple, int16_t reque
     Built b{};
     b.table = reinterpret_cast<DecodeEntry*>(1);  // must stay untouched when nothing is built
     b.bits = requested;
-    b.result = BuildDecodeTable(lengths.data(), uint16_t(lengths.size()), simple, bases, extras, &b.table, &b.bits);
+    b.result = BuildDecodeTable(lengths.data(), uint16_t(lengths.size()), simple, bases, extras, &b.table,
+                                &b.bits);
     b.blocks = doubles::BlocksAllocated();
     for (unsigned bytes : doubles::AllocationSizes()) b.cells.push_back(bytes / sizeof(DecodeEntry));
     return b;
@@ -158,9 +159,9 @@ TEST_F(Tables, RootIsRaisedToTheShortestCode) {
     FreeDecodeTables(b.table);
 }
 
-const uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+const uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
                                   35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-const uint16_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+const uint16_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,  2, 2,
                                    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
 
 TEST_F(Tables, FixedLiteralCodeTakes105Blocks) {

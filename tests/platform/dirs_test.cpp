@@ -37,8 +37,7 @@ std::string LongNamesLabel(const ::testing::TestParamInfo<bool>& info) {
 }
 
 std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -122,8 +121,7 @@ TEST_P(DirectoryServices, ChangeFolderAndSelectDrive) {
     std::string full = std::filesystem::absolute(Native("target")).string();
     for (char& c : full)
         if (c == '/') c = '\\';
-    if (full.size() < 2 || full[1] != ':')
-        full = "C:" + full;
+    if (full.size() < 2 || full[1] != ':') full = "C:" + full;
     full[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(full[0])));
     ResetSeams();
     EXPECT_EQ(0, SelectDriveAndFolder(full.c_str()));
@@ -239,19 +237,22 @@ TEST_F(DirectoryFailures, SetTimeStampsDateAndTime) {
     // different amounts, so that exchanged registers show); the long-name find
     // gives the last write time as a 64-bit count of 100 ns units.
     const uint16_t date = ((1995 - 1980) << 9) | (3 << 5) | 14;  // 14 March 1995
-    const uint16_t time = (10 << 11) | (20 << 5) | (30 / 2);    // 10:20:30
+    const uint16_t time = (10 << 11) | (20 << 5) | (30 / 2);     // 10:20:30
     const char* names[] = {"first.bin", "second.bin"};
     for (int i = 0; i < 2; ++i) {
-        int16_t handle = FileOpen(At(names[i]).c_str(), OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary);
+        int16_t handle = FileOpen(At(names[i]).c_str(),
+                                  OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary);
         ASSERT_GT(handle, 0);
-        EXPECT_EQ(0, FileSetTime(handle, static_cast<uint16_t>(date + i), static_cast<uint16_t>(time + i * (1 << 5))));
+        EXPECT_EQ(0, FileSetTime(handle, static_cast<uint16_t>(date + i),
+                                 static_cast<uint16_t>(time + i * (1 << 5))));
         FileClose(handle);
     }
     uint64_t stamps[2];
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(0, PathExists(At(names[i]).c_str()));
         constexpr int kLastWrite = 20;
-        stamps[i] = Dword(FindData + kLastWrite) | (static_cast<uint64_t>(Dword(FindData + kLastWrite + 4)) << 32);
+        stamps[i] = Dword(FindData + kLastWrite) |
+                    (static_cast<uint64_t>(Dword(FindData + kLastWrite + 4)) << 32);
     }
     EXPECT_EQ(uint64_t{86400 + 60} * 10000000u, stamps[1] - stamps[0]);
 }

@@ -37,7 +37,7 @@ std::string LongNamesLabel(const ::testing::TestParamInfo<bool>& info) {
 
 TEST_P(FileLayer, RefusedFlagsFailWithoutCallingDos) {
     const uint16_t refused[] = {
-        0x0003,                        // access value 3
+        0x0003,  // access value 3
         OpenReadWrite | OpenAppend,
         OpenReadWrite | OpenExclusive,
         OpenReadWrite | OpenText,
@@ -70,20 +70,20 @@ TEST_P(FileLayer, MissingFileOrFolderIsNoEntry) {
 
 TEST_P(FileLayer, CreatedFileReadsBackAndReportsItsEnd) {
     std::string data(5000, '\0');
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(i * 7 + 3);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + 3);
 
     int16_t handle = FileOpen(At("new.bin").c_str(), kExtractFlags);
     ASSERT_GT(handle, 0);
     EXPECT_EQ(2048, FileWrite(handle, data.data(), 2048));
-    EXPECT_EQ(static_cast<int32_t>(data.size() - 2048), FileWrite(handle, data.data() + 2048, data.size() - 2048));
+    EXPECT_EQ(static_cast<int32_t>(data.size() - 2048),
+              FileWrite(handle, data.data() + 2048, data.size() - 2048));
     EXPECT_EQ(0u, FileSeek(handle, 0, 0));
 
     std::vector<char> back(6000);
     EXPECT_EQ(4000, FileRead(handle, back.data(), 4000));
     EXPECT_EQ(1000, FileRead(handle, back.data() + 4000, 2000));  // near the end: fewer, no error
     EXPECT_EQ(0, LastDosError);
-    EXPECT_EQ(0, FileRead(handle, back.data(), 100));             // at the end: 0
+    EXPECT_EQ(0, FileRead(handle, back.data(), 100));  // at the end: 0
     EXPECT_EQ(0, std::memcmp(back.data(), data.data(), data.size()));
 
     EXPECT_EQ(4990u, FileSeek(handle, -10, 2));
@@ -106,8 +106,8 @@ TEST_P(FileLayer, ExtractOpenEmptiesAnExistingFile) {
     // One call for the long-name open; the fallback creates, then cuts the
     // file at 0 with a seek and a write of 0 bytes.
     std::vector<WORD> expected = longNames()
-        ? std::vector<WORD>{0x716C, 0x4000, 0x3E00}
-        : std::vector<WORD>{0x716C, 0x3C00, 0x4200, 0x4000, 0x4000, 0x3E00};
+                                     ? std::vector<WORD>{0x716C, 0x4000, 0x3E00}
+                                     : std::vector<WORD>{0x716C, 0x3C00, 0x4200, 0x4000, 0x4000, 0x3E00};
     EXPECT_EQ(expected, DosCalls());
 }
 
@@ -163,8 +163,10 @@ TEST_F(FileFailures, TransferFailuresAreBadHandle) {
     struct Case {
         DWORD service;
         WORD dosError;
-    } cases[] = {{0x3F, host::kDosAccessDenied}, {0x40, host::kDosInvalidHandle},
-                 {0x42, host::kDosInvalidHandle}, {0x3E, host::kDosInvalidHandle}};
+    } cases[] = {{0x3F, host::kDosAccessDenied},
+                 {0x40, host::kDosInvalidHandle},
+                 {0x42, host::kDosInvalidHandle},
+                 {0x3E, host::kDosInvalidHandle}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.service);
         host::seam::Reset();
@@ -174,10 +176,18 @@ TEST_F(FileFailures, TransferFailuresAreBadHandle) {
         char buffer[10] = {};
         int32_t result = 0;
         switch (c.service) {
-        case 0x3F: result = FileRead(handle, buffer, 10); break;
-        case 0x40: result = FileWrite(handle, buffer, 10); break;
-        case 0x42: result = static_cast<int32_t>(FileSeek(handle, 5, 0)); break;
-        case 0x3E: result = FileClose(handle); break;
+            case 0x3F:
+                result = FileRead(handle, buffer, 10);
+                break;
+            case 0x40:
+                result = FileWrite(handle, buffer, 10);
+                break;
+            case 0x42:
+                result = static_cast<int32_t>(FileSeek(handle, 5, 0));
+                break;
+            case 0x3E:
+                result = FileClose(handle);
+                break;
         }
         EXPECT_EQ(-1, result);
         EXPECT_EQ(9, ErrorNumber);

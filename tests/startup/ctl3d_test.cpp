@@ -18,9 +18,9 @@ typedef int(HOSTAPI* CallCounter)();
 // Register, subclass and unregister calls so far, as "r s u".
 int Ctl3dCalls() {
     HINSTANCE library = LoadLibrary("CTL3DV2.DLL");
-    if (library == nullptr)
-        return -1;
-    return reinterpret_cast<CallCounter>(reinterpret_cast<void (*)()>(GetProcAddress(library, "FakeCtl3dCalls")))();
+    if (library == nullptr) return -1;
+    return reinterpret_cast<CallCounter>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "FakeCtl3dCalls")))();
 }
 
 class Controls3d : public StartupTest {};

@@ -15,16 +15,16 @@ using namespace host;
 namespace doubles {
 
 const char kLongNameQuestion[] = "Lange Dateinamen fehlen. Trotzdem fortfahren?";
-const char kDamagedZip[] = "ZIP ist besch\xE4" "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert";
+const char kDamagedZip[] =
+    "ZIP ist besch\xE4"
+    "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert";
 
 Record& Calls() {
     static Record record;
     return record;
 }
 
-void ResetCalls() {
-    Calls() = Record();
-}
+void ResetCalls() { Calls() = Record(); }
 
 }  // namespace doubles
 
@@ -33,11 +33,10 @@ namespace {
 // A Windows 3.x template with no controls (DS_SETFONT, 8 point "Helv"),
 // padded to the size the driver copies.
 unsigned char dialogTemplate[kDialogTemplateSize] = {
-    0x40, 0x00, 0xC0, 0x80,  // WS_POPUP | WS_CAPTION | DS_SETFONT
-    0,                       // no controls
-    10, 0, 10, 0, 100, 0, 50, 0,
-    0, 0, 0,                 // menu, class, caption
-    8, 0, 'H', 'e', 'l', 'v', 0,
+    0x40, 0x00, 0xC0, 0x80,                            // WS_POPUP | WS_CAPTION | DS_SETFONT
+    0,                                                 // no controls
+    10,   0,    10,   0,    100, 0,   50, 0, 0, 0, 0,  // menu, class, caption
+    8,    0,    'H',  'e',  'l', 'v', 0,
 };
 
 char entryTexts[kCatalogueEntries][64];
@@ -53,18 +52,18 @@ bool CatalogueReady() { return doubles::Calls().catalogueExpansions > 0; }
 
 char* CatalogueText(int entry) {
     switch (entry) {
-    case MsgAutoKeyword:
-        // Before the expansion the block holds nothing that could match.
-        return const_cast<char*>(CatalogueReady() ? "AUTO" : "(not expanded)");
-    case MsgNoLongNames:
-        return const_cast<char*>(doubles::kLongNameQuestion);
-    case MsgDamagedZip:
-        return const_cast<char*>(doubles::kDamagedZip);
-    case MsgDialogTemplate:
-        return reinterpret_cast<char*>(dialogTemplate);
-    default:
-        std::snprintf(entryTexts[entry], sizeof entryTexts[entry], "entry %d", entry);
-        return entryTexts[entry];
+        case MsgAutoKeyword:
+            // Before the expansion the block holds nothing that could match.
+            return const_cast<char*>(CatalogueReady() ? "AUTO" : "(not expanded)");
+        case MsgNoLongNames:
+            return const_cast<char*>(doubles::kLongNameQuestion);
+        case MsgDamagedZip:
+            return const_cast<char*>(doubles::kDamagedZip);
+        case MsgDialogTemplate:
+            return reinterpret_cast<char*>(dialogTemplate);
+        default:
+            std::snprintf(entryTexts[entry], sizeof entryTexts[entry], "entry %d", entry);
+            return entryTexts[entry];
     }
 }
 

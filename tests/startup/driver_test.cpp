@@ -37,13 +37,11 @@ std::vector<uint8_t> OwnImage() {
 
 size_t SignatureCount(const std::vector<uint8_t>& image, size_t* first) {
     uint8_t signature[kSignatureSize];
-    for (int i = 0; i < kSignatureSize; ++i)
-        signature[i] = StubRecord.Signature[i];
+    for (int i = 0; i < kSignatureSize; ++i) signature[i] = StubRecord.Signature[i];
     size_t count = 0;
     auto at = image.begin();
     while ((at = std::search(at, image.end(), signature, signature + kSignatureSize)) != image.end()) {
-        if (count++ == 0)
-            *first = static_cast<size_t>(at - image.begin());
+        if (count++ == 0) *first = static_cast<size_t>(at - image.begin());
         ++at;
     }
     return count;
@@ -131,7 +129,9 @@ TEST_F(Driver, ExitCodeOfTheRunOnlyInAutomaticMode) {
     struct Case {
         const char* tail;
         uint16_t verdict, code;
-    } cases[] = {{"", kExitDamaged, 0}, {"-auto", kExitMembersSkipped, kExitMembersSkipped}, {"-auto", kExitAllExtracted, 0}};
+    } cases[] = {{"", kExitDamaged, 0},
+                 {"-auto", kExitMembersSkipped, kExitMembersSkipped},
+                 {"-auto", kExitAllExtracted, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         AutoFlag = 0;

@@ -8,12 +8,12 @@
 #include <vector>
 
 struct SfxLayout {
-    uint32_t imageSize = 600;     // bytes of "program image"
-    uint32_t recordAt = 300;      // where the record's copy lies in the image
-    uint32_t fill = 40;           // zero bytes between image and settings
+    uint32_t imageSize = 600;  // bytes of "program image"
+    uint32_t recordAt = 300;   // where the record's copy lies in the image
+    uint32_t fill = 40;        // zero bytes between image and settings
     bool withSettings = true;
     std::vector<std::string> settings = {"C:\\ZIEL", "setup.exe", "Willkommen", ""};
-    std::string rawSettings;      // used instead of `settings` when not empty
+    std::string rawSettings;  // used instead of `settings` when not empty
     bool withEndProbe = true;
     bool withCrc = true;
     uint16_t flags = 0;

@@ -15,7 +15,8 @@ using namespace host;
 
 const char kStubDamagedText[] =
     "Kelvor Self-Extractor-Dateikopf ung\xFCltig. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "
-    "Datei\xFC" "bertragungsfehler.";
+    "Datei\xFC"
+    "bertragungsfehler.";
 
 void StartupTest::SetUp() {
     host::seam::Reset();
@@ -43,11 +44,9 @@ void StartupTest::SetUp() {
 }
 
 void StartupTest::TearDown() {
-    if (ArchiveHandle > 0)
-        FileClose(ArchiveHandle);
+    if (ArchiveHandle > 0) FileClose(ArchiveHandle);
     ArchiveHandle = 0;
-    if (StartupMessage != nullptr)
-        LocalFree(StartupMessage);
+    if (StartupMessage != nullptr) LocalFree(StartupMessage);
     StartupMessage = nullptr;
     ReleaseStub();
     // A start-up that ended early (as after an unwind) skips the end steps and
@@ -72,15 +71,13 @@ void StartupTest::Install(const SfxFile& file, uint16_t flags) {
 
 int StartupTest::Guarded(const std::function<void()>& step) {
     int code = Catch(RecoveryPoint);
-    if (code != 0)
-        return code;
+    if (code != 0) return code;
     step();
     return 0;
 }
 
 std::vector<std::string> StartupTest::BoxTexts() {
     std::vector<std::string> texts;
-    for (const host::seam::MessageBoxRecord& box : host::seam::MessageBoxes())
-        texts.push_back(box.text);
+    for (const host::seam::MessageBoxRecord& box : host::seam::MessageBoxes()) texts.push_back(box.text);
     return texts;
 }

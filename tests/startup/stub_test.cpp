@@ -25,8 +25,7 @@ protected:
     bool Sound() {
         host::seam::PushMessageBoxAnswer(IDOK);
         int code = Guarded([] { CheckStub(StubRecord.ArchiveOffset, StubRecord.StubCrc); });
-        if (code == 0)
-            return true;
+        if (code == 0) return true;
         EXPECT_EQ(2, code);
         EXPECT_EQ(std::vector<std::string>{kStubDamagedText}, BoxTexts());
         return false;
@@ -121,8 +120,8 @@ TEST_F(SelfCheck, UnreadablePrefixFails) {
 // certificate-table entry after the builder computed StubCrc.
 class SignedImage : public SelfCheck {
 protected:
-    static constexpr uint32_t kPe = 0x100;                  // e_lfanew
-    static constexpr uint32_t kOptional = kPe + 4 + 20;      // after "PE\0\0" and the file header
+    static constexpr uint32_t kPe = 0x100;               // e_lfanew
+    static constexpr uint32_t kOptional = kPe + 4 + 20;  // after "PE\0\0" and the file header
     static constexpr uint32_t kChecksum = kOptional + 64;
     static constexpr uint32_t kRecordAt = 560;
 
@@ -136,8 +135,7 @@ protected:
         SfxFile f = BuildSfx(layout);
         std::vector<uint8_t>& b = f.bytes;
         auto put = [&b](uint32_t at, uint32_t value, int size) {
-            for (int i = 0; i < size; ++i)
-                b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+            for (int i = 0; i < size; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
         };
         uint16_t optionalSize = magic == 0x20B ? 240 : 224;
         put(0x3C, kPe, 4);
@@ -220,7 +218,8 @@ class Settings : public StartupTest {};
 
 TEST_F(Settings, FourStringsGoToTheirTargets) {
     SfxLayout layout;
-    layout.settings = {"C:\\Ziel \x84rger", "setup.exe /q", "Willkommen", "Bitte lesen Sie zuerst LIESMICH.TXT"};
+    layout.settings = {"C:\\Ziel \x84rger", "setup.exe /q", "Willkommen",
+                       "Bitte lesen Sie zuerst LIESMICH.TXT"};
     Install(BuildSfx(layout));
     ASSERT_EQ(0, Guarded(ReadSettings));
     EXPECT_STREQ("C:\\Ziel \x84rger", TargetFolder);  // as stored, no conversion
@@ -256,14 +255,16 @@ TEST_F(Settings, OverlongAndUnterminatedStringsAreCut) {
         std::string folder, command, banner, message;
     } cases[] = {
         {"strings longer than their targets",
-         std::string(280, 'f') + '\0' + std::string(110, 'c') + '\0' + std::string(105, 'b') + '\0' + "m" + '\0',
+         std::string(280, 'f') + '\0' + std::string(110, 'c') + '\0' + std::string(105, 'b') + '\0' + "m" +
+             '\0',
          std::string(261, 'f'), std::string(99, 'c'), std::string(99, 'b'), "m"},
         {"message longer than its block", std::string(3, '\0') + std::string(600, 'm') + '\0', "", "", "",
          std::string(513, 'm')},
         {"block ends inside the second string", std::string("dir") + '\0' + "comm", "dir", "comm", "", ""},
         {"no terminator at all", "justone", "justone", "", "", ""},
-        {"longer than the work area", std::string(700, 'f') + '\0' + std::string(500, 'c') + '\0' + "b" + '\0',
-         std::string(261, 'f'), std::string(99, 'c'), "", ""},
+        {"longer than the work area",
+         std::string(700, 'f') + '\0' + std::string(500, 'c') + '\0' + "b" + '\0', std::string(261, 'f'),
+         std::string(99, 'c'), "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +299,11 @@ TEST_F(Settings, UnreadableBlockIsDamagedStub) {
         {"seek fails", [] { host::seam::FailDosCall(0x42, 1, host::kDosInvalidHandle); }},
         {"short read", [] { host::seam::ShortRead(1, 3); }},
         {"block ends before it starts", [] { StubRecord.ArchiveOffset = StubRecord.SettingsOffset - 1; }},
-        {"block beyond the end of the file", [] { StubRecord.SettingsOffset = 1000000; StubRecord.ArchiveOffset = 1000010; }},
+        {"block beyond the end of the file",
+         [] {
+             StubRecord.SettingsOffset = 1000000;
+             StubRecord.ArchiveOffset = 1000010;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -33,7 +33,7 @@ BOOL StubbornDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 }
 
 class Console : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         commands.clear();
@@ -73,10 +73,16 @@ TEST_F(Console, ShowsTheDialogInUtf8AndEndsAtTheEndOfInput) {
     const std::string out = Run("");
     EXPECT_NE(out.find("Kelvor Self-Extractor [ARCHIVE.EXE]"), std::string::npos);
     EXPECT_NE(out.find("Unzip-Verzeichnis: " + root_ + "/c/TMP [V]"), std::string::npos);  // C:\TMP on Linux
-    EXPECT_NE(out.find("[ ] Dateien ohne Nachfrage \xC3\x9C" "berschreiben [\xC3\x9C]"), std::string::npos);
-    EXPECT_NE(out.find("[x] Nach dem Unzip-Vorgang ausf\xC3\xBC" "hren: EDIT X.TXT [a]"), std::string::npos);
+    EXPECT_NE(out.find("[ ] Dateien ohne Nachfrage \xC3\x9C"
+                       "berschreiben [\xC3\x9C]"),
+              std::string::npos);
+    EXPECT_NE(out.find("[x] Nach dem Unzip-Vorgang ausf\xC3\xBC"
+                       "hren: EDIT X.TXT [a]"),
+              std::string::npos);
     EXPECT_NE(out.find("Unzip [U] (Vorgabe)"), std::string::npos);
-    EXPECT_NE(out.find("Schlie\xC3\x9F" "en [l]"), std::string::npos);
+    EXPECT_NE(out.find("Schlie\xC3\x9F"
+                       "en [l]"),
+              std::string::npos);
     EXPECT_NE(out.find("Willkommen"), std::string::npos);
     EXPECT_EQ(RunCalls, 0);
     EXPECT_EQ(commands, std::vector<WPARAM>{IDCANCEL});  // as Escape
@@ -112,7 +118,9 @@ TEST_F(Console, AfterARunEnterCloses) {
 
 TEST_F(Console, UnknownKeysAndDisabledControlsPressNothing) {
     const std::string out = Run("q\nK\n");
-    EXPECT_NE(out.find("Keine Schaltfl\xC3\xA4" "che mit dieser Taste"), std::string::npos);
+    EXPECT_NE(out.find("Keine Schaltfl\xC3\xA4"
+                       "che mit dieser Taste"),
+              std::string::npos);
     // K is the archiver button; without WIN.INI it reports Kelvor missing.
     const std::vector<WPARAM> expected = {IDC_ARCHIVERBUTTON, IDCANCEL};
     EXPECT_EQ(commands, expected);

@@ -42,8 +42,12 @@ TEST(DialogTemplate, ProgramTemplateReadsAsItsTable) {
     const Expected expected[] = {
         {0, 101, "STATIC", 0x50020000, 6, 6, 200, 19, ""},
         {2, 106, "EDIT", 0x50810080, 6, 39, 198, 12, ""},
-        {3, 102, "BUTTON", 0x50010003, 6, 56, 161, 10, "Dateien ohne Nachfrage &\xDC" "berschreiben"},
-        {7, 2, "BUTTON", 0x50010000, 210, 42, 54, 14, "Sch&lie\xDF" "en"},
+        {3, 102, "BUTTON", 0x50010003, 6, 56, 161, 10,
+         "Dateien ohne Nachfrage &\xDC"
+         "berschreiben"},
+        {7, 2, "BUTTON", 0x50010000, 210, 42, 54, 14,
+         "Sch&lie\xDF"
+         "en"},
         {11, 109, "STATIC", 0x50020001, 0, 100, 270, 8, ""},
         {12, 201, "meter", 0x50800000, 6, 98, 252, 12, ""},
     };
@@ -73,9 +77,9 @@ TEST(DialogTemplate, EveryTruncationIsRefused) {
 
 // A one-control template without DS_SETFONT, built from its parts.
 std::vector<BYTE> OneControl(const std::vector<BYTE>& classAndText, BYTE count = 1) {
-    std::vector<BYTE> t = {0x00, 0x00, 0x00, 0x90, count, 1, 0, 2, 0, 3, 0, 4, 0,
-                           0xFF, 0x05, 0x00,  // menu by ordinal
-                           0x00, 'T', 'i', 't', 'e', 'l', 0x00};
+    std::vector<BYTE> t = {0x00, 0x00, 0x00, 0x90, count, 1,    0,    2,
+                           0,    3,    0,    4,    0,     0xFF, 0x05, 0x00,  // menu by ordinal
+                           0x00, 'T',  'i',  't',  'e',   'l',  0x00};
     const std::vector<BYTE> control = {10, 0, 20, 0, 30, 0, 40, 0, 7, 0, 0, 0, 0, 0x50};
     t.insert(t.end(), control.begin(), control.end());
     t.insert(t.end(), classAndText.begin(), classAndText.end());

@@ -44,7 +44,8 @@ TEST_F(DialogInit, CentresAndFillsTheDialog) {
     EXPECT_EQ(r.top, (768 - height) / 2);
     EXPECT_EQ(SnapshotOf(dialog).text, "Kelvor Self-Extractor [ARCHIVE.EXE]");
     EXPECT_EQ(Text(IDC_PROMPT),
-              "Klicken Sie auf \"Unzip\", um alle Dateien in ARCHIVE.EXE in das angegebene Verzeichnis zu entpacken.");
+              "Klicken Sie auf \"Unzip\", um alle Dateien in ARCHIVE.EXE in das angegebene Verzeichnis zu "
+              "entpacken.");
     EXPECT_EQ(Check(IDC_OVERWRITE), 2u);  // the value given comes back
     EXPECT_FALSE(Visible(IDC_METER));
     EXPECT_EQ(RunBusy, 0);
@@ -62,7 +63,11 @@ TEST_F(DialogInit, ChoosesTheFolder) {
         std::string shown;  // ANSI; "WIN" stands for the Windows folder
     };
     const Case cases[] = {
-        {"C:\\\x8E" "RGER", {"TEMP=C:\\TMP"}, "C:\\\xC4" "RGER"},  // OEM converted to ANSI
+        {"C:\\\x8E"
+         "RGER",
+         {"TEMP=C:\\TMP"},
+         "C:\\\xC4"
+         "RGER"},  // OEM converted to ANSI
         {"", {"PATH=/bin", "TEMPX=1", "TEMP=D:\\TMP", "TEMP=E:\\"}, "D:\\TMP"},
         {"", {"temp=D:\\TMP"}, "WIN\\TEMP"},  // the name is case significant
         {"", {"TEMP="}, "WIN\\TEMP"},
@@ -74,8 +79,10 @@ TEST_F(DialogInit, ChoosesTheFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         std::strcpy(TargetFolder, c.preset.c_str());
-        if (c.environment.empty()) host::seam::SetEnvironment({"PATH=/bin"});
-        else host::seam::SetEnvironment(c.environment);
+        if (c.environment.empty())
+            host::seam::SetEnvironment({"PATH=/bin"});
+        else
+            host::seam::SetEnvironment(c.environment);
         OpenMainDialog();
         std::string expected = c.shown;
         if (expected.compare(0, 3, "WIN") == 0) expected = root_ + "/win" + expected.substr(3);
@@ -95,9 +102,11 @@ TEST_F(DialogInit, RunAfterOptionFollowsTheCommandsLength) {
     const std::string ten = std::string(kRunAfterLabel) + "EDIT X.TXT";
     const Case cases[] = {
         {"", false, "", ""},
-        {"EDIT X.TXT", true, ten.c_str(), ""},            // 10 characters: on the label
+        {"EDIT X.TXT", true, ten.c_str(), ""},                 // 10 characters: on the label
         {"EDIT XY.TXT", true, kRunAfterLabel, "EDIT XY.TXT"},  // 11: a line of its own
-        {"\x94" "FFNE.EXE", true, nullptr, ""},            // OEM ö shown as ANSI
+        {"\x94"
+         "FFNE.EXE",
+         true, nullptr, ""},  // OEM ö shown as ANSI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -105,8 +114,12 @@ TEST_F(DialogInit, RunAfterOptionFollowsTheCommandsLength) {
         OpenMainDialog();
         EXPECT_EQ(Visible(IDC_RUNAFTER), c.shown);
         EXPECT_EQ(Check(IDC_RUNAFTER), c.shown ? 1u : 0u);
-        if (c.label) EXPECT_EQ(Text(IDC_RUNAFTER), c.label);
-        else EXPECT_EQ(Text(IDC_RUNAFTER), std::string(kRunAfterLabel) + "\xF6" "FFNE.EXE");
+        if (c.label)
+            EXPECT_EQ(Text(IDC_RUNAFTER), c.label);
+        else
+            EXPECT_EQ(Text(IDC_RUNAFTER), std::string(kRunAfterLabel) +
+                                              "\xF6"
+                                              "FFNE.EXE");
         EXPECT_EQ(Text(IDC_COMMANDTEXT), c.commandLine);
         host::posix::DestroyWindowForTest(dialog_);
         dialog_ = nullptr;
@@ -134,7 +147,7 @@ struct Seen {
 };
 
 class UnzipCommand : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         BytesWritten = LastMeterUpdate = 7;  // left over from an earlier run
@@ -158,13 +171,17 @@ class UnzipCommand : public UiTest {
 
 TEST_F(UnzipCommand, SuccessfulRunReportsTheCountAndStaysOpen) {
     OpenMainDialog();
-    SetDlgItemText(dialog_, IDC_FOLDER, "C:\\\xC4" "RGER");  // typed in ANSI
+    SetDlgItemText(dialog_, IDC_FOLDER,
+                   "C:\\\xC4"
+                   "RGER");  // typed in ANSI
     SendDlgItemMessage(dialog_, IDC_OVERWRITE, BM_SETCHECK, 1, 0);
     SendDlgItemMessage(dialog_, IDC_METER, MTR_SETRANGE, 7, 0);  // left over from an earlier run
     Press(IDOK);
 
     ASSERT_EQ(RunCalls, 1);
-    EXPECT_EQ(seen.folder, "C:\\\x8E" "RGER");  // handed over in OEM
+    EXPECT_EQ(seen.folder,
+              "C:\\\x8E"
+              "RGER");  // handed over in OEM
     EXPECT_EQ(seen.overwrite, 1);
     EXPECT_EQ(seen.counters, 0u);
     EXPECT_EQ(seen.status, "");
@@ -390,7 +407,7 @@ TEST_F(UnzipCommand, OtherButtons) {
 // The timer's decision, on the manual clock: the run lets time pass and
 // dispatches what is pending, as its cancel poll does.
 class MeterDecision : public UnzipCommand {
-  protected:
+protected:
     void SetUp() override {
         UnzipCommand::SetUp();
         host::seam::UseManualClock(true);
@@ -432,8 +449,7 @@ TEST_F(MeterDecision, ByTheShareWrittenAtTheFirstTick) {
         bool shown;
     };
     const Case cases[] = {
-        {3000, 0, true, true},
-        {3000, 999, true, true},
+        {3000, 0, true, true},     {3000, 999, true, true},
         {3000, 1000, true, false},  // a third is written: the run ends soon
         {2, 0, true, false},        // a third of 0
         {3000, 0, false, false},    // the run is no longer busy

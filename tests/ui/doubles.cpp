@@ -17,27 +17,44 @@ namespace {
 
 const char* Entry(int entry) {
     switch (entry) {
-        case MsgRunCancelled: return "Unzip-Vorgang abgebrochen";
-        case MsgCommandFailed: return "Fehler beim Ausf\xFChren des Befehls %s";
-        case MsgChangeFolderFailed: return "Fehler beim Wechseln in das \"Unzip-Verzeichnis\"";
-        case MsgNoFolder: return "Kein Verzeichnis angegeben.";
-        case MsgTempSuffix: return "\\TEMP";
-        case MsgTempVariable: return "TEMP=";
-        case MsgFilesExtracted: return "%d Dateien erfolgreich mit Unzip entpackt";
+        case MsgRunCancelled:
+            return "Unzip-Vorgang abgebrochen";
+        case MsgCommandFailed:
+            return "Fehler beim Ausf\xFChren des Befehls %s";
+        case MsgChangeFolderFailed:
+            return "Fehler beim Wechseln in das \"Unzip-Verzeichnis\"";
+        case MsgNoFolder:
+            return "Kein Verzeichnis angegeben.";
+        case MsgTempSuffix:
+            return "\\TEMP";
+        case MsgTempVariable:
+            return "TEMP=";
+        case MsgFilesExtracted:
+            return "%d Dateien erfolgreich mit Unzip entpackt";
         case MsgPrompt:
-            return "Klicken Sie auf \"Unzip\", um alle Dateien in %s in das angegebene Verzeichnis zu entpacken.";
-        case MsgArchiverName: return "Kelvor";
-        case MsgExtensionsSection: return "Extensions";
-        case MsgRunAfterLabel: return "Nach dem Unzip-Vorgang &ausf\xFChren: ";
-        case MsgArchiverMissing: return "Kelvor nicht auf Ihrem System gefunden.\n\nKelvor ist ein Archivprogramm.";
-        case MsgDecompressing: return "Dekomprimiere %s";
+            return "Klicken Sie auf \"Unzip\", um alle Dateien in %s in das angegebene Verzeichnis zu "
+                   "entpacken.";
+        case MsgArchiverName:
+            return "Kelvor";
+        case MsgExtensionsSection:
+            return "Extensions";
+        case MsgRunAfterLabel:
+            return "Nach dem Unzip-Vorgang &ausf\xFChren: ";
+        case MsgArchiverMissing:
+            return "Kelvor nicht auf Ihrem System gefunden.\n\nKelvor ist ein Archivprogramm.";
+        case MsgDecompressing:
+            return "Dekomprimiere %s";
         case MsgHelp:
-            return "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xE4" "che \"Unzip\". Die Dateien "
+            return "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xE4"
+                   "che \"Unzip\". Die Dateien "
                    "werden in das bei \"Unzip-Verzeichnis\" angegebene Verzeichnis kopiert. Wenn dieses "
-                   "Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xF6nnen diese Datei auch "
+                   "Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xF6nnen diese Datei "
+                   "auch "
                    "mit einem Standard ZIP-Programm, wie z.B. Kelvor oder PKUNZIP entpacken.";
-        case MsgInfo: return "Kelvor Self-Extractor\n\nInformation";
-        default: return "";
+        case MsgInfo:
+            return "Kelvor Self-Extractor\n\nInformation";
+        default:
+            return "";
     }
 }
 

@@ -18,12 +18,13 @@ namespace {
 const char kNotFound[] = "Kelvor nicht auf Ihrem System gefunden.";
 
 class Launch : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         DialogHandle = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x77));  // any owner
         // An archiver on drive C:, and one under a name that is not Kelvor's.
-        for (const char* folder : {"/c/KELVOR", "/c/PKZIP"}) ASSERT_EQ(mkdir((root_ + folder).c_str(), 0700), 0);
+        for (const char* folder : {"/c/KELVOR", "/c/PKZIP"})
+            ASSERT_EQ(mkdir((root_ + folder).c_str(), 0700), 0);
         for (const char* program : {"/c/KELVOR/KELVOR.EXE", "/c/KELVOR/kelvor", "/c/PKZIP/PKUNZIP.EXE"}) {
             std::ofstream(root_ + program) << "#!/bin/sh\nexit 0\n";
             chmod((root_ + program).c_str(), 0700);
@@ -58,7 +59,7 @@ TEST_F(Launch, StartArchiverStartsOnlyKelvorWithTheOwnFile) {
     struct Case {
         const char* association;  // 0 = no entry
         bool shift;
-        const char* started;      // 0 = entry 18 instead
+        const char* started;  // 0 = entry 18 instead
     };
     const Case cases[] = {
         {"C:\\KELVOR\\KELVOR.EXE ^.ZIP", false, "C:\\KELVOR\\KELVOR.EXE C:\\SFX\\ARCHIVE.EXE"},
@@ -94,7 +95,8 @@ TEST_F(Launch, ArchiverThatCannotStartIsReportedAndLongLinesAreCut) {
     host::seam::FailWinExec(true);
     EXPECT_EQ(StartArchiver(), 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Fehler beim Ausf\xFChren des Befehls C:\\KELVOR\\KELVOR.EXE C:\\SFX\\ARCHIVE.EXE");
+    EXPECT_EQ(Boxes()[0].text,
+              "Fehler beim Ausf\xFChren des Befehls C:\\KELVOR\\KELVOR.EXE C:\\SFX\\ARCHIVE.EXE");
 
     // A program part that leaves no room for the own path: the line is cut
     // at 261 characters instead of overrunning its buffer.

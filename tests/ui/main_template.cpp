@@ -23,11 +23,15 @@ const Control kControls[] = {
     {6, 6, 200, 19, 101, 0x50020000, 0x82, nullptr, ""},
     {6, 27, 74, 8, 105, 0x50020000, 0x82, nullptr, "Unzip-&Verzeichnis:"},
     {6, 39, 198, 12, 106, 0x50810080, 0x81, nullptr, ""},
-    {6, 56, 161, 10, 102, 0x50010003, 0x80, nullptr, "Dateien ohne Nachfrage &\xDC" "berschreiben"},
+    {6, 56, 161, 10, 102, 0x50010003, 0x80, nullptr,
+     "Dateien ohne Nachfrage &\xDC"
+     "berschreiben"},
     {6, 70, 166, 10, 111, 0x50010003, 0x80, nullptr, ""},
     {210, 6, 54, 14, 1, 0x50010001, 0x80, nullptr, "&Unzip"},
     {210, 24, 54, 14, 113, 0x50010000, 0x80, nullptr, "&Kelvor starten"},
-    {210, 42, 54, 14, 2, 0x50010000, 0x80, nullptr, "Sch&lie\xDF" "en"},
+    {210, 42, 54, 14, 2, 0x50010000, 0x80, nullptr,
+     "Sch&lie\xDF"
+     "en"},
     {210, 78, 54, 14, 104, 0x50010000, 0x80, nullptr, "&Hilfe"},
     {210, 60, 54, 14, 112, 0x50010000, 0x80, nullptr, "&Info"},
     {5, 82, 199, 8, 103, 0x50020000, 0x82, nullptr, ""},
@@ -72,8 +76,10 @@ std::vector<BYTE> MainDialogTemplate() {
         Word(&t, c.cy);
         Word(&t, c.id);
         Dword(&t, c.style);
-        if (c.atom) t.push_back(c.atom);
-        else String(&t, c.className);
+        if (c.atom)
+            t.push_back(c.atom);
+        else
+            String(&t, c.className);
         String(&t, c.text);
         t.push_back(0);  // no creation data
     }

@@ -23,7 +23,7 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 18;
 
 class MeterTest : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         rec::Clear();
@@ -58,10 +58,10 @@ TEST_F(MeterTest, PaintsTheFilledPartInverse) {
         int split;
     };
     const Case cases[] = {
-        {false, 0, 0, kWidth / 2},    // a new meter: range 100, position 50
-        {true, 0, 30, 0},             // range 0: nothing filled
+        {false, 0, 0, kWidth / 2},  // a new meter: range 100, position 50
+        {true, 0, 30, 0},           // range 0: nothing filled
         {true, 100, 0, 0},
-        {true, 100, 100, kWidth},     // all filled, the rest empty
+        {true, 100, 100, kWidth},          // all filled, the rest empty
         {true, 100, 150, 3 * kWidth / 2},  // above the range: filled beyond the edge
         {true, 7, 3, 3 * kWidth / 7},      // rounded down
     };
@@ -149,9 +149,7 @@ TEST_F(MeterTest, APaintWithoutErasingDrawsOnlyWhatChanged) {
 }
 
 TEST_F(MeterTest, FontIsSixPointsHighOnTheDisplay) {
-    const struct {
-        int dpi, height;
-    } cases[] = {{96, -8}, {120, -10}, {100, -8}};
+    const struct { int dpi, height; } cases[] = {{96, -8}, {120, -10}, {100, -8}};
     for (const auto& c : cases) {
         rec::SetLogPixelsY(c.dpi);
         const std::vector<rec::TextOut> outs = Paint();

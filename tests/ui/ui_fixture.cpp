@@ -85,7 +85,8 @@ HWND UiTest::OpenMainDialog() {
 void UiTest::Pump() { host::posix::PumpForTest(dialog_); }
 
 void UiTest::Press(int id) {
-    SendMessage(dialog_, WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
+    SendMessage(dialog_, WM_COMMAND, static_cast<WPARAM>(id),
+                reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
 }
 
 std::string UiTest::Text(int id) { return host::posix::SnapshotOf(GetDlgItem(dialog_, id)).text; }

@@ -25,7 +25,7 @@ extern int RunCalls;
 void DispatchPending();
 
 class UiTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 

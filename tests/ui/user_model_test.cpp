@@ -27,7 +27,7 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 class Model : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         static bool registered;

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr uint64_t kOffsetLimit = zip::kMarker32;  // offsets and sizes must stay below the Zip64 marker
-constexpr uint8_t kHostUnix = 3;                    // high byte of "version made by"
+constexpr uint8_t kHostUnix = 3;                   // high byte of "version made by"
 constexpr uint8_t kUnicodePathVersion = 1;
 
 std::string Quote(const std::string& name) { return "\"" + name + "\""; }
@@ -60,8 +60,7 @@ bool Utf8Name(const Member& m, std::string& utf8) {
     size_t at = 0;
     while (at + 4 <= e.size()) {
         uint16_t id = Get16(&e[at]), length = Get16(&e[at + 2]);
-        if (at + 4 + length > e.size())
-            break;
+        if (at + 4 + length > e.size()) break;
         // version (1 byte), CRC-32 of the name field it stands for, the name
         if (id == zip::kExtraUnicodePath && length >= 5 && e[at + 4] == kUnicodePathVersion &&
             Get32(&e[at + 5]) == Crc32(0, reinterpret_cast<const uint8_t*>(m.name.data()), m.name.size())) {
@@ -79,7 +78,8 @@ bool Utf8Name(const Member& m, std::string& utf8) {
 
 // Decides how the member is written; problems the stub could not live with
 // go to `refused` (and the member to none of the output).
-Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, std::vector<std::string>& notes) {
+Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused,
+                std::vector<std::string>& notes) {
     Plan plan;
     plan.name = m.name;
     plan.flags = m.flags;
@@ -94,11 +94,14 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, 
     if (isUtf8) {
         bool replaced = false;
         if (!FromUtf8(utf8, CodePage::Oem850, plan.name, force, &replaced)) {
-            refused.push_back("member " + Quote(shown) + ": its name is not valid UTF-8 or has characters that OEM 850 lacks (--force replaces them by \"_\")");
+            refused.push_back("member " + Quote(shown) +
+                              ": its name is not valid UTF-8 or has characters that OEM 850 lacks (--force "
+                              "replaces them by \"_\")");
             return plan;
         }
         if (replaced)
-            notes.push_back("member " + Quote(shown) + " is stored as " + Quote(ToUtf8(plan.name, CodePage::Oem850)));
+            notes.push_back("member " + Quote(shown) + " is stored as " +
+                            Quote(ToUtf8(plan.name, CodePage::Oem850)));
         plan.flags &= ~zip::kFlagUtf8;
     }
     CheckNameThroughAnsi(plan.name, shown, force, notes);
@@ -120,9 +123,11 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, 
         return plan;
     }
     if (m.localMethod != m.method)
-        refused.push_back("member " + Quote(shown) + ": its local and central records name different methods");
+        refused.push_back("member " + Quote(shown) +
+                          ": its local and central records name different methods");
     if (encrypted && !force)
-        refused.push_back("member " + Quote(shown) + ": it is encrypted, which the stub cannot extract (--force keeps it)");
+        refused.push_back("member " + Quote(shown) +
+                          ": it is encrypted, which the stub cannot extract (--force keeps it)");
     if (m.method != zip::kMethodStored && m.method != zip::kMethodDeflated && !force)
         refused.push_back("member " + Quote(shown) + ": compression method " + std::to_string(m.method) +
                           ", the stub extracts only stored (0) and Deflate (8) (--force keeps it)");
@@ -132,8 +137,7 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused, 
         notes.push_back("member " + Quote(shown) + " is kept although the stub cannot extract it");
 
     plan.descriptor = encrypted && (m.flags & zip::kFlagDescriptor);
-    if (!plan.descriptor)
-        plan.flags &= ~zip::kFlagDescriptor;
+    if (!plan.descriptor) plan.flags &= ~zip::kFlagDescriptor;
     return plan;
 }
 
@@ -149,8 +153,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
     const auto& members = archive.members;
     std::vector<Plan> plans;
     std::vector<std::string> refused;
-    for (const Member& m : members)
-        plans.push_back(PlanMember(m, force, refused, notes));
+    for (const Member& m : members) plans.push_back(PlanMember(m, force, refused, notes));
 
     // Local records in their input order; two records sharing bytes would
     // make the stub read one member's data as another's record.
@@ -166,8 +169,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
     }
     if (!refused.empty()) {
         std::string text = label + " cannot become a self-extracting file:";
-        for (const std::string& r : refused)
-            text += "\n  " + r;
+        for (const std::string& r : refused) text += "\n  " + r;
         Fail(text);
     }
 
@@ -193,8 +195,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         AppendText(head, p.name);
         head.insert(head.end(), extra.begin(), extra.end());
         out.Write(head);
-        if (p.copyData)
-            out.Write(data + m.dataOffset, p.compressedSize);
+        if (p.copyData) out.Write(data + m.dataOffset, p.compressedSize);
         if (p.descriptor) {
             Bytes d;
             Append32(d, zip::kDescriptorSignature);

@@ -30,7 +30,8 @@ struct Table {
 };
 
 Table BuildTable(CodePage page) {
-    const uint16_t* source = page == CodePage::Oem850 ? stub_tables::kOemToUnicode : stub_tables::kAnsiToUnicode;
+    const uint16_t* source = page == CodePage::Oem850 ? stub_tables::kOemToUnicode
+                                                      : stub_tables::kAnsiToUnicode;
     Table table;
     for (uint32_t b = 0; b < 256; ++b) {
         uint32_t c = source[b];
@@ -54,21 +55,28 @@ const Table& TableOf(CodePage page) {
 // (overlong forms, surrogates and values past U+10FFFF included).
 uint32_t NextCodePoint(const std::string& s, size_t& i) {
     uint8_t lead = static_cast<uint8_t>(s[i++]);
-    if (lead < 0x80)
-        return lead;
+    if (lead < 0x80) return lead;
     int extra;
     uint32_t c, least;
-    if ((lead & 0xE0) == 0xC0) { extra = 1; c = lead & 0x1F; least = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0F; least = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07; least = 0x10000; }
-    else return kUnmapped;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        c = lead & 0x1F;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        c = lead & 0x0F;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        c = lead & 0x07;
+        least = 0x10000;
+    } else
+        return kUnmapped;
     for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<uint8_t>(s[i]) & 0xC0) != 0x80)
-            return kUnmapped;
+        if (i >= s.size() || (static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) return kUnmapped;
         c = c << 6 | (static_cast<uint8_t>(s[i++]) & 0x3F);
     }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return kUnmapped;
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kUnmapped;
     return c;
 }
 
@@ -109,11 +117,9 @@ bool FromUtf8(const std::string& utf8, CodePage page, std::string& out, bool rep
             out += static_cast<char>(found->second);
             continue;
         }
-        if (!replace)
-            return false;
+        if (!replace) return false;
         out += '_';
-        if (replaced)
-            *replaced = true;
+        if (replaced) *replaced = true;
     }
     return true;
 }
@@ -125,8 +131,7 @@ std::string NameThroughAnsi(const std::string& oem, bool* changed) {
     *changed = false;
     for (char& ch : out) {
         uint8_t b = static_cast<uint8_t>(ch);
-        if (b < kFirstNonAscii)
-            continue;
+        if (b < kFirstNonAscii) continue;
         uint32_t c = oemTable.toUnicode[b];
         if (c == kUnmapped || ansiTable.fromUnicode.count(c) == 0) {
             ch = '_';
@@ -136,11 +141,11 @@ std::string NameThroughAnsi(const std::string& oem, bool* changed) {
     return out;
 }
 
-void CheckNameThroughAnsi(std::string& oem, const std::string& shown, bool force, std::vector<std::string>& notes) {
+void CheckNameThroughAnsi(std::string& oem, const std::string& shown, bool force,
+                          std::vector<std::string>& notes) {
     bool changed;
     std::string landed = NameThroughAnsi(oem, &changed);
-    if (!changed)
-        return;
+    if (!changed) return;
     std::string made = "\"" + ToUtf8(landed, CodePage::Oem850) + "\"";
     if (force) {
         oem = landed;
@@ -156,8 +161,7 @@ bool IsNonAsciiUtf8(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         uint32_t c = NextCodePoint(text, i);
-        if (c == kUnmapped)
-            return false;
+        if (c == kUnmapped) return false;
         beyondAscii = beyondAscii || c >= kFirstNonAscii;
     }
     return beyondAscii;

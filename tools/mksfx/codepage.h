@@ -25,7 +25,8 @@ std::string NameThroughAnsi(const std::string& oem, bool* changed);
 // For a member name in OEM 850: when it has characters that ANSI 1252 lacks,
 // either replaces them (`force`: the name is stored as the stub makes it) or
 // leaves it and says what the stub will make of it, in `notes` either way.
-void CheckNameThroughAnsi(std::string& oem, const std::string& shown, bool force, std::vector<std::string>& notes);
+void CheckNameThroughAnsi(std::string& oem, const std::string& shown, bool force,
+                          std::vector<std::string>& notes);
 
 // True when `text` is well-formed UTF-8 and has a character beyond ASCII.
 bool IsNonAsciiUtf8(const std::string& text);

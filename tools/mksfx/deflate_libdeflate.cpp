@@ -9,8 +9,7 @@ uint32_t Crc32(uint32_t crc, const uint8_t* bytes, uint64_t size) {
 
 Deflater::Deflater(int level) {
     state_ = libdeflate_alloc_compressor(level);
-    if (!state_)
-        Fail("cannot set up the Deflate compressor");
+    if (!state_) Fail("cannot set up the Deflate compressor");
 }
 
 Deflater::~Deflater() { libdeflate_free_compressor(static_cast<libdeflate_compressor*>(state_)); }

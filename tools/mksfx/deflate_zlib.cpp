@@ -26,7 +26,8 @@ uint32_t Crc32(uint32_t crc, const uint8_t* bytes, uint64_t size) {
 
 Deflater::Deflater(int level) {
     auto* stream = new z_stream();
-    if (deflateInit2(stream, level > kZlibMaxLevel ? kZlibMaxLevel : level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(stream, level > kZlibMaxLevel ? kZlibMaxLevel : level, Z_DEFLATED, kRawWindowBits,
+                     kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
         delete stream;
         Fail("cannot set up the Deflate compressor");
     }
@@ -47,8 +48,7 @@ size_t Deflater::Compress(const uint8_t* bytes, size_t size, Bytes& out) {
     stream->avail_in = static_cast<uInt>(size);
     stream->next_out = out.data();
     stream->avail_out = static_cast<uInt>(out.size());
-    if (deflate(stream, Z_FINISH) != Z_STREAM_END)
-        return 0;
+    if (deflate(stream, Z_FINISH) != Z_STREAM_END) return 0;
     size_t n = out.size() - stream->avail_out;
     return n < size ? n : 0;
 }

@@ -13,8 +13,8 @@ FileIdentity IdentityOf(const PathInfo& info) {
 
 FileIdentity IdentityOf(const std::string& path) { return IdentityOf(StatPath(path)); }
 
-void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath, const FileIdentity& input,
-                             const std::string& inputPath) {
+void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath,
+                             const FileIdentity& input, const std::string& inputPath) {
     if (output == input)
         Fail(outputPath + " is the same file as the input " + inputPath + ", which writing it would destroy");
 }
@@ -27,7 +27,6 @@ void OutputFile::Write(const uint8_t* bytes, uint64_t count) {
         bytes += piece;
         count -= piece;
         position_ += piece;
-        if (buffer_.size() == kWriteBufferSize)
-            Flush();
+        if (buffer_.size() == kWriteBufferSize) Flush();
     }
 }

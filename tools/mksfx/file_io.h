@@ -37,8 +37,8 @@ FileIdentity IdentityOf(const PathInfo& info);  // of a path already looked at
 
 // Refuses (Fail) when `output` names the file `input` names: the output
 // replaces its file, and the input would be lost.
-void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath, const FileIdentity& input,
-                             const std::string& inputPath);
+void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath,
+                             const FileIdentity& input, const std::string& inputPath);
 
 // A whole file mapped read-only; an empty file maps to no bytes.
 class MappedFile {

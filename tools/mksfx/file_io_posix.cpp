@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr mode_t kExecutableMode = 0777;      // before the umask, as a linker makes its output
+constexpr mode_t kExecutableMode = 0777;  // before the umask, as a linker makes its output
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -28,8 +28,7 @@ int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
 MappedFile::MappedFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        Fail("cannot open " + path + ": " + Reason());
+    if (fd < 0) Fail("cannot open " + path + ": " + Reason());
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -48,8 +47,7 @@ MappedFile::MappedFile(const std::string& path) {
 }
 
 MappedFile::~MappedFile() {
-    if (data_)
-        munmap(const_cast<uint8_t*>(data_), size_);
+    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -57,27 +55,22 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     Bytes name(pattern.begin(), pattern.end());
     name.push_back(0);
     handle_ = mkstemp(reinterpret_cast<char*>(name.data()));
-    if (handle_ < 0)
-        Fail("cannot create " + path + ": " + Reason());
+    if (handle_ < 0) Fail("cannot create " + path + ": " + Reason());
     temporary_.assign(reinterpret_cast<char*>(name.data()));
     buffer_.reserve(kWriteBufferSize);
 }
 
 OutputFile::~OutputFile() {
-    if (Descriptor(handle_) >= 0)
-        close(Descriptor(handle_));
-    if (!committed_)
-        unlink(temporary_.c_str());
+    if (Descriptor(handle_) >= 0) close(Descriptor(handle_));
+    if (!committed_) unlink(temporary_.c_str());
 }
 
 void OutputFile::Flush() {
     size_t done = 0;
     while (done < buffer_.size()) {
         ssize_t n = write(Descriptor(handle_), buffer_.data() + done, buffer_.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("cannot write " + path_ + ": " + Reason());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("cannot write " + path_ + ": " + Reason());
         done += static_cast<size_t>(n);
     }
     buffer_.clear();
@@ -87,11 +80,10 @@ void OutputFile::WriteAt(uint64_t offset, const Bytes& bytes) {
     Flush();
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = pwrite(Descriptor(handle_), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("cannot write " + path_ + ": " + Reason());
+        ssize_t n = pwrite(Descriptor(handle_), bytes.data() + done, bytes.size() - done,
+                           static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("cannot write " + path_ + ": " + Reason());
         done += static_cast<size_t>(n);
     }
 }
@@ -107,8 +99,7 @@ void OutputFile::Commit() {
         Fail("cannot write " + path_ + ": " + Reason());
     }
     handle_ = -1;
-    if (rename(temporary_.c_str(), path_.c_str()) != 0)
-        Fail("cannot create " + path_ + ": " + Reason());
+    if (rename(temporary_.c_str(), path_.c_str()) != 0) Fail("cannot create " + path_ + ": " + Reason());
     committed_ = true;
 }
 
@@ -117,9 +108,10 @@ const char kPathSeparators[] = "/";
 PathInfo StatPath(const std::string& path) {
     PathInfo info;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return info;
-    info.kind = S_ISREG(st.st_mode) ? PathInfo::File : S_ISDIR(st.st_mode) ? PathInfo::Folder : PathInfo::Other;
+    if (stat(path.c_str(), &st) != 0) return info;
+    info.kind = S_ISREG(st.st_mode)   ? PathInfo::File
+                : S_ISDIR(st.st_mode) ? PathInfo::Folder
+                                      : PathInfo::Other;
     info.size = static_cast<uint64_t>(st.st_size);
     info.modified = st.st_mtime;
     info.volume = static_cast<uint64_t>(st.st_dev);
@@ -129,13 +121,11 @@ PathInfo StatPath(const std::string& path) {
 
 std::vector<std::string> ListFolder(const std::string& path) {
     DIR* dir = opendir(path.c_str());
-    if (!dir)
-        Fail("cannot read the folder " + path);
+    if (!dir) Fail("cannot read the folder " + path);
     std::vector<std::string> names;
     while (struct dirent* d = readdir(dir)) {
         std::string n = d->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
+        if (n != "." && n != "..") names.push_back(n);
     }
     closedir(dir);
     return names;
@@ -143,8 +133,7 @@ std::vector<std::string> ListFolder(const std::string& path) {
 
 std::string FullPath(const std::string& path) {
     char* real = realpath(path.c_str(), nullptr);
-    if (!real)
-        Fail("cannot read " + path);
+    if (!real) Fail("cannot read " + path);
     std::string result = real;
     free(real);
     return result;

@@ -20,15 +20,16 @@
 
 namespace {
 
-constexpr int kTemporaryTries = 100;          // names tried for the temporary file
+constexpr int kTemporaryTries = 100;  // names tried for the temporary file
 constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
 constexpr uint64_t kFileTimeTicksPerSecond = 10000000;  // FILETIME counts 100 ns
 
 std::string Reason() {
     DWORD code = GetLastError();
     wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring reason = n > 0 && text ? std::wstring(text, n) : std::wstring();
     LocalFree(text);
     while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ' ||
@@ -61,10 +62,10 @@ void WriteAll(HANDLE file, const uint8_t* bytes, size_t count, const std::string
 }  // namespace
 
 MappedFile::MappedFile(const std::string& path) {
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        Fail("cannot open " + path + ": " + Reason());
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + path + ": " + Reason());
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(file);
@@ -72,11 +73,11 @@ MappedFile::MappedFile(const std::string& path) {
     }
     size_ = Combine(info.nFileSizeHigh, info.nFileSizeLow);
     if (size_ > 0) {
-        HANDLE mapping = size_ <= SIZE_MAX ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr) : nullptr;
+        HANDLE mapping = size_ <= SIZE_MAX ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)
+                                           : nullptr;
         void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
         std::string reason = view ? "" : Reason();
-        if (mapping)
-            CloseHandle(mapping);  // the view keeps the mapping alive
+        if (mapping) CloseHandle(mapping);  // the view keeps the mapping alive
         if (!view) {
             CloseHandle(file);
             Fail("cannot read " + path + ": " + reason);
@@ -87,8 +88,7 @@ MappedFile::MappedFile(const std::string& path) {
 }
 
 MappedFile::~MappedFile() {
-    if (data_)
-        UnmapViewOfFile(data_);
+    if (data_) UnmapViewOfFile(data_);
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -96,23 +96,20 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".mksfx-%lx-%d", GetCurrentProcessId(), attempt);
         temporary_ = path + suffix;
-        HANDLE file = CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             handle_ = reinterpret_cast<intptr_t>(file);
         else if (GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
-    if (handle_ == -1)
-        Fail("cannot create " + path + ": " + Reason());
+    if (handle_ == -1) Fail("cannot create " + path + ": " + Reason());
     buffer_.reserve(kWriteBufferSize);
 }
 
 OutputFile::~OutputFile() {
-    if (handle_ != -1)
-        CloseHandle(Handle(handle_));
-    if (!committed_)
-        DeleteFileW(Wide(temporary_).c_str());
+    if (handle_ != -1) CloseHandle(Handle(handle_));
+    if (!committed_) DeleteFileW(Wide(temporary_).c_str());
 }
 
 void OutputFile::Flush() {
@@ -136,8 +133,7 @@ void OutputFile::Commit() {
     Flush();
     HANDLE file = Handle(handle_);
     handle_ = -1;
-    if (!CloseHandle(file))
-        Fail("cannot write " + path_ + ": " + Reason());
+    if (!CloseHandle(file)) Fail("cannot write " + path_ + ": " + Reason());
     if (!MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING))
         Fail("cannot create " + path_ + ": " + Reason());
     committed_ = true;
@@ -149,36 +145,34 @@ PathInfo StatPath(const std::string& path) {
     PathInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
     std::wstring wide = Wide(path);
-    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
-        return info;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return info;
     bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    info.kind = folder ? PathInfo::Folder : data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE ? PathInfo::Other : PathInfo::File;
+    info.kind = folder                                          ? PathInfo::Folder
+                : data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE ? PathInfo::Other
+                                                                : PathInfo::File;
     info.size = folder ? 0 : Combine(data.nFileSizeHigh, data.nFileSizeLow);
     info.modified = UnixTime(data.ftLastWriteTime);
     // No access asked for: only the identity is read, so that a file open
     // elsewhere still answers.
-    HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION id;
     if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &id)) {
         info.volume = id.dwVolumeSerialNumber;
         info.index = Combine(id.nFileIndexHigh, id.nFileIndexLow);
     }
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     return info;
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(Wide(path + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        Fail("cannot read the folder " + path);
+    if (search == INVALID_HANDLE_VALUE) Fail("cannot read the folder " + path);
     std::vector<std::string> names;
     do {
         std::wstring n = found.cFileName;
-        if (n != L"." && n != L"..")
-            names.push_back(Narrow(n));
+        if (n != L"." && n != L"..") names.push_back(Narrow(n));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
@@ -188,8 +182,7 @@ std::string FullPath(const std::string& path) {
     std::wstring wide = Wide(path);
     DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(n, L'\0');
-    if (n == 0 || StatPath(path).kind == PathInfo::Missing)
-        Fail("cannot read " + path);
+    if (n == 0 || StatPath(path).kind == PathInfo::Missing) Fail("cannot read " + path);
     n = GetFullPathNameW(wide.c_str(), n, &full[0], nullptr);
     full.resize(n);
     return Narrow(full);

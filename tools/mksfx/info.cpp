@@ -24,8 +24,7 @@ std::string DosDateTime(uint16_t date, uint16_t time) {
 std::string FlagNames(uint16_t flags) {
     std::string names;
     auto add = [&](uint16_t bit, const char* name) {
-        if (flags & bit)
-            names += names.empty() ? name : std::string(", ") + name;
+        if (flags & bit) names += names.empty() ? name : std::string(", ") + name;
     };
     add(FlagUse3dControls, "3d");
     add(FlagOverwrite, "overwrite");
@@ -38,12 +37,10 @@ std::string FlagNames(uint16_t flags) {
 std::string SignatureState(const uint8_t* data, uint64_t size) {
     SignedImageFields fields;
     uint32_t limit = size < UINT32_MAX ? static_cast<uint32_t>(size) : UINT32_MAX;
-    if (!FindSignedImageFields(data, limit, &fields))
-        return "none (not a Windows image)";
+    if (!FindSignedImageFields(data, limit, &fields)) return "none (not a Windows image)";
     uint32_t offset = fields.certificateEntryAt ? Get32(data + fields.certificateEntryAt) : 0;
     uint32_t length = fields.certificateEntryAt ? Get32(data + fields.certificateEntryAt + 4) : 0;
-    if (offset == 0 && length == 0)
-        return "none";
+    if (offset == 0 && length == 0) return "none";
     char text[96];
     std::snprintf(text, sizeof text, "signed (certificate table of %u bytes at offset %u%s)", length, offset,
                   static_cast<uint64_t>(offset) + length > size ? ", past the end of the file" : "");
@@ -75,7 +72,8 @@ int ShowInfo(const std::string& path) {
     std::string verdict;
     if (crc == 0) {
         verdict = "no self-check";
-    } else if (archive == 0 || archive > size || static_cast<uint64_t>(at) + sizeof(StubRecordLayout) > archive) {
+    } else if (archive == 0 || archive > size ||
+               static_cast<uint64_t>(at) + sizeof(StubRecordLayout) > archive) {
         verdict = "does NOT verify (ArchiveOffset outside the file)";
         sound = false;
     } else {
@@ -114,15 +112,15 @@ int ShowInfo(const std::string& path) {
             uint64_t p = settings;
             for (int i = 0; i < 4; ++i) {
                 uint64_t q = p;
-                while (q < archive && data[q] != 0)
-                    ++q;
+                while (q < archive && data[q] != 0) ++q;
                 std::string text(reinterpret_cast<const char*>(data + p), q - p);
                 std::printf("  %-8s \"%s\"%s\n", labels[i], ToUtf8(text, pages[i]).c_str(),
                             q < archive ? "" : "  (no terminator)");
                 p = q < archive ? q + 1 : q;
             }
             if (archive - settings > kSettingsBlockLimit)
-                std::printf("  the block is %u bytes, more than the stub's %u\n", archive - settings, kSettingsBlockLimit);
+                std::printf("  the block is %u bytes, more than the stub's %u\n", archive - settings,
+                            kSettingsBlockLimit);
         }
     }
 
@@ -131,7 +129,10 @@ int ShowInfo(const std::string& path) {
     std::printf("  %-8s %10s %10s  %-8s  %-19s  %s\n", "method", "packed", "size", "crc-32", "date", "name");
     uint64_t sum = 0;
     for (const WalkedMember& m : walk.members) {
-        const char* method = m.folder ? "folder" : m.method == 0 ? "stored" : m.method == 8 ? "deflate" : "other";
+        const char* method = m.folder        ? "folder"
+                             : m.method == 0 ? "stored"
+                             : m.method == 8 ? "deflate"
+                                             : "other";
         std::printf("  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize, m.crc,
                     DosDateTime(m.date, m.time).c_str(), ToUtf8(m.name, CodePage::Oem850).c_str(),
                     (m.flags & 1) ? "  (encrypted)" : "");

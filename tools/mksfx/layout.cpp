@@ -39,8 +39,7 @@ struct Text {
 }  // namespace
 
 int64_t FindStubRecord(const uint8_t* bytes, uint64_t size) {
-    if (size < sizeof(StubRecordLayout))
-        return -1;
+    if (size < sizeof(StubRecordLayout)) return -1;
     for (uint64_t p = 0; p + sizeof(StubRecordLayout) <= size; ++p) {
         if (bytes[p] == kSignature[0] && std::memcmp(bytes + p, kSignature, kSignatureSize) == 0)
             return static_cast<int64_t>(p);
@@ -72,27 +71,25 @@ Bytes EncodeSettings(const Settings& s) {
     return block;
 }
 
-Prefix BuildPrefix(const Bytes& image, const std::string& imagePath, uint64_t fill, const Bytes* settingsBlock) {
+Prefix BuildPrefix(const Bytes& image, const std::string& imagePath, uint64_t fill,
+                   const Bytes* settingsBlock) {
     int64_t at = FindStubRecord(image.data(), image.size());
-    if (at < 0)
-        Fail(imagePath + " is no stub image: it holds no StubRecord signature");
+    if (at < 0) Fail(imagePath + " is no stub image: it holds no StubRecord signature");
     if (Get32(&image[at + kArchiveField]) != 0)
-        Fail(imagePath + " is already a self-extracting file (its StubRecord is filled in); give the plain stub");
+        Fail(imagePath +
+             " is already a self-extracting file (its StubRecord is filled in); give the plain stub");
     // Checked before the fill is allocated: a fill of gigabytes is refused, not attempted.
-    if (fill >= UINT32_MAX - image.size())
-        Fail("the stub and the fill come to 4 GiB or more");
+    if (fill >= UINT32_MAX - image.size()) Fail("the stub and the fill come to 4 GiB or more");
     Prefix prefix;
     prefix.recordOffset = static_cast<uint64_t>(at);
     prefix.bytes = image;
     prefix.bytes.resize(image.size() + fill, 0);
     if (settingsBlock) {
-        if (prefix.bytes.size() >= UINT32_MAX)
-            Fail("the stub and the fill come to 4 GiB or more");
+        if (prefix.bytes.size() >= UINT32_MAX) Fail("the stub and the fill come to 4 GiB or more");
         prefix.settingsOffset = static_cast<uint32_t>(prefix.bytes.size());
         prefix.bytes.insert(prefix.bytes.end(), settingsBlock->begin(), settingsBlock->end());
     }
-    if (prefix.bytes.size() >= UINT32_MAX)
-        Fail("the stub, the fill and the settings come to 4 GiB or more");
+    if (prefix.bytes.size() >= UINT32_MAX) Fail("the stub, the fill and the settings come to 4 GiB or more");
     return prefix;
 }
 
@@ -116,8 +113,7 @@ uint32_t PrefixCrc(const uint8_t* bytes, uint64_t size, uint64_t crcField) {
     uint64_t at = 0;
     for (const BlankRange& blank : SelfCheckBlanks(bytes, size, crcField)) {
         // Ranges that overlap (a crafted header) are counted as zero once.
-        if (blank.offset + blank.size <= at)
-            continue;
+        if (blank.offset + blank.size <= at) continue;
         uint64_t start = blank.offset > at ? blank.offset : at;
         crc = Crc32(crc, bytes + at, start - at);
         crc = Crc32(crc, kZeros, blank.offset + blank.size - start);
@@ -135,5 +131,6 @@ void FillRecord(Prefix& prefix, const RecordValues& v) {
     Put32(record + kTotalField, v.totalSize);
     Put16(record + kFlagsField, v.flags);
     if (v.check)
-        Put32(record + kCrcField, PrefixCrc(prefix.bytes.data(), prefix.bytes.size(), prefix.recordOffset + kCrcField));
+        Put32(record + kCrcField,
+              PrefixCrc(prefix.bytes.data(), prefix.bytes.size(), prefix.recordOffset + kCrcField));
 }

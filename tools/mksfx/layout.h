@@ -26,7 +26,8 @@ Bytes EncodeSettings(const Settings& settings);
 
 // Builds the prefix from the image; refuses an image without a signature or
 // one whose record is already filled in.
-Prefix BuildPrefix(const Bytes& image, const std::string& imagePath, uint64_t fill, const Bytes* settingsBlock);
+Prefix BuildPrefix(const Bytes& image, const std::string& imagePath, uint64_t fill,
+                   const Bytes* settingsBlock);
 
 struct RecordValues {
     uint32_t archiveOffset = 0, settingsOffset = 0, endRecordOffset = 0, totalSize = 0;

@@ -131,38 +131,59 @@ Options ParseOptions(const std::vector<std::string>& args) {
             inlineValue = true;
         }
         auto take = [&]() -> std::string {
-            if (inlineValue)
-                return value;
-            if (i + 1 >= count)
-                Usage(arg + " needs a value");
+            if (inlineValue) return value;
+            if (i + 1 >= count) Usage(arg + " needs a value");
             return args[++i];
         };
-        if (arg == "--") positionalOnly = true;
-        else if (arg == "-h" || arg == "--help") { std::fputs(kHelp, stdout); std::exit(0); }
-        else if (arg == "--version") { std::printf("mksfx %s\n", KELVOR_VERSION); std::exit(0); }
-        else if (arg == "-o") o.out = take();
-        else if (arg == "--stub") o.stub = take();
-        else if (arg == "--folder") { o.settings.folder = take(); o.anyText = true; }
-        else if (arg == "--command") { o.settings.command = take(); o.anyText = true; }
-        else if (arg == "--banner") { o.settings.banner = take(); o.anyText = true; }
-        else if (arg == "--message") { o.settings.message = take(); o.anyText = true; }
-        else if (arg == "--overwrite") o.flags |= FlagOverwrite;
-        else if (arg == "--3d") o.flags |= FlagUse3dControls;
-        else if (arg == "--warn-no-long-names") o.flags |= FlagWarnNoLongNames;
-        else if (arg == "--no-check") o.check = false;
-        else if (arg == "--no-probe") o.probe = false;
-        else if (arg == "--no-settings") o.withSettings = false;
-        else if (arg == "--force") o.force = true;
-        else if (arg == "--info") o.info = take();
-        else if (arg == "-r") o.tree = true;
+        if (arg == "--")
+            positionalOnly = true;
+        else if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("mksfx %s\n", KELVOR_VERSION);
+            std::exit(0);
+        } else if (arg == "-o")
+            o.out = take();
+        else if (arg == "--stub")
+            o.stub = take();
+        else if (arg == "--folder") {
+            o.settings.folder = take();
+            o.anyText = true;
+        } else if (arg == "--command") {
+            o.settings.command = take();
+            o.anyText = true;
+        } else if (arg == "--banner") {
+            o.settings.banner = take();
+            o.anyText = true;
+        } else if (arg == "--message") {
+            o.settings.message = take();
+            o.anyText = true;
+        } else if (arg == "--overwrite")
+            o.flags |= FlagOverwrite;
+        else if (arg == "--3d")
+            o.flags |= FlagUse3dControls;
+        else if (arg == "--warn-no-long-names")
+            o.flags |= FlagWarnNoLongNames;
+        else if (arg == "--no-check")
+            o.check = false;
+        else if (arg == "--no-probe")
+            o.probe = false;
+        else if (arg == "--no-settings")
+            o.withSettings = false;
+        else if (arg == "--force")
+            o.force = true;
+        else if (arg == "--info")
+            o.info = take();
+        else if (arg == "-r")
+            o.tree = true;
         else if (arg == "--jobs") {
             uint64_t jobs;
             if (!ParseCount(take(), jobs) || jobs == 0 || jobs > kMaxJobs)
                 Usage("--jobs needs a number of threads from 1 to " + std::to_string(kMaxJobs));
             o.jobs = static_cast<unsigned>(jobs);
         } else if (arg == "--fill") {
-            if (!ParseCount(take(), o.fill))
-                Usage("--fill needs a number of bytes");
+            if (!ParseCount(take(), o.fill)) Usage("--fill needs a number of bytes");
         } else if (arg.size() >= 2 && arg.find_first_not_of("0123456789", 1) == std::string::npos &&
                    arg.size() <= 3) {
             uint64_t level;
@@ -175,18 +196,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.info.empty()) {
-        if (!o.out.empty() || !o.inputs.empty())
-            Usage("--info takes one file and nothing else");
+        if (!o.out.empty() || !o.inputs.empty()) Usage("--info takes one file and nothing else");
         return o;
     }
-    if (o.out.empty())
-        Usage("no output file given (-o OUT)");
+    if (o.out.empty()) Usage("no output file given (-o OUT)");
     if (o.tree ? o.inputs.empty() : o.inputs.size() != 1)
-        Usage(o.tree ? "-r needs at least one file or folder" : "give exactly one ZIP archive (or -r PATH...)");
-    if (o.levelGiven && !o.tree)
-        Usage("a Deflate level applies only with -r");
-    if (o.jobs != 0 && !o.tree)
-        Usage("--jobs applies only with -r");
+        Usage(o.tree ? "-r needs at least one file or folder"
+                     : "give exactly one ZIP archive (or -r PATH...)");
+    if (o.levelGiven && !o.tree) Usage("a Deflate level applies only with -r");
+    if (o.jobs != 0 && !o.tree) Usage("--jobs applies only with -r");
     if (!o.withSettings && o.anyText)
         Usage("--no-settings leaves no place for --folder, --command, --banner or --message");
     return o;
@@ -198,16 +216,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
 std::string FindStub(const std::string& given) {
     std::string name = given.empty() ? kDefaultStub : given;
     bool bare = name.find_first_of(kPathSeparators) == std::string::npos;
-    if (!given.empty() && (!bare || StatPath(name).kind != PathInfo::Missing))
-        return name;
+    if (!given.empty() && (!bare || StatPath(name).kind != PathInfo::Missing)) return name;
     std::string self = SelfPath();
     size_t cut = self.find_last_of(kPathSeparators);
-    if (cut == std::string::npos)
-        return name;
+    if (cut == std::string::npos) return name;
     for (const char* folder : kStubFolders) {
         std::string candidate = self.substr(0, cut + 1) + folder + name;
-        if (StatPath(candidate).kind == PathInfo::File)
-            return candidate;
+        if (StatPath(candidate).kind == PathInfo::File) return candidate;
     }
     return self.substr(0, cut + 1) + name;  // named in the message that it is missing
 }
@@ -217,23 +232,23 @@ std::string FindStub(const std::string& given) {
 // difference is the builder's own fault, so the output is not kept.
 void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v, uint64_t members) {
     MappedFile file(path);
-    auto wrong = [](const std::string& what) { Fail("internal error, the output fails its own check: " + what); };
+    auto wrong = [](const std::string& what) {
+        Fail("internal error, the output fails its own check: " + what);
+    };
     int64_t at = FindStubRecord(file.data(), file.size());
     if (at < 0 || static_cast<uint64_t>(at) != prefix.recordOffset)
         wrong("the first StubRecord signature is not the image's");
     uint32_t stored = Get32(file.data() + at + offsetof(StubRecordLayout, StubCrc));
-    if (v.check && stored != PrefixCrc(file.data(), v.archiveOffset, at + offsetof(StubRecordLayout, StubCrc)))
+    if (v.check &&
+        stored != PrefixCrc(file.data(), v.archiveOffset, at + offsetof(StubRecordLayout, StubCrc)))
         wrong("StubCrc does not verify");
     StubWalk walk = WalkAsStub(file.data(), file.size(), v.archiveOffset);
-    if (!walk.error.empty())
-        wrong(walk.error);
+    if (!walk.error.empty()) wrong(walk.error);
     if (walk.members.size() != members || walk.centralRecords != members)
         wrong("the walk meets another number of members");
     uint64_t sum = 0;
-    for (const WalkedMember& m : walk.members)
-        sum += m.uncompressedSize;
-    if (sum != v.totalSize)
-        wrong("TotalSize differs from the local records");
+    for (const WalkedMember& m : walk.members) sum += m.uncompressedSize;
+    if (sum != v.totalSize) wrong("TotalSize differs from the local records");
     if (v.endRecordOffset != 0 && walk.endRecordOffset != v.endRecordOffset)
         wrong("EndRecordOffset is not where the walk ends");
 }
@@ -246,16 +261,14 @@ int Build(const Options& o) {
     // checked as the tree is walked).
     const FileIdentity output = IdentityOf(o.out);
     RefuseOutputThatIsInput(output, o.out, IdentityOf(stubPath), stubPath);
-    if (!o.tree)
-        RefuseOutputThatIsInput(output, o.out, IdentityOf(o.inputs[0]), o.inputs[0]);
+    if (!o.tree) RefuseOutputThatIsInput(output, o.out, IdentityOf(o.inputs[0]), o.inputs[0]);
     Bytes image;
     {
         MappedFile stub(stubPath);
         image.assign(stub.data(), stub.data() + stub.size());
     }
     Bytes settingsBlock;
-    if (o.withSettings)
-        settingsBlock = EncodeSettings(o.settings);
+    if (o.withSettings) settingsBlock = EncodeSettings(o.settings);
     Prefix prefix = BuildPrefix(image, stubPath, o.fill, o.withSettings ? &settingsBlock : nullptr);
 
     // The archive: mapped from its file, or built in memory from the tree.
@@ -299,8 +312,7 @@ int Build(const Options& o) {
     VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
     out.Commit();
 
-    for (const std::string& n : notes)
-        std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
+    for (const std::string& n : notes) std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
     std::printf("%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),
                 static_cast<unsigned long long>(appended.members),
                 static_cast<unsigned long long>(appended.totalSize), v.archiveOffset);
@@ -313,8 +325,7 @@ int main(int argc, char** argv) {
     PrepareConsole();
     Options o = ParseOptions(Utf8Arguments(argc, argv));
     try {
-        if (!o.info.empty())
-            return ShowInfo(o.info);
+        if (!o.info.empty()) return ShowInfo(o.info);
         return Build(o);
     } catch (const Failure& f) {
         std::fprintf(stderr, "mksfx: %s\n", f.what());

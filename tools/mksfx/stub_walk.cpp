@@ -54,8 +54,7 @@ StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) 
             m.folder = n > 0 && (m.name.back() == '/' || m.name.back() == '\\');
             if (!m.folder) {
                 at += m.compressedSize;
-                if (m.flags & zip::kFlagDescriptor)
-                    at += zip::kDescriptorSize;
+                if (m.flags & zip::kFlagDescriptor) at += zip::kDescriptorSize;
             }
             walk.members.push_back(std::move(m));
         } else if (signature == zip::kCentralSignature) {

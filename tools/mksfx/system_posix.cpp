@@ -15,8 +15,7 @@ constexpr size_t kLongestPath = 4096;
 std::string SelfPath() {
     std::string path(kLongestPath, '\0');
     ssize_t n = readlink("/proc/self/exe", &path[0], path.size() - 1);
-    if (n <= 0)
-        return "";
+    if (n <= 0) return "";
     path.resize(static_cast<size_t>(n));
     return path;
 }

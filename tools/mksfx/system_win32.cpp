@@ -18,8 +18,7 @@ constexpr DWORD kLongestPath = 32768;  // the wide API's limit, in characters
 std::string SelfPath() {
     std::wstring path(kLongestPath, L'\0');
     DWORD n = GetModuleFileNameW(nullptr, &path[0], kLongestPath);
-    if (n == 0 || n >= kLongestPath)
-        return "";
+    if (n == 0 || n >= kLongestPath) return "";
     path.resize(n);
     return Narrow(path);
 }
@@ -30,8 +29,7 @@ std::vector<std::string> Utf8Arguments(int, char**) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> args;
-    for (int i = 1; wide && i < count; ++i)
-        args.push_back(Narrow(wide[i]));
+    for (int i = 1; wide && i < count; ++i) args.push_back(Narrow(wide[i]));
     LocalFree(wide);
     return args;
 }

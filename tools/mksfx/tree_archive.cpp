@@ -36,8 +36,8 @@
 
 namespace {
 
-constexpr uint16_t kMadeByDos = 20;          // host 0 (FAT), version 2.0: names are OEM
-constexpr uint16_t kVersionStored = 10;      // version needed for stored members and folders
+constexpr uint16_t kMadeByDos = 20;      // host 0 (FAT), version 2.0: names are OEM
+constexpr uint16_t kVersionStored = 10;  // version needed for stored members and folders
 constexpr uint16_t kVersionDeflated = 20;
 constexpr uint32_t kDosAttrFolder = 0x10;
 constexpr uint32_t kDosAttrArchive = 0x20;
@@ -96,7 +96,8 @@ void DosDateTime(time_t t, uint16_t& date, uint16_t& time) {
         time = kDosLastTime;
         return;
     }
-    date = static_cast<uint16_t>((local.tm_year + 1900 - kDosFirstYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    date = static_cast<uint16_t>((local.tm_year + 1900 - kDosFirstYear) << 9 | (local.tm_mon + 1) << 5 |
+                                 local.tm_mday);
     time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
 }
 
@@ -104,7 +105,8 @@ std::string ArchiveName(Collector& c, const std::string& utf8Name) {
     std::string oem;
     bool replaced = false;
     if (!FromUtf8(utf8Name, CodePage::Oem850, oem, c.force, &replaced))
-        Fail("the name \"" + utf8Name + "\" is not valid UTF-8 or has characters that OEM 850 lacks (--force replaces them by \"_\")");
+        Fail("the name \"" + utf8Name +
+             "\" is not valid UTF-8 or has characters that OEM 850 lacks (--force replaces them by \"_\")");
     if (replaced)
         c.notes.push_back("\"" + utf8Name + "\" is stored as \"" + ToUtf8(oem, CodePage::Oem850) + "\"");
     return oem;
@@ -112,20 +114,16 @@ std::string ArchiveName(Collector& c, const std::string& utf8Name) {
 
 void Collect(Collector& c, const std::string& path, const std::string& utf8Name) {
     PathInfo info = StatPath(path);
-    if (info.kind == PathInfo::Missing)
-        Fail("cannot read " + path);
+    if (info.kind == PathInfo::Missing) Fail("cannot read " + path);
     if (info.kind == PathInfo::File) {
-        if (info.size >= kSizeLimit)
-            Fail(path + " is 4 GiB or larger, which needs Zip64");
+        if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
         c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size});
         return;
     }
-    if (info.kind != PathInfo::Folder)
-        Fail(path + " is neither a file nor a folder");
+    if (info.kind != PathInfo::Folder) Fail(path + " is neither a file nor a folder");
     auto key = std::make_pair(info.volume, info.index);
-    if (c.openFolders.count(key))
-        Fail(path + " leads back into a folder that contains it");
+    if (c.openFolders.count(key)) Fail(path + " leads back into a folder that contains it");
     std::vector<std::string> names = ListFolder(path);
     std::sort(names.begin(), names.end());
     if (names.empty()) {
@@ -133,16 +131,14 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
         return;
     }
     c.openFolders.insert(key);
-    for (const std::string& n : names)
-        Collect(c, path + "/" + n, utf8Name + "/" + n);
+    for (const std::string& n : names) Collect(c, path + "/" + n, utf8Name + "/" + n);
     c.openFolders.erase(key);
 }
 
 // The name a path has in the archive: its last component.
 std::string BaseName(const std::string& given) {
     std::string path = given;
-    while (path.size() > 1 && std::strchr(kPathSeparators, path.back()))
-        path.pop_back();
+    while (path.size() > 1 && std::strchr(kPathSeparators, path.back())) path.pop_back();
     size_t cut = path.find_last_of(kPathSeparators);
     std::string last = path.substr(cut == std::string::npos ? 0 : cut + 1);
     if (last.empty() || last == "." || last == ".." || std::strchr(kPathSeparators, last[0]) ||
@@ -157,12 +153,10 @@ std::string BaseName(const std::string& given) {
 
 // Reads one member, takes its CRC-32 and keeps Deflate when it is smaller.
 void Pack(const Entry& e, Deflater* deflater, Packed& p) {
-    if (e.folder)
-        return;
+    if (e.folder) return;
     p.file = std::make_unique<MappedFile>(e.path);
     p.size = p.packedSize = p.file->size();
-    if (p.size >= kSizeLimit)
-        Fail(e.path + " is 4 GiB or larger, which needs Zip64");
+    if (p.size >= kSizeLimit) Fail(e.path + " is 4 GiB or larger, which needs Zip64");
     p.crc = Crc32(0, p.file->data(), p.size);
     if (deflater && p.size > 0) {
         size_t n = deflater->Compress(p.file->data(), static_cast<size_t>(p.size), p.deflated);
@@ -185,8 +179,7 @@ public:
         size_t threads = jobs > 1 ? std::min<size_t>(jobs, entries.size()) : 0;
         for (size_t t = 0; t < std::max<size_t>(threads, 1); ++t)
             deflaters_.push_back(level == kStoreLevel ? nullptr : std::make_unique<Deflater>(level));
-        for (size_t t = 0; t < threads; ++t)
-            threads_.emplace_back([this, t] { Work(deflaters_[t].get()); });
+        for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this, t] { Work(deflaters_[t].get()); });
     }
     ~PackQueue() {
         {
@@ -195,8 +188,7 @@ public:
             written_ = entries_.size();
         }
         room_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
+        for (std::thread& t : threads_) t.join();
     }
 
     // Member i, waiting for it while `progress` is kept up to date; a
@@ -212,8 +204,7 @@ public:
             }
         }
         const Packed& p = packed_[i];
-        if (!p.error.empty())
-            Fail(p.error);
+        if (!p.error.empty()) Fail(p.error);
         return p;
     }
     // Member i is written: its memory and mapping go, and the threads may
@@ -222,8 +213,7 @@ public:
         packed_[i] = Packed();
         std::lock_guard<std::mutex> lock(mutex_);
         written_ = i + 1;
-        if (!threads_.empty())
-            aheadBytes_ -= entries_[i].size;
+        if (!threads_.empty()) aheadBytes_ -= entries_[i].size;
         room_.notify_all();
     }
 
@@ -251,8 +241,7 @@ private:
                     return next_ >= entries_.size() || next_ == written_ ||
                            aheadBytes_ + entries_[next_].size <= kAheadBytes;
                 });
-                if (next_ >= entries_.size())
-                    return;
+                if (next_ >= entries_.size()) return;
                 i = next_++;
                 aheadBytes_ += entries_[i].size;
             }
@@ -263,8 +252,8 @@ private:
     const std::vector<Entry>& entries_;
     std::vector<Packed> packed_;
     std::vector<std::unique_ptr<Deflater>> deflaters_;
-    size_t next_ = 0;     // the next member a thread takes
-    size_t written_ = 0;  // members written so far
+    size_t next_ = 0;          // the next member a thread takes
+    size_t written_ = 0;       // members written so far
     uint64_t aheadBytes_ = 0;  // input bytes of the members taken and not yet written
     std::mutex mutex_;
     std::condition_variable ready_, room_;
@@ -276,8 +265,7 @@ private:
 Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions& options,
                        std::vector<std::string>& notes) {
     Collector c{options.force, notes, options.outputPath, IdentityOf(options.outputPath), {}, {}};
-    for (const std::string& p : paths)
-        Collect(c, p, BaseName(p));
+    for (const std::string& p : paths) Collect(c, p, BaseName(p));
     std::set<std::string> seen;
     uint64_t totalBytes = 0;
     for (const Entry& e : c.entries) {
@@ -299,8 +287,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         DosDateTime(e.mtime, date, time);
         uint16_t version = p.method == zip::kMethodDeflated ? kVersionDeflated : kVersionStored;
         uint32_t offset = static_cast<uint32_t>(archive.size());
-        if (archive.size() >= kSizeLimit)
-            Fail("the archive would reach 4 GiB, which needs Zip64");
+        if (archive.size() >= kSizeLimit) Fail("the archive would reach 4 GiB, which needs Zip64");
 
         Append32(archive, zip::kLocalSignature);
         Append16(archive, version);
@@ -314,8 +301,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append16(archive, static_cast<uint16_t>(e.name.size()));
         Append16(archive, 0);  // no extra field
         AppendText(archive, e.name);
-        if (p.packedSize > 0)
-            archive.insert(archive.end(), p.Body(), p.Body() + p.packedSize);
+        if (p.packedSize > 0) archive.insert(archive.end(), p.Body(), p.Body() + p.packedSize);
 
         Append32(central, zip::kCentralSignature);
         Append16(central, kMadeByDos);

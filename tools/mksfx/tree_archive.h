@@ -10,8 +10,8 @@ constexpr int kStoreLevel = 0;    // -0: every member stored
 
 struct TreeOptions {
     int level = kDefaultLevel;
-    bool force = false;  // replace characters that OEM 850 lacks by "_"
-    unsigned jobs = 1;   // threads that compress; the bytes do not depend on it
+    bool force = false;      // replace characters that OEM 850 lacks by "_"
+    unsigned jobs = 1;       // threads that compress; the bytes do not depend on it
     std::string outputPath;  // the file being made, which must not be among the inputs
 };
 

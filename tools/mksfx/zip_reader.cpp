@@ -21,8 +21,7 @@ std::string Quote(const std::string& name) { return "\"" + name + "\""; }
 // Finds the end record: the last signature, searching backwards, whose
 // comment does not run past the end of the file.
 uint64_t FindEndRecord(const uint8_t* data, uint64_t size, const std::string& label) {
-    if (size < zip::kEndSize)
-        Fail(label + " is no ZIP archive: it has no end-of-central-directory record");
+    if (size < zip::kEndSize) Fail(label + " is no ZIP archive: it has no end-of-central-directory record");
     uint64_t last = size - zip::kEndSize;
     uint64_t first = last > zip::kMaxComment ? last - zip::kMaxComment : 0;
     for (uint64_t pos = last + 1; pos-- > first;) {
@@ -42,15 +41,13 @@ void ResolveZip64(Member& m, uint32_t compressed32, uint32_t uncompressed32, uin
     m.uncompressedSize = uncompressed32;
     m.compressedSize = compressed32;
     m.localOffset = offset32;
-    if (!(wantU || wantC || wantO || wantD))
-        return;
+    if (!(wantU || wantC || wantO || wantD)) return;
     const Bytes& e = m.centralExtra;
     size_t at = 0;
     while (at + 4 <= e.size()) {
         uint16_t id = Get16(&e[at]), length = Get16(&e[at + 2]);
         size_t body = at + 4;
-        if (body + length > e.size())
-            break;
+        if (body + length > e.size()) break;
         if (id == zip::kExtraZip64) {
             size_t p = body, end = body + length;
             auto take64 = [&](uint64_t& field) {
@@ -88,17 +85,13 @@ Bytes DropExtraBlocks(const Bytes& extra, std::initializer_list<uint16_t> ids) {
     size_t at = 0;
     while (at + 4 <= extra.size()) {
         uint16_t id = Get16(&extra[at]), length = Get16(&extra[at + 2]);
-        if (at + 4 + length > extra.size())
-            return extra;
+        if (at + 4 + length > extra.size()) return extra;
         bool drop = false;
-        for (uint16_t d : ids)
-            drop = drop || d == id;
-        if (!drop)
-            kept.insert(kept.end(), extra.begin() + at, extra.begin() + at + 4 + length);
+        for (uint16_t d : ids) drop = drop || d == id;
+        if (!drop) kept.insert(kept.end(), extra.begin() + at, extra.begin() + at + 4 + length);
         at += 4 + length;
     }
-    if (at != extra.size())
-        return extra;
+    if (at != extra.size()) return extra;
     return kept;
 }
 
@@ -114,8 +107,7 @@ Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label
     // A Zip64 end record (announced by its locator right before the end
     // record) replaces the fields that the end record marks.
     bool marked = entries == zip::kMarker16 || centralSize == zip::kMarker32 ||
-                  centralOffset == zip::kMarker32 || disk == zip::kMarker16 ||
-                  centralDisk == zip::kMarker16;
+                  centralOffset == zip::kMarker32 || disk == zip::kMarker16 || centralDisk == zip::kMarker16;
     if (end >= zip::kZip64LocatorSize && Get32(rec - zip::kZip64LocatorSize) == zip::kZip64LocatorSignature) {
         if (end < zip::kZip64LocatorSize + zip::kZip64EndSize)
             Fail(label + ": its Zip64 end record is missing");
@@ -133,8 +125,7 @@ Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label
     } else if (marked) {
         Fail(label + ": its end record refers to a Zip64 end record that is missing");
     }
-    if (disk != 0 || centralDisk != 0)
-        Fail(label + " is a split archive, which the stub cannot read");
+    if (disk != 0 || centralDisk != 0) Fail(label + " is a split archive, which the stub cannot read");
     if (entries >= zip::kMarker16 || centralSize >= zip::kMarker32 || centralOffset >= zip::kMarker32)
         Fail(label + " needs Zip64 (65535 members or more, or 4 GiB or more), which the stub cannot read");
     if (centralSize > directoryEnd)
@@ -164,7 +155,8 @@ Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label
         uint64_t n = Get16(c + zip::kCenNameLength), e = Get16(c + zip::kCenExtraLength),
                  k = Get16(c + zip::kCenCommentLength);
         if (at + zip::kCentralSize + n + e + k > directoryEnd)
-            Fail(label + " is damaged: central directory record " + std::to_string(i + 1) + " runs past its end");
+            Fail(label + " is damaged: central directory record " + std::to_string(i + 1) +
+                 " runs past its end");
         const uint8_t* p = c + zip::kCentralSize;
         m.name.assign(reinterpret_cast<const char*>(p), n);
         m.centralExtra.assign(p + n, p + n + e);
@@ -184,7 +176,8 @@ Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label
         uint64_t ln = Get16(data + l + zip::kLocNameLength), le = Get16(data + l + zip::kLocExtraLength);
         m.dataOffset = l + zip::kLocalSize + ln + le;
         if (m.dataOffset > centralStart || m.compressedSize > centralStart - m.dataOffset)
-            Fail(label + " is damaged: the data of member " + Quote(m.name) + " runs into the central directory");
+            Fail(label + " is damaged: the data of member " + Quote(m.name) +
+                 " runs into the central directory");
         m.localExtra.assign(data + l + zip::kLocalSize + ln, data + m.dataOffset);
         archive.members.push_back(std::move(m));
     }

@@ -27,7 +27,7 @@ struct Member {
     uint64_t localOffset = 0;  // where the record really starts in the input
     uint16_t localMethod = 0;
     Bytes localExtra;
-    uint64_t dataOffset = 0;   // first byte of the member data in the input
+    uint64_t dataOffset = 0;  // first byte of the member data in the input
 };
 
 struct Archive {

@@ -17,8 +17,7 @@ namespace {
 
 constexpr BYTE kOrdinalMark = 0xFF;     // 0xFF then a 2-byte ordinal
 constexpr BYTE kFirstClassAtom = 0x80;  // one-byte classes 0x80..0x85
-const char* const kPredefinedClasses[] = {"BUTTON", "EDIT", "STATIC",
-                                          "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+const char* const kPredefinedClasses[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
 constexpr int kPredefinedClassCount = 6;
 
 struct Reader {

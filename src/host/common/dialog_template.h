@@ -14,7 +14,7 @@
 namespace host {
 namespace tmpl {
 
-constexpr int kMaxControls = 16;      // the program's own dialog has 13
+constexpr int kMaxControls = 16;  // the program's own dialog has 13
 constexpr size_t kClassNameSize = 32;
 constexpr size_t kTextSize = 256;
 constexpr size_t kFaceNameSize = 32;  // LF_FACESIZE

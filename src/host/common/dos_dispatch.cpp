@@ -30,14 +30,22 @@ BYTE* currentDta = defaultDta;
 void LongNameService(DosRegisters* r) {
     if (seam_internal::LongNamesAbsent()) return Fail(r, kDosNoLongNames);
     switch (r->ax) {
-        case kDosLongMakeDirectory: return dos::MakeDirectory(r);
-        case kDosLongChangeDirectory: return dos::ChangeDirectory(r);
-        case kDosLongFindFirst: return dos::LongFindFirst(r);
-        case kDosLongFullPath: return dos::LongFullPath(r);
-        case kDosLongOpen: return dos::LongOpen(r);
-        case kDosLongVolumeInfo: return dos::LongVolumeInfo(r);
-        case kDosLongFindClose: return dos::LongFindClose(r);
-        default: return Fail(r, kDosNoLongNames);
+        case kDosLongMakeDirectory:
+            return dos::MakeDirectory(r);
+        case kDosLongChangeDirectory:
+            return dos::ChangeDirectory(r);
+        case kDosLongFindFirst:
+            return dos::LongFindFirst(r);
+        case kDosLongFullPath:
+            return dos::LongFullPath(r);
+        case kDosLongOpen:
+            return dos::LongOpen(r);
+        case kDosLongVolumeInfo:
+            return dos::LongVolumeInfo(r);
+        case kDosLongFindClose:
+            return dos::LongFindClose(r);
+        default:
+            return Fail(r, kDosNoLongNames);
     }
 }
 
@@ -47,24 +55,36 @@ void Service(DosRegisters* r) {
     if (write_behind::LooksAtFilesByName(r)) write_behind::WriteOutAll();
     if (r->ax == kDosSetFileTime) return dos::SetFileTime(r);
     switch (r->ax >> 8) {
-        case kDosSelectDisk: return dos::SelectDisk(r);
+        case kDosSelectDisk:
+            return dos::SelectDisk(r);
         case kDosSetDta:
             currentDta = r->ds_dx ? static_cast<BYTE*>(r->ds_dx) : defaultDta;
             return Succeed(r);
         case kDosGetDta:
             r->es_bx = currentDta;
             return Succeed(r);
-        case kDosMakeDirectory: return dos::MakeDirectory(r);
-        case kDosChangeDirectory: return dos::ChangeDirectory(r);
-        case kDosCreate: return dos::Create(r);
-        case kDosOpen: return dos::Open(r);
-        case kDosClose: return dos::Close(r);
-        case kDosRead: return dos::Read(r);
-        case kDosWrite: return dos::Write(r);
-        case kDosSeek: return dos::Seek(r);
-        case kDosFindFirst: return dos::FindFirst(r);
-        case kDosLongNameServices: return LongNameService(r);
-        default: return Fail(r, kDosInvalidFunction);
+        case kDosMakeDirectory:
+            return dos::MakeDirectory(r);
+        case kDosChangeDirectory:
+            return dos::ChangeDirectory(r);
+        case kDosCreate:
+            return dos::Create(r);
+        case kDosOpen:
+            return dos::Open(r);
+        case kDosClose:
+            return dos::Close(r);
+        case kDosRead:
+            return dos::Read(r);
+        case kDosWrite:
+            return dos::Write(r);
+        case kDosSeek:
+            return dos::Seek(r);
+        case kDosFindFirst:
+            return dos::FindFirst(r);
+        case kDosLongNameServices:
+            return LongNameService(r);
+        default:
+            return Fail(r, kDosInvalidFunction);
     }
 }
 

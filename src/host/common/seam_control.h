@@ -11,10 +11,10 @@ namespace seam_internal {
 
 constexpr int kMaxCountdowns = 16;  // armed failures (and short reads, short writes) at once
 
-struct Countdown {     // "the n-th call from now"
-    DWORD service;     // DOS service (0 = any); unused for reads and writes
-    int remaining;     // calls still to come up to and including the one that fires
-    WORD value;        // DOS error, or byte limit
+struct Countdown {  // "the n-th call from now"
+    DWORD service;  // DOS service (0 = any); unused for reads and writes
+    int remaining;  // calls still to come up to and including the one that fires
+    WORD value;     // DOS error, or byte limit
 };
 
 struct Countdowns {
@@ -34,8 +34,8 @@ struct SeamControl {
     Countdowns dosFailures;
     Countdowns shortReads;
     Countdowns shortWrites;
-    bool diskLimited;         // false = as much room as the real disk has
-    DWORD diskSpace;          // bytes the disk still takes while limited
+    bool diskLimited;  // false = as much room as the real disk has
+    DWORD diskSpace;   // bytes the disk still takes while limited
     bool longNamesAbsent;
     bool volumeWithoutLongNames;
     DWORD version;

@@ -46,7 +46,9 @@ bool NextAnswer(int* answer) {
     return true;
 }
 
-void RecordStarted(const char* commandLine) { State().startedPrograms.push_back(commandLine ? commandLine : ""); }
+void RecordStarted(const char* commandLine) {
+    State().startedPrograms.push_back(commandLine ? commandLine : "");
+}
 
 // Adds a countdown. A full table ends the test program with a message: a
 // seam that silently stayed unarmed would let a test pass without the fault
@@ -81,8 +83,10 @@ void FailDosCall(DWORD service, int nth, WORD dosError) {
     seam_internal::Countdowns& failures = control.dosFailures;
     if (nth <= 0) {  // off: forget what was armed for this service
         for (int i = 0; i < failures.count;) {
-            if (failures.items[i].service == service) failures.items[i] = failures.items[--failures.count];
-            else ++i;
+            if (failures.items[i].service == service)
+                failures.items[i] = failures.items[--failures.count];
+            else
+                ++i;
         }
         return;
     }

@@ -45,7 +45,7 @@ struct Conversion {
     bool zero = false;       // '0'
     bool alternate = false;  // '#': 0x before hex
     int width = 0;
-    int precision = -1;      // -1 = none
+    int precision = -1;  // -1 = none
 };
 
 void PutField(Output* o, const Conversion& conversion, const char* prefix, const char* body, int bodyLength) {
@@ -90,10 +90,14 @@ int Format(char* out, int capacity, const char* format, va_list args) {
         const char* start = f++;
         Conversion conversion;
         for (;; ++f) {
-            if (*f == '-') conversion.left = true;
-            else if (*f == '0') conversion.zero = true;
-            else if (*f == '#') conversion.alternate = true;
-            else break;
+            if (*f == '-')
+                conversion.left = true;
+            else if (*f == '0')
+                conversion.zero = true;
+            else if (*f == '#')
+                conversion.alternate = true;
+            else
+                break;
         }
         while (*f >= '0' && *f <= '9') conversion.width = conversion.width * 10 + (*f++ - '0');
         if (*f == '.') {
@@ -107,7 +111,8 @@ int Format(char* out, int capacity, const char* format, va_list args) {
             case 'd':
             case 'i': {
                 const int32_t value = va_arg(args, int32_t);
-                const DWORD magnitude = value < 0 ? 0u - static_cast<DWORD>(value) : static_cast<DWORD>(value);
+                const DWORD magnitude = value < 0 ? 0u - static_cast<DWORD>(value)
+                                                  : static_cast<DWORD>(value);
                 PutNumber(&o, conversion, magnitude, value < 0, 10, false);
                 break;
             }

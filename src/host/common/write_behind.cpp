@@ -21,8 +21,8 @@ namespace {
 
 BYTE held[kCapacity];
 DWORD heldCount;
-int holder = -1;             // the slot whose bytes are held; -1 = none
-WORD failed[kMaxFiles];      // DOS error of a held write still to be reported; 0 = none
+int holder = -1;         // the slot whose bytes are held; -1 = none
+WORD failed[kMaxFiles];  // DOS error of a held write still to be reported; 0 = none
 bool writable[kMaxFiles];
 bool exitHookSet;
 
@@ -42,8 +42,10 @@ void WriteOutHeld() {
     heldCount = 0;
     DWORD written = 0;
     WORD error = 0;
-    if (!WriteOut(slot, held, count, &written, &error)) failed[slot] = error;
-    else if (written < count) failed[slot] = kDosDiskFull;
+    if (!WriteOut(slot, held, count, &written, &error))
+        failed[slot] = error;
+    else if (written < count)
+        failed[slot] = kDosDiskFull;
 }
 
 bool TakeFailure(int slot, WORD* error) {
@@ -107,14 +109,14 @@ bool SettleCall(DosRegisters* r) {
 
 bool LooksAtFilesByName(const DosRegisters* r) {
     switch (r->ax >> 8) {
-    case kDosCreate:
-    case kDosOpen:
-    case kDosFindFirst:
-        return true;
-    case kDosLongNameServices:
-        return r->ax == kDosLongFindFirst || r->ax == kDosLongOpen;
-    default:
-        return false;
+        case kDosCreate:
+        case kDosOpen:
+        case kDosFindFirst:
+            return true;
+        case kDosLongNameServices:
+            return r->ax == kDosLongFindFirst || r->ax == kDosLongOpen;
+        default:
+            return false;
     }
 }
 

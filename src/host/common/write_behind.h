@@ -25,8 +25,8 @@
 namespace host {
 namespace write_behind {
 
-constexpr int kMaxFiles = 64;            // handle slots served (0 .. kMaxFiles - 1)
-constexpr DWORD kCapacity = 64 * 1024;   // bytes held at most: 32 of the program's blocks
+constexpr int kMaxFiles = 64;           // handle slots served (0 .. kMaxFiles - 1)
+constexpr DWORD kCapacity = 64 * 1024;  // bytes held at most: 32 of the program's blocks
 
 // Supplied by each host.
 // Writes `count` bytes at the file's own position and moves it on. True with

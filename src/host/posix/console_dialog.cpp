@@ -43,8 +43,8 @@ namespace host {
 namespace posix {
 namespace {
 
-constexpr int kMeterCells = 20;        // width of the bar on the terminal
-constexpr size_t kLineSize = 1024;     // the longest input line taken at once
+constexpr int kMeterCells = 20;     // width of the bar on the terminal
+constexpr size_t kLineSize = 1024;  // the longest input line taken at once
 constexpr int kNoMeter = -1;
 const char kEraseToEndOfLine[] = "\x1b[K";  // the terminal's control sequence
 
@@ -136,7 +136,8 @@ void Render(HWND dialog) {
                 break;
             case WindowKind::Button:
                 if (IsCheckBox(c)) {
-                    view += std::string(c.check ? "[x] " : "[ ] ") + WithoutMnemonic(c.text) + KeyOf(c) + "\n";
+                    view += std::string(c.check ? "[x] " : "[ ] ") + WithoutMnemonic(c.text) + KeyOf(c) +
+                            "\n";
                 } else {
                     if (!buttons.empty()) buttons += "   ";
                     buttons += WithoutMnemonic(c.text) + KeyOf(c);
@@ -249,7 +250,8 @@ void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const ch
     const Window* w = WindowOf(window);
     if (!c.dialog || !w || w->parent != c.dialog) return;
     if (UnwindCount() != c.unwindsBefore) return;  // the run was abandoned
-    int percent = clientWidth > 0 ? (filledWidth * 100 + clientWidth / 2) / clientWidth : 0;  // pixels back to the nearest percent
+    int percent = clientWidth > 0 ? (filledWidth * 100 + clientWidth / 2) / clientWidth
+                                  : 0;  // pixels back to the nearest percent
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
     if (c.meter == window && percent == c.meterPercent && c.meterText == text) return;
@@ -265,7 +267,8 @@ void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const ch
         // one row: the line is cut short of the terminal's last column.
         std::fputc('\r', Out());
         c.meterLineOpen = false;
-        std::fputs(CutLine(ConsoleForm(MeterLine(percent, c.meterText)), ColumnsOf(Out()) - 1).c_str(), Out());
+        std::fputs(CutLine(ConsoleForm(MeterLine(percent, c.meterText)), ColumnsOf(Out()) - 1).c_str(),
+                   Out());
         std::fputs(kEraseToEndOfLine, Out());
         c.meterLineOpen = true;
     } else if (percent / 10 != c.printedDecile) {
@@ -301,7 +304,10 @@ bool ConsoleIdle(HWND dialog, long) {
     HWND target = FindMnemonic(dialog, line[0]);
     const Window* t = WindowOf(target);
     if (!t) {
-        PrintAnsi("Keine Schaltfl\xE4" "che mit dieser Taste. Enter dr\xFC" "ckt die Vorgabe.\n");
+        PrintAnsi(
+            "Keine Schaltfl\xE4"
+            "che mit dieser Taste. Enter dr\xFC"
+            "ckt die Vorgabe.\n");
         c.changed = true;
         return true;
     }

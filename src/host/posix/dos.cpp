@@ -57,15 +57,15 @@ using dos::Succeed;
 using posix::kLinuxPathSize;
 
 // Answers of 71A0h: the longest name (and the longest path, kDosMaxPath).
-constexpr WORD kVolumeMaxName = 255;      // NAME_MAX on Linux
+constexpr WORD kVolumeMaxName = 255;  // NAME_MAX on Linux
 constexpr const char kFileSystemName[] = "LINUX";
 
 constexpr int kMaxFiles = 64;
-constexpr int kMaxSearches = 16;          // open 714Eh searches
+constexpr int kMaxSearches = 16;  // open 714Eh searches
 
-intptr_t fileSlots[kMaxFiles];            // descriptor + 1
+intptr_t fileSlots[kMaxFiles];  // descriptor + 1
 dos::NumberTable files = {fileSlots, kMaxFiles, dos::kFirstFileHandle};
-posix::ReadAhead readAhead[kMaxFiles];    // by the handle's slot
+posix::ReadAhead readAhead[kMaxFiles];  // by the handle's slot
 static_assert(kMaxFiles <= write_behind::kMaxFiles, "every handle slot can hold writes");
 
 // Which file a handle has open: two handles of one file share both. Asked
@@ -74,13 +74,13 @@ static_assert(kMaxFiles <= write_behind::kMaxFiles, "every handle slot can hold 
 // another open succeeds no later one either: it needs no asking at all.
 struct FileIdentity {
     bool known;
-    bool alone;   // created by this handle, no open since
+    bool alone;  // created by this handle, no open since
     dev_t device;
     ino_t inode;
 };
-FileIdentity identities[kMaxFiles];       // by the handle's slot
+FileIdentity identities[kMaxFiles];  // by the handle's slot
 
-constexpr intptr_t kSearchOpen = 1;       // a search keeps nothing between its calls
+constexpr intptr_t kSearchOpen = 1;  // a search keeps nothing between its calls
 intptr_t searchSlots[kMaxSearches];
 dos::NumberTable searches = {searchSlots, kMaxSearches, dos::kFirstSearchHandle};
 
@@ -100,8 +100,10 @@ WORD NotFound(const char* linuxPath) {
     CopyPath(folder, linuxPath, sizeof folder);
     char* slash = std::strrchr(folder, '/');
     if (!slash) return kDosFileNotFound;  // relative to the current folder, which exists
-    if (slash == folder) slash[1] = '\0'; // the root
-    else *slash = '\0';
+    if (slash == folder)
+        slash[1] = '\0';  // the root
+    else
+        *slash = '\0';
     struct stat info;
     if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode)) return kDosFileNotFound;
     return kDosPathNotFound;
@@ -109,22 +111,26 @@ WORD NotFound(const char* linuxPath) {
 
 WORD PathError(int error, const char* linuxPath) {
     switch (error) {
-        case ENOENT: return NotFound(linuxPath);
+        case ENOENT:
+            return NotFound(linuxPath);
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP: return kDosPathNotFound;
+        case ELOOP:
+            return kDosPathNotFound;
         case EMFILE:
-        case ENFILE: return kDosTooManyOpenFiles;
-        case EEXIST: return kDosFileExists;
-        default: return kDosAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, EBUSY ...
+        case ENFILE:
+            return kDosTooManyOpenFiles;
+        case EEXIST:
+            return kDosFileExists;
+        default:
+            return kDosAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, EBUSY ...
     }
 }
 
 // Maps the DOS path in a register to Linux; false (and the DOS error set)
 // when there is none or it cannot be mapped.
 bool MapPath(DosRegisters* r, const void* dosPath, char* linuxPath) {
-    if (!dosPath || !posix::DosPathToLinux(static_cast<const char*>(dosPath), linuxPath,
-                                            kLinuxPathSize)) {
+    if (!dosPath || !posix::DosPathToLinux(static_cast<const char*>(dosPath), linuxPath, kLinuxPathSize)) {
         Fail(r, kDosPathNotFound);
         return false;
     }
@@ -227,7 +233,8 @@ void ReturnHandle(DosRegisters* r, int fd, bool readOnly, bool created = false) 
     const int slot = handle - dos::kFirstFileHandle;
     posix::ReadAhead& ahead = readAhead[slot];
     ahead = posix::ReadAhead{};
-    for (FileIdentity& other : identities) other.alone = false;  // the new handle may be on any of their files
+    for (FileIdentity& other : identities)
+        other.alone = false;  // the new handle may be on any of their files
     identities[slot] = FileIdentity{false, created, 0, 0};
     write_behind::Opened(slot, !readOnly);
     if (readOnly) posix::StartReadAhead(&ahead, fd);
@@ -260,7 +267,8 @@ bool SameFile(int slot, int other) {
 // it may be stale now.
 void DropReadAheadOfOthers(int slot) {
     for (int i = 0; i < kMaxFiles; ++i)
-        if (i != slot && fileSlots[i] != 0 && readAhead[i].data && readAhead[i].length != 0 && SameFile(i, slot))
+        if (i != slot && fileSlots[i] != 0 && readAhead[i].data && readAhead[i].length != 0 &&
+            SameFile(i, slot))
             readAhead[i].length = 0;
 }
 
@@ -313,9 +321,12 @@ struct Found {
 
 BYTE AttributesOf(const char* name, const struct stat& info) {
     BYTE attributes = 0;
-    if (S_ISDIR(info.st_mode)) attributes |= kAttrDirectory;
-    else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) attributes |= kAttrArchive;  // a link: a file to replace
-    else attributes |= kAttrSystem;  // devices, sockets, pipes
+    if (S_ISDIR(info.st_mode))
+        attributes |= kAttrDirectory;
+    else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))
+        attributes |= kAttrArchive;  // a link: a file to replace
+    else
+        attributes |= kAttrSystem;  // devices, sockets, pipes
     if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= kAttrReadOnly;
     if (name[0] == '.') attributes |= kAttrHidden;
     return attributes;
@@ -355,7 +366,8 @@ WORD FindEntry(const char* linuxPath, BYTE allowed, BYTE required, Found* found)
     const bool behindLink = BehindLink(linuxPath);
     lastFound.valid = false;
     if (behindLink) return kDosPathNotFound;
-    if (fstatat(AT_FDCWD, linuxPath, &found->info, AT_SYMLINK_NOFOLLOW) != 0) return PathError(errno, linuxPath);
+    if (fstatat(AT_FDCWD, linuxPath, &found->info, AT_SYMLINK_NOFOLLOW) != 0)
+        return PathError(errno, linuxPath);
     if (std::strlen(linuxPath) < sizeof lastFound.path) {
         std::strcpy(lastFound.path, linuxPath);
         lastFound.isLink = S_ISLNK(found->info.st_mode);
@@ -418,7 +430,7 @@ void Create(DosRegisters* r) {  // 3Ch
     ReturnHandle(r, fd, false);
 }
 
-void Open(DosRegisters* r) {  // 3Dh
+void Open(DosRegisters* r) {                      // 3Dh
     const WORD access = r->ax & kOpenAccessMask;  // the sharing bits have no meaning here
     if (access > kOpenAccessReadWrite) return Fail(r, kDosInvalidAccess);
     char path[kLinuxPathSize];
@@ -436,7 +448,7 @@ void Close(DosRegisters* r) {  // 3Eh
     const bool settled = write_behind::Settle(r->bx - kFirstFileHandle, &heldError);
     posix::StopReadAhead(&readAhead[r->bx - kFirstFileHandle]);
     Release(&files, r->bx);
-    close(fd);  // the handle is gone whatever close says (EINTR included)
+    close(fd);                                // the handle is gone whatever close says (EINTR included)
     if (!settled) return Fail(r, heldError);  // closed, but its last bytes did not all reach the disk
     Succeed(r);
 }
@@ -642,7 +654,7 @@ void LongVolumeInfo(DosRegisters* r) {  // 71A0h
 }
 
 void LongFullPath(DosRegisters* r) {  // 7160h
-    const BYTE form = r->cx & 0xFF;  // full, short and long are all one on Linux
+    const BYTE form = r->cx & 0xFF;   // full, short and long are all one on Linux
     if (form > kPathFormLong) return Fail(r, kDosInvalidFunction);
     const char* source = static_cast<const char*>(r->ds_si);
     char* target = static_cast<char*>(r->es_di);
@@ -660,7 +672,8 @@ void LongFullPath(DosRegisters* r) {  // 7160h
         if (!getcwd(cwd, sizeof cwd)) return Fail(r, kDosPathNotFound);
         codepage::FromUtf8(codepage::kOemToUnicode, cwd, cwdOem, sizeof cwdOem);
         const bool atRoot = std::strcmp(cwdOem, "/") == 0;
-        length = std::snprintf(full, sizeof full, "%s%s%s", atRoot ? "" : cwdOem, *rest || atRoot ? "/" : "", rest);
+        length = std::snprintf(full, sizeof full, "%s%s%s", atRoot ? "" : cwdOem, *rest || atRoot ? "/" : "",
+                               rest);
     }
     if (length < 0 || length >= kDosMaxPath) return Fail(r, kDosPathNotFound);  // with its terminator
     if (form != kPathFormFull) {  // the short and the long form name an existing entry

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kTailLimit = 127;         // the most a command tail ever holds
-constexpr int kStartupFailed = 255;     // exit code when the task start-up fails
+constexpr int kTailLimit = 127;      // the most a command tail ever holds
+constexpr int kStartupFailed = 255;  // exit code when the task start-up fails
 
 void BuildCommandTail(int argc, char** argv, char* tail) {
     int length = 0;

@@ -25,7 +25,7 @@ using posix::kLinuxPathSize;
 const char* realEnvironment;  // built at the first call
 
 const char* BuildEnvironment() {
-    size_t size = 1;  // the closing empty string
+    size_t size = 1;                                                     // the closing empty string
     for (char** e = environ; e && *e; ++e) size += std::strlen(*e) + 1;  // ANSI is never longer than UTF-8
     char* block = static_cast<char*>(std::malloc(size));
     if (!block) return "\0";
@@ -120,8 +120,7 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
     return static_cast<UINT>(length);
 }
 
-int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                     int size) {
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     char value[kLinuxPathSize];
     const char* result;

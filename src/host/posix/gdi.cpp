@@ -141,8 +141,8 @@ void ClosePaintContext(HDC dc) {
         RECT client;
         GetClientRect(c->window, &client);
         const gdi_record::TextOut& first = c->outputs.front();
-        ConsoleMeterPainted(c->window, first.hasRect ? first.rect.right - first.rect.left : 0,
-                            client.right, first.text.c_str());
+        ConsoleMeterPainted(c->window, first.hasRect ? first.rect.right - first.rect.left : 0, client.right,
+                            first.text.c_str());
     }
     c->alive = false;
     c->outputs.clear();
@@ -261,7 +261,8 @@ DWORD GetTextExtent(HDC dc, const char* text, int length) {
     posix::DeviceContext* c = ContextOf(dc);
     const posix::Font* f = c ? FontOf(c->font) : nullptr;
     if (!f || length < 0) return 0;
-    const int cell = f->stock ? posix::gdi_record::kSystemFontCell : posix::gdi_record::CellHeight(f->logFont.lfHeight);
+    const int cell = f->stock ? posix::gdi_record::kSystemFontCell
+                              : posix::gdi_record::CellHeight(f->logFont.lfHeight);
     const int width = length * (cell / 2 > 0 ? cell / 2 : 1);
     return static_cast<DWORD>((width & 0xFFFF) | (cell << 16));
 }

@@ -19,7 +19,8 @@
 namespace host {
 namespace {
 
-constexpr DWORD kReportedVersion = 0x0004;  // Windows 4.0, as a Windows 95-class system tells a 32-bit program
+constexpr DWORD kReportedVersion =
+    0x0004;  // Windows 4.0, as a Windows 95-class system tells a 32-bit program
 
 // A moveable global block: the handle points at this record.
 struct MoveableBlock {
@@ -46,8 +47,8 @@ struct LocalPrefix {
 };
 static_assert(sizeof(LocalPrefix) == 16, "the prefix keeps 16-byte alignment");
 
-constexpr size_t kKeptGranule = 16;          // size classes: blocks of 1-16 bytes, 17-32 bytes ...
-constexpr size_t kLargestKept = 8 * 1024;    // larger blocks go straight back to the C heap
+constexpr size_t kKeptGranule = 16;        // size classes: blocks of 1-16 bytes, 17-32 bytes ...
+constexpr size_t kLargestKept = 8 * 1024;  // larger blocks go straight back to the C heap
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kMostBytesKept = 0;  // every block back to the sanitizer, which then sees a use after free
 #else

@@ -11,8 +11,7 @@ namespace {
 constexpr short kKeyDown = static_cast<short>(0x8000);  // high bit: the key is held
 
 void Convert(const BYTE* table, const char* from, char* to, UINT length) {
-    for (UINT i = 0; i < length; ++i)
-        to[i] = static_cast<char>(table[static_cast<unsigned char>(from[i])]);
+    for (UINT i = 0; i < length; ++i) to[i] = static_cast<char>(table[static_cast<unsigned char>(from[i])]);
 }
 
 void ConvertText(const BYTE* table, const char* from, char* to) {
@@ -27,8 +26,12 @@ void ConvertText(const BYTE* table, const char* from, char* to) {
 
 void OemToAnsi(const char* oem, char* ansi) { ConvertText(codepage::kOemToAnsi, oem, ansi); }
 void AnsiToOem(const char* ansi, char* oem) { ConvertText(codepage::kAnsiToOem, ansi, oem); }
-void OemToAnsiBuff(const char* oem, char* ansi, UINT length) { Convert(codepage::kOemToAnsi, oem, ansi, length); }
-void AnsiToOemBuff(const char* ansi, char* oem, UINT length) { Convert(codepage::kAnsiToOem, ansi, oem, length); }
+void OemToAnsiBuff(const char* oem, char* ansi, UINT length) {
+    Convert(codepage::kOemToAnsi, oem, ansi, length);
+}
+void AnsiToOemBuff(const char* ansi, char* oem, UINT length) {
+    Convert(codepage::kAnsiToOem, ansi, oem, length);
+}
 
 short GetKeyState(int virtualKey) {
     if (virtualKey == VK_SHIFT && seam_internal::ShiftDown()) return kKeyDown;

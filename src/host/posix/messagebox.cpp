@@ -63,12 +63,31 @@ const Button kIgnore{"Ignorieren", 'I', IDIGNORE};
 
 int ButtonsOf(UINT style, const Button** buttons) {
     switch (style & kTypeMask) {
-        case MB_OKCANCEL: buttons[0] = &kOk; buttons[1] = &kCancel; return 2;
-        case MB_ABORTRETRYIGNORE: buttons[0] = &kAbort; buttons[1] = &kRetry; buttons[2] = &kIgnore; return 3;
-        case MB_YESNOCANCEL: buttons[0] = &kYes; buttons[1] = &kNo; buttons[2] = &kCancel; return 3;
-        case MB_YESNO: buttons[0] = &kYes; buttons[1] = &kNo; return 2;
-        case MB_RETRYCANCEL: buttons[0] = &kRetry; buttons[1] = &kCancel; return 2;
-        default: buttons[0] = &kOk; return 1;
+        case MB_OKCANCEL:
+            buttons[0] = &kOk;
+            buttons[1] = &kCancel;
+            return 2;
+        case MB_ABORTRETRYIGNORE:
+            buttons[0] = &kAbort;
+            buttons[1] = &kRetry;
+            buttons[2] = &kIgnore;
+            return 3;
+        case MB_YESNOCANCEL:
+            buttons[0] = &kYes;
+            buttons[1] = &kNo;
+            buttons[2] = &kCancel;
+            return 3;
+        case MB_YESNO:
+            buttons[0] = &kYes;
+            buttons[1] = &kNo;
+            return 2;
+        case MB_RETRYCANCEL:
+            buttons[0] = &kRetry;
+            buttons[1] = &kCancel;
+            return 2;
+        default:
+            buttons[0] = &kOk;
+            return 1;
     }
 }
 
@@ -85,7 +104,6 @@ void WriteFailure(const Failure& failure) {
     posix::WriteConsoleText(stderr, failure.caption + ": " + failure.text + "\n");
     std::fflush(stderr);
 }
-
 
 // The answer that Escape gives in a box of these buttons; -1 for none.
 int EscapeAnswer(const Button* const* buttons, int count) {
@@ -166,7 +184,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     posix::EnterModalPopup(owner);
     int answer;
     const bool scripted = seam_internal::TakeMessageBoxAnswer(&answer);
-    if (!scripted && (style & kIconMask) == MB_ICONERROR) failures.push_back(Failure{caption ? caption : "", text ? text : ""});
+    if (!scripted && (style & kIconMask) == MB_ICONERROR)
+        failures.push_back(Failure{caption ? caption : "", text ? text : ""});
     if (!scripted) answer = AskOnConsole(text, caption, style);
     posix::LeaveModalPopup();
     return answer;

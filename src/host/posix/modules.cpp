@@ -40,7 +40,7 @@ enum ModuleKind { kUnused, kProgram, kFound, kLoaded };
 // A module handle is the address of its record.
 struct ModuleRecord {
     ModuleKind kind;
-    void* library;                 // kLoaded: the dlopen handle
+    void* library;  // kLoaded: the dlopen handle
     char linuxPath[kLinuxPathSize];
     char answer[kModuleNameSize];  // what GetModuleFileName answers (OEM)
 };
@@ -167,9 +167,9 @@ bool ForEachModule(Visit visit) {
 // The list is made again whenever the loader's count of loaded and
 // unloaded objects has moved (dl_iterate_phdr reports both).
 struct CachedModule {
-    char* path;     // as the loader or the maps name it
-    char* folded;   // the same, letters folded for comparing without case
-    bool known;     // dev and ino valid
+    char* path;    // as the loader or the maps name it
+    char* folded;  // the same, letters folded for comparing without case
+    bool known;    // dev and ino valid
     dev_t dev;
     ino_t ino;
 };
@@ -179,7 +179,9 @@ bool cacheValid;
 unsigned long long cachedAdds, cachedSubs;
 
 void LoaderCounts(unsigned long long* adds, unsigned long long* subs) {
-    struct Counts { unsigned long long adds, subs; } counts{0, 0};
+    struct Counts {
+        unsigned long long adds, subs;
+    } counts{0, 0};
     dl_iterate_phdr(
         [](struct dl_phdr_info* info, size_t size, void* context) {
             Counts* c = static_cast<Counts*>(context);
@@ -262,7 +264,8 @@ const CachedModule* FindModule(const char* query, bool bare) {
     struct stat info;
     if (bare || stat(query, &info) != 0) return nullptr;
     for (size_t i = 0; i < count; ++i)
-        if (modules[i].known && modules[i].dev == info.st_dev && modules[i].ino == info.st_ino) return &modules[i];
+        if (modules[i].known && modules[i].dev == info.st_dev && modules[i].ino == info.st_ino)
+            return &modules[i];
     return nullptr;
 }
 

@@ -69,8 +69,7 @@ bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity) {
         if (IsSeparator(*rest) || drive != currentDrive) {
             char root[kLinuxPathSize];
             DriveRoot(drive, root, sizeof root);
-            if (std::strcmp(root, "/") != 0 && !Append(linuxPath, capacity, &length, root))
-                return false;
+            if (std::strcmp(root, "/") != 0 && !Append(linuxPath, capacity, &length, root)) return false;
             if (!IsSeparator(*rest) && !Append(linuxPath, capacity, &length, "/")) return false;
         }
     }

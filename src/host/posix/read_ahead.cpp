@@ -68,8 +68,10 @@ bool ReadThrough(ReadAhead* ahead, int fd, BYTE* buffer, WORD count, WORD* done)
 off_t SeekThrough(ReadAhead* ahead, int fd, off_t offset, int whence) {
     off_t base = 0;
     struct stat info;
-    if (whence == SEEK_CUR) base = ahead->position;
-    else if (whence == SEEK_END) base = fstat(fd, &info) == 0 ? info.st_size : -1;
+    if (whence == SEEK_CUR)
+        base = ahead->position;
+    else if (whence == SEEK_END)
+        base = fstat(fd, &info) == 0 ? info.st_size : -1;
     const off_t position = base < 0 ? -1 : base + offset;
     if (position >= 0) ahead->position = position;
     return position;

@@ -11,10 +11,10 @@ namespace host {
 namespace posix {
 
 struct ReadAhead {
-    BYTE* data;       // nullptr = the handle is read without read-ahead
-    off_t start;      // file offset of data[0]
-    size_t length;    // valid bytes in data
-    off_t position;   // the handle's file position
+    BYTE* data;      // nullptr = the handle is read without read-ahead
+    off_t start;     // file offset of data[0]
+    size_t length;   // valid bytes in data
+    off_t position;  // the handle's file position
 };
 
 // Starts read-ahead on `fd` from its current position; without memory for

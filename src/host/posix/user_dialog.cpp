@@ -26,8 +26,8 @@ int UnitsToPixelsX(int units) { return units * kBaseUnitX / 4; }
 int UnitsToPixelsY(int units) { return units * kBaseUnitY / 8; }
 
 HWND CreateFromTemplate(const tmpl::DialogTemplate& t, DLGPROC procedure) {
-    HWND dialog = CreateDialogWindow(t.style, UnitsToPixelsX(t.x), UnitsToPixelsY(t.y),
-                                     UnitsToPixelsX(t.cx), UnitsToPixelsY(t.cy), procedure);
+    HWND dialog = CreateDialogWindow(t.style, UnitsToPixelsX(t.x), UnitsToPixelsY(t.y), UnitsToPixelsX(t.cx),
+                                     UnitsToPixelsY(t.cy), procedure);
     WindowOf(dialog)->text = t.caption;
     for (int i = 0; i < t.controlCount; ++i) {
         const tmpl::ControlTemplate& c = t.controls[i];
@@ -88,7 +88,8 @@ bool DialogManagerTakes(HWND dialog, const MSG& m) {
         SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(button));
         return true;
     }
-    if (m.message == WM_KEYDOWN && (m.wParam == VK_ESCAPE || m.wParam == VK_CANCEL)) {  // Ctrl+Break as Escape
+    if (m.message == WM_KEYDOWN &&
+        (m.wParam == VK_ESCAPE || m.wParam == VK_CANCEL)) {  // Ctrl+Break as Escape
         SendMessage(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
         return true;
     }

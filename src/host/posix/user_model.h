@@ -70,8 +70,8 @@ size_t WindowSlots();
 // Creates a window of a built-in or registered class (name without regard to
 // case). Sizes in pixels. Sends WM_CREATE to a registered class's procedure.
 // Returns 0 when the class is unknown.
-HWND CreateModelWindow(const char* className, const char* text, DWORD style, int x, int y,
-                       int cx, int cy, HWND parent, int id);
+HWND CreateModelWindow(const char* className, const char* text, DWORD style, int x, int y, int cx, int cy,
+                       HWND parent, int id);
 HWND CreateDialogWindow(DWORD style, int x, int y, int cx, int cy, DLGPROC procedure);
 HWND CreatePopupWindow(HWND owner);  // stands for a message box over its owner
 // Destroys the window and its children.

@@ -33,8 +33,8 @@ struct WindowSnapshot {
     std::string text;  // ANSI
     WPARAM check;
     int textLimit;
-    RECT rect;  // screen coordinates
-    HWND focus; // dialogs: the control with the focus
+    RECT rect;   // screen coordinates
+    HWND focus;  // dialogs: the control with the focus
 };
 WindowSnapshot SnapshotOf(HWND window);
 

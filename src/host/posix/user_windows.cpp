@@ -20,9 +20,9 @@ namespace {
 
 constexpr int kScreenWidth = 1024;  // the screen the model pretends to have
 constexpr int kScreenHeight = 768;
-constexpr int kFrameWidth = 4;      // modal frame around a dialog
-constexpr int kCaptionHeight = 19;  // caption bar of a top-level window
-constexpr int kBorderWidth = 1;     // WS_BORDER
+constexpr int kFrameWidth = 4;            // modal frame around a dialog
+constexpr int kCaptionHeight = 19;        // caption bar of a top-level window
+constexpr int kBorderWidth = 1;           // WS_BORDER
 constexpr int kNoEditLimit = 0x7FFFFFFE;  // what EM_LIMITTEXT 0 sets, as on Win32
 constexpr WORD kFirstClassAtom = 0xC000;  // RegisterClass's atoms start here
 
@@ -134,8 +134,8 @@ Window* WindowOf(HWND window) {
 
 size_t WindowSlots() { return Table().size(); }
 
-HWND CreateModelWindow(const char* className, const char* text, DWORD style, int x, int y,
-                       int cx, int cy, HWND parent, int id) {
+HWND CreateModelWindow(const char* className, const char* text, DWORD style, int x, int y, int cx, int cy,
+                       HWND parent, int id) {
     Window w;
     w.alive = true;
     w.className = className ? className : "";
@@ -361,8 +361,10 @@ BOOL ShowWindow(HWND window, int show) {
     if (!w) return FALSE;
     const BOOL wasVisible = w->visible;
     w->visible = show != static_cast<int>(SW_HIDE);
-    if (w->visible) w->style |= posix::WS_VISIBLE;
-    else w->style &= ~posix::WS_VISIBLE;
+    if (w->visible)
+        w->style |= posix::WS_VISIBLE;
+    else
+        w->style &= ~posix::WS_VISIBLE;
     if (w->visible && !wasVisible) InvalidateRect(window, nullptr, TRUE);
     if (w->visible != static_cast<bool>(wasVisible)) posix::ConsoleChanged();
     return wasVisible;
@@ -373,8 +375,10 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (!w) return FALSE;
     const BOOL wasDisabled = !w->enabled;
     w->enabled = enable != FALSE;
-    if (w->enabled) w->style &= ~posix::WS_DISABLED;
-    else w->style |= posix::WS_DISABLED;
+    if (w->enabled)
+        w->style &= ~posix::WS_DISABLED;
+    else
+        w->style |= posix::WS_DISABLED;
     if (w->enabled == static_cast<bool>(wasDisabled)) posix::ConsoleChanged();
     return wasDisabled;
 }
@@ -384,7 +388,9 @@ BOOL SetWindowText(HWND window, const char* text) {
     return static_cast<BOOL>(SendMessage(window, posix::WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
 }
 
-BOOL SetDlgItemText(HWND dialog, int id, const char* text) { return SetWindowText(GetDlgItem(dialog, id), text); }
+BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
+    return SetWindowText(GetDlgItem(dialog, id), text);
+}
 
 UINT GetDlgItemText(HWND dialog, int id, char* text, int size) {
     if (!text || size <= 0) return 0;
@@ -393,8 +399,8 @@ UINT GetDlgItemText(HWND dialog, int id, char* text, int size) {
         text[0] = '\0';
         return 0;
     }
-    return static_cast<UINT>(SendMessage(item, posix::WM_GETTEXT, static_cast<WPARAM>(size),
-                                         reinterpret_cast<LPARAM>(text)));
+    return static_cast<UINT>(
+        SendMessage(item, posix::WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
 }
 
 WORD RegisterClass(const WNDCLASS* windowClass) {
@@ -423,7 +429,7 @@ WORD SetWindowWord(HWND window, int offset, WORD value) {
 }
 
 COLORREF GetSysColor(int index) {
-    constexpr COLORREF kNavy = 0x00800000;   // 0x00BBGGRR: the highlight of the standard scheme
+    constexpr COLORREF kNavy = 0x00800000;  // 0x00BBGGRR: the highlight of the standard scheme
     constexpr COLORREF kWhite = 0x00FFFFFF;
     constexpr COLORREF kSilver = 0x00C0C0C0;
     if (index == COLOR_HIGHLIGHT) return kNavy;

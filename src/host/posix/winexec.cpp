@@ -72,8 +72,10 @@ int SplitCommandLine(const char* line, char* words) {
             }
             if (*p == '"') {
                 for (int i = 0; i < backslashes / 2; ++i) *out++ = '\\';
-                if (backslashes % 2) *out++ = '"';
-                else quoted = !quoted;
+                if (backslashes % 2)
+                    *out++ = '"';
+                else
+                    quoted = !quoted;
                 ++p;
             } else {
                 for (int i = 0; i < backslashes; ++i) *out++ = '\\';
@@ -88,13 +90,19 @@ int SplitCommandLine(const char* line, char* words) {
 
 UINT ResultOf(int error) {
     switch (error) {
-        case 0: return kStarted;
-        case ENOENT: return kFileNotFound;
-        case ENOTDIR: return kPathNotFound;
+        case 0:
+            return kStarted;
+        case ENOENT:
+            return kFileNotFound;
+        case ENOTDIR:
+            return kPathNotFound;
         case EACCES:
-        case EPERM: return kAccessDenied;
-        case ENOEXEC: return kBadFormat;
-        default: return kOutOfResources;
+        case EPERM:
+            return kAccessDenied;
+        case ENOEXEC:
+            return kBadFormat;
+        default:
+            return kOutOfResources;
     }
 }
 

@@ -23,9 +23,8 @@ namespace {
 
 // Room for the largest template the parser can deliver: every control with
 // a full class name and text in UTF-16.
-constexpr size_t kTemplateUnits =
-    64 + tmpl::kTextSize + tmpl::kFaceNameSize +
-    tmpl::kMaxControls * (16 + tmpl::kClassNameSize + tmpl::kTextSize + 4);
+constexpr size_t kTemplateUnits = 64 + tmpl::kTextSize + tmpl::kFaceNameSize +
+                                  tmpl::kMaxControls * (16 + tmpl::kClassNameSize + tmpl::kTextSize + 4);
 
 constexpr WORD kOrdinalMark = 0xFFFF;  // an atom or ordinal follows
 
@@ -33,8 +32,8 @@ struct Atom {
     const char* name;
     WORD atom;
 };
-const Atom kAtoms[] = {{"BUTTON", 0x0080},    {"EDIT", 0x0081},    {"STATIC", 0x0082},
-                       {"LISTBOX", 0x0083},   {"SCROLLBAR", 0x0084}, {"COMBOBOX", 0x0085}};
+const Atom kAtoms[] = {{"BUTTON", 0x0080},  {"EDIT", 0x0081},      {"STATIC", 0x0082},
+                       {"LISTBOX", 0x0083}, {"SCROLLBAR", 0x0084}, {"COMBOBOX", 0x0085}};
 
 struct Builder {
     WORD* units;
@@ -60,7 +59,7 @@ void PutString(Builder* b, const char* text) {
     const int written = room > 0 ? ::MultiByteToWideChar(CP_ACP, 0, text, -1,
                                                          reinterpret_cast<wchar_t*>(b->units + b->count),
                                                          static_cast<int>(room))
-                                  : 0;
+                                 : 0;
     if (written <= 0) {
         b->full = true;
         return;
@@ -125,8 +124,7 @@ INT_PTR CALLBACK DialogTrampoline(::HWND dialog, ::UINT message, ::WPARAM wParam
         procedure = reinterpret_cast<DLGPROC>(::GetWindowLongPtrA(dialog, DWLP_USER));
     }
     if (!procedure) return FALSE;
-    return procedure(win32::Ours(dialog), message, win32::AsWindows3Parameter(message, wParam),
-                     lParam);
+    return procedure(win32::Ours(dialog), message, win32::AsWindows3Parameter(message, wParam), lParam);
 }
 
 }  // namespace
@@ -144,9 +142,9 @@ int DialogBoxIndirect(HINSTANCE instance, HGLOBAL dialogTemplate, HWND owner, DL
     if (!Build(parsed, &builder)) return -1;
 
     ::HINSTANCE module = instance ? win32::Real(instance) : ::GetModuleHandleA(nullptr);
-    return static_cast<int>(::DialogBoxIndirectParamA(
-        module, reinterpret_cast<LPCDLGTEMPLATEA>(units), win32::Real(owner), DialogTrampoline,
-        reinterpret_cast<LPARAM>(procedure)));
+    return static_cast<int>(::DialogBoxIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(units),
+                                                      win32::Real(owner), DialogTrampoline,
+                                                      reinterpret_cast<LPARAM>(procedure)));
 }
 
 }  // namespace host

@@ -65,7 +65,7 @@ constexpr int kPathSize = MAX_PATH + 1;  // a converted path with its terminator
 constexpr int kMaxFiles = 32;
 constexpr int kMaxSearches = 4;
 
-intptr_t fileSlots[kMaxFiles];      // the HANDLE of each open DOS handle
+intptr_t fileSlots[kMaxFiles];  // the HANDLE of each open DOS handle
 dos::NumberTable files = {fileSlots, kMaxFiles, dos::kFirstFileHandle};
 static_assert(kMaxFiles <= write_behind::kMaxFiles, "every handle slot can hold writes");
 // The index of each open file on its volume, asked for when first needed.
@@ -83,18 +83,18 @@ HANDLE const kAnsweredSearch = INVALID_HANDLE_VALUE;
 WORD DosError(DWORD win32Error) {
     if (win32Error != 0 && win32Error <= kDosLastPassThrough) return static_cast<WORD>(win32Error);
     switch (win32Error) {
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_DIR_NOT_EMPTY:
-        return kDosAccessDenied;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-        return kDosPathNotFound;
-    case ERROR_NEGATIVE_SEEK:
-        return kDosSeekError;
-    default:
-        return kDosAccessDenied;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_DIR_NOT_EMPTY:
+            return kDosAccessDenied;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY:
+            return kDosPathNotFound;
+        case ERROR_NEGATIVE_SEEK:
+            return kDosSeekError;
+        default:
+            return kDosAccessDenied;
     }
 }
 
@@ -129,9 +129,12 @@ WORD AddFile(HANDLE file) {
 
 DWORD DesiredAccess(WORD access) {
     switch (access) {
-    case kOpenAccessReadOnly: return GENERIC_READ;
-    case kOpenAccessWriteOnly: return GENERIC_WRITE;
-    default: return GENERIC_READ | GENERIC_WRITE;
+        case kOpenAccessReadOnly:
+            return GENERIC_READ;
+        case kOpenAccessWriteOnly:
+            return GENERIC_WRITE;
+        default:
+            return GENERIC_READ | GENERIC_WRITE;
     }
 }
 
@@ -139,10 +142,14 @@ DWORD DesiredAccess(WORD access) {
 // DOS without SHARE.
 DWORD ShareMode(WORD mode) {
     switch (mode & kOpenShareMask) {
-    case kOpenShareDenyReadWrite: return 0;
-    case kOpenShareDenyWrite: return FILE_SHARE_READ;
-    case kOpenShareDenyRead: return FILE_SHARE_WRITE;
-    default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+        case kOpenShareDenyReadWrite:
+            return 0;
+        case kOpenShareDenyWrite:
+            return FILE_SHARE_READ;
+        case kOpenShareDenyRead:
+            return FILE_SHARE_WRITE;
+        default:
+            return FILE_SHARE_READ | FILE_SHARE_WRITE;
     }
 }
 
@@ -159,8 +166,8 @@ DWORD CreationAttributes(WORD dosAttributes) {
 // there is it looked at. Wine shows a link that points nowhere as nothing:
 // something that CREATE_NEW meets and no look can see is such a link.
 // INVALID_HANDLE_VALUE with *error set on failure.
-HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition,
-                             DWORD attributes, WORD* error) {
+HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
+                             WORD* error) {
     if (win32::PassesLink(path)) {
         *error = kDosPathNotFound;
         return INVALID_HANDLE_VALUE;
@@ -248,16 +255,15 @@ bool IndexOf(int slot, LONGLONG* index) {
 namespace dos {
 
 void Create(DosRegisters* r) {
-    OpenInto(r, r->ds_dx, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-             CREATE_ALWAYS, CreationAttributes(r->cx));
+    OpenInto(r, r->ds_dx, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
+             CreationAttributes(r->cx));
 }
 
 void Open(DosRegisters* r) {
     const WORD mode = r->ax & 0xFF;
     const WORD access = mode & kOpenAccessMask;
     if (access > kOpenAccessReadWrite) return Fail(r, kDosInvalidAccess);
-    OpenInto(r, r->ds_dx, DesiredAccess(access), ShareMode(mode), OPEN_EXISTING,
-             FILE_ATTRIBUTE_NORMAL);
+    OpenInto(r, r->ds_dx, DesiredAccess(access), ShareMode(mode), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
 }
 
 void LongOpen(DosRegisters* r) {
@@ -282,11 +288,21 @@ void LongOpen(DosRegisters* r) {
     // file was there.
     const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
     switch (disposition) {
-    case OPEN_EXISTING: r->cx = kActionOpened; break;
-    case TRUNCATE_EXISTING: r->cx = kActionReplacedOpened; break;
-    case CREATE_NEW: r->cx = kActionCreatedOpened; break;
-    case OPEN_ALWAYS: r->cx = existed ? kActionOpened : kActionCreatedOpened; break;
-    default: r->cx = existed ? kActionReplacedOpened : kActionCreatedOpened; break;
+        case OPEN_EXISTING:
+            r->cx = kActionOpened;
+            break;
+        case TRUNCATE_EXISTING:
+            r->cx = kActionReplacedOpened;
+            break;
+        case CREATE_NEW:
+            r->cx = kActionCreatedOpened;
+            break;
+        case OPEN_ALWAYS:
+            r->cx = existed ? kActionOpened : kActionCreatedOpened;
+            break;
+        default:
+            r->cx = existed ? kActionReplacedOpened : kActionCreatedOpened;
+            break;
     }
 }
 
@@ -323,7 +339,8 @@ void Write(DosRegisters* r) {
         return Succeed(r);
     }
     WORD taken = 0, error = 0;
-    if (!write_behind::Write(r->bx - kFirstFileHandle, static_cast<const BYTE*>(r->ds_dx), count, &taken, &error))
+    if (!write_behind::Write(r->bx - kFirstFileHandle, static_cast<const BYTE*>(r->ds_dx), count, &taken,
+                             &error))
         return Fail(r, error);
     r->ax = taken;
     Succeed(r);
@@ -342,8 +359,7 @@ void Seek(DosRegisters* r) {
     LONG high = origin == kSeekFromStart || distance >= 0 ? 0 : -1;
     ::SetLastError(NO_ERROR);
     const DWORD position = ::SetFilePointer(file, distance, &high, kMethods[origin]);
-    if (position == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
-        return FailWithLastError(r);
+    if (position == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) return FailWithLastError(r);
     r->ax = static_cast<WORD>(position);
     r->dx = static_cast<WORD>(position >> 16);
     Succeed(r);
@@ -354,8 +370,7 @@ void SetFileTime(DosRegisters* r) {
     if (!file) return Fail(r, kDosInvalidHandle);
     if (!write_behind::SettleCall(r)) return;  // the held bytes first: a later write would move the time
     FILETIME local, universal;
-    if (!::DosDateTimeToFileTime(r->dx, r->cx, &local) ||
-        !::LocalFileTimeToFileTime(&local, &universal) ||
+    if (!::DosDateTimeToFileTime(r->dx, r->cx, &local) || !::LocalFileTimeToFileTime(&local, &universal) ||
         !::SetFileTime(file, nullptr, nullptr, &universal))
         return FailWithLastError(r);
     Succeed(r);
@@ -525,7 +540,7 @@ enum class ExactAnswer { kFound, kMissing, kSearch };
 // One attribute query in place of a directory search, where it answers
 // the same (above); kMissing has failed the registers already.
 static ExactAnswer ExactFind(DosRegisters* r, const char* pattern, BYTE allowed, BYTE required,
-                      WIN32_FIND_DATAA* found) {
+                             WIN32_FIND_DATAA* found) {
     if (!IsExactName(pattern)) return ExactAnswer::kSearch;
     WIN32_FILE_ATTRIBUTE_DATA now;
     if (!::GetFileAttributesExA(pattern, GetFileExInfoStandard, &now)) {
@@ -535,8 +550,7 @@ static ExactAnswer ExactFind(DosRegisters* r, const char* pattern, BYTE allowed,
         return ExactAnswer::kMissing;
     }
     const KnownName* known = KnownNameOf(pattern);
-    if (!known || !AttributesAllowed(now.dwFileAttributes, allowed, required))
-        return ExactAnswer::kSearch;
+    if (!known || !AttributesAllowed(now.dwFileAttributes, allowed, required)) return ExactAnswer::kSearch;
     *found = WIN32_FIND_DATAA();
     found->dwFileAttributes = now.dwFileAttributes;
     found->ftCreationTime = now.ftCreationTime;
@@ -559,17 +573,17 @@ void LongFindFirst(DosRegisters* r) {
     WIN32_FIND_DATAA found;
     HANDLE search = kAnsweredSearch;
     switch (ExactFind(r, pattern, allowed, required, &found)) {
-    case ExactAnswer::kMissing:
-        return;
-    case ExactAnswer::kFound:
-        break;
-    case ExactAnswer::kSearch: {
-        HANDLE system = FindMatching(r, pattern, allowed, required, &found);
-        if (system == INVALID_HANDLE_VALUE) return;
-        RememberNames(pattern, found);
-        search = system;
-        break;
-    }
+        case ExactAnswer::kMissing:
+            return;
+        case ExactAnswer::kFound:
+            break;
+        case ExactAnswer::kSearch: {
+            HANDLE system = FindMatching(r, pattern, allowed, required, &found);
+            if (system == INVALID_HANDLE_VALUE) return;
+            RememberNames(pattern, found);
+            search = system;
+            break;
+        }
     }
 
     // The find-data record: attributes, three file times, size high and

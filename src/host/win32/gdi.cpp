@@ -21,16 +21,15 @@ namespace host {
 
 namespace {
 
-::HDC keptDisplay;      // the display context, once made
-int keptDisplayState;   // its SaveDC level as created
-bool keptDisplayOut;    // handed out and not yet deleted
+::HDC keptDisplay;     // the display context, once made
+int keptDisplayState;  // its SaveDC level as created
+bool keptDisplayOut;   // handed out and not yet deleted
 
-::HFONT keptFont;       // the last font made, with what it was made of
+::HFONT keptFont;  // the last font made, with what it was made of
 ::LOGFONTA keptFontMadeOf;
 bool keptFontOut;
 
-bool IsPlainDisplay(const char* driver, const char* device, const char* output,
-                    const void* initData) {
+bool IsPlainDisplay(const char* driver, const char* device, const char* output, const void* initData) {
     return driver && ::lstrcmpiA(driver, "DISPLAY") == 0 && !device && !output && !initData;
 }
 
@@ -38,8 +37,7 @@ bool IsPlainDisplay(const char* driver, const char* device, const char* output,
 
 HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData) {
     if (!IsPlainDisplay(driver, device, output, initData) || keptDisplayOut)
-        return win32::Ours(
-            ::CreateDCA(driver, device, output, static_cast<const DEVMODEA*>(initData)));
+        return win32::Ours(::CreateDCA(driver, device, output, static_cast<const DEVMODEA*>(initData)));
     if (!keptDisplay) {
         keptDisplay = ::CreateDCA(driver, nullptr, nullptr, nullptr);
         if (!keptDisplay) return nullptr;
@@ -112,12 +110,11 @@ DWORD GetTextExtent(HDC dc, const char* text, int length) {
     return MAKELONG(static_cast<WORD>(extent.cx), static_cast<WORD>(extent.cy));
 }
 
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
-                UINT length, const int* spacing) {
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT length,
+                const int* spacing) {
     ::RECT real;
     if (rect) real = win32::Real(*rect);
-    return ::ExtTextOutA(win32::Real(dc), x, y, options, rect ? &real : nullptr, text, length,
-                         spacing);
+    return ::ExtTextOutA(win32::Real(dc), x, y, options, rect ? &real : nullptr, text, length, spacing);
 }
 
 }  // namespace host

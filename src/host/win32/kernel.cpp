@@ -31,9 +31,8 @@
 
 // The loader's own comparison of module names, and the process's block that
 // holds its list of modules; winternl.h declares neither.
-extern "C" __declspec(dllimport) BOOLEAN NTAPI RtlEqualUnicodeString(const UNICODE_STRING* a,
-                                                                    const UNICODE_STRING* b,
-                                                                    BOOLEAN ignoreCase);
+extern "C" __declspec(dllimport) BOOLEAN NTAPI
+    RtlEqualUnicodeString(const UNICODE_STRING* a, const UNICODE_STRING* b, BOOLEAN ignoreCase);
 extern "C" __declspec(dllimport) PEB* NTAPI RtlGetCurrentPeb();
 
 namespace host {
@@ -56,16 +55,16 @@ bool IsPlainFullPath(const char* path, int length) {
     const char* p = path + 2;
     for (; *p != '\0'; ++p) {
         switch (*p) {
-        case '/':
-        case '~':
-            return false;
-        case '.':
-            dot = p;
-            break;
-        case '\\':
-            if (p[1] == '\\' || p[1] == '.') return false;
-            dot = nullptr;
-            break;
+            case '/':
+            case '~':
+                return false;
+            case '.':
+                dot = p;
+                break;
+            case '\\':
+                if (p[1] == '\\' || p[1] == '.') return false;
+                dot = nullptr;
+                break;
         }
     }
     return dot && p[-1] != '.' && p[-1] != ' ';  // a trailing dot or space is dropped
@@ -149,8 +148,7 @@ const char* GetDOSEnvironment() {
 
 UINT GetWindowsDirectory(char* buffer, UINT size) { return ::GetWindowsDirectoryA(buffer, size); }
 
-int GetProfileString(const char* section, const char* key, const char* defaultValue,
-                     char* buffer, int size) {
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size) {
     return static_cast<int>(
         ::GetProfileStringA(section, key, defaultValue, buffer, static_cast<DWORD>(size)));
 }

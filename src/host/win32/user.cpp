@@ -44,12 +44,12 @@ WNDPROC classProcedures[kClassSlots];
 
 template <int Slot>
 ::LRESULT CALLBACK ClassTrampoline(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
-    return classProcedures[Slot](win32::Ours(window), message,
-                                 win32::AsWindows3Parameter(message, wParam), lParam);
+    return classProcedures[Slot](win32::Ours(window), message, win32::AsWindows3Parameter(message, wParam),
+                                 lParam);
 }
 
-const ::WNDPROC kTrampolines[kClassSlots] = {ClassTrampoline<0>, ClassTrampoline<1>,
-                                             ClassTrampoline<2>, ClassTrampoline<3>};
+const ::WNDPROC kTrampolines[kClassSlots] = {ClassTrampoline<0>, ClassTrampoline<1>, ClassTrampoline<2>,
+                                             ClassTrampoline<3>};
 
 // The slot of `procedure`: the one it has already, else a free one; -1 when
 // all are taken.
@@ -217,9 +217,7 @@ BOOL EndDialog(HWND dialog, int result) {
 }
 HWND GetDlgItem(HWND dialog, int id) { return win32::Ours(DialogItem(win32::Real(dialog), id)); }
 HWND GetParent(HWND window) { return win32::Ours(::GetParent(win32::Real(window))); }
-HWND GetLastActivePopup(HWND window) {
-    return win32::Ours(::GetLastActivePopup(win32::Real(window)));
-}
+HWND GetLastActivePopup(HWND window) { return win32::Ours(::GetLastActivePopup(win32::Real(window))); }
 
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
     ForgetInvalid();
@@ -246,9 +244,7 @@ BOOL ShowWindow(HWND window, int show) {
     return ::ShowWindow(win32::Real(window), show);
 }
 BOOL EnableWindow(HWND window, BOOL enable) { return ::EnableWindow(win32::Real(window), enable); }
-BOOL SetWindowText(HWND window, const char* text) {
-    return ::SetWindowTextA(win32::Real(window), text);
-}
+BOOL SetWindowText(HWND window, const char* text) { return ::SetWindowTextA(win32::Real(window), text); }
 BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
     return ::SetDlgItemTextA(win32::Real(dialog), id, text);
 }
@@ -332,8 +328,8 @@ UINT SetTimer(HWND window, UINT id, UINT milliseconds, void* procedure) {
         *timer = ManualTimer{win32::Real(window), id, milliseconds, clockNow + milliseconds};
         return id;
     }
-    return static_cast<UINT>(::SetTimer(win32::Real(window), id, milliseconds,
-                                        reinterpret_cast<TIMERPROC>(procedure)));
+    return static_cast<UINT>(
+        ::SetTimer(win32::Real(window), id, milliseconds, reinterpret_cast<TIMERPROC>(procedure)));
 }
 
 BOOL KillTimer(HWND window, UINT id) {
