@@ -20,6 +20,8 @@
 //   StubCrc's own field, and every other byte before the archive counts.
 #include "startup/stub.h"
 
+#include <cstddef>
+
 #include "common/catalogue_entries.h"
 #include "common/crc32.h"
 #include "common/driver_calls.h"
@@ -34,8 +36,8 @@ using namespace host;
 namespace {
 
 constexpr uint16_t kPrefixReadSize = 0x8000;  // largest piece of the prefix per read
-constexpr int kCrcFieldOffset = 8;            // StubCrc within the record
-constexpr int kCrcFieldSize = 4;
+constexpr int kCrcFieldOffset = offsetof(StubRecordLayout, StubCrc);
+constexpr int kCrcFieldSize = sizeof(StubRecordLayout::StubCrc);
 constexpr int kSettingsStrings = 4;
 constexpr int kEndRecordSignatureSize = 4;
 const uint8_t kEndRecordSignature[kEndRecordSignatureSize] = {'P', 'K', 0x05, 0x06};

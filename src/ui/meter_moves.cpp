@@ -10,4 +10,8 @@ using namespace host;
 
 void MoveMeter(uint16_t position) { SendDlgItemMessage(DialogHandle, IDC_METER, MTR_SETPOS, position, 0); }
 
-void RepaintMeter() { InvalidateRect(GetDlgItem(DialogHandle, IDC_METER), nullptr, FALSE); }
+// Without a meter control GetDlgItem answers 0, and invalidating window 0
+// would repaint every window on the screen at each step.
+void RepaintMeter() {
+    if (HWND meter = GetDlgItem(DialogHandle, IDC_METER)) InvalidateRect(meter, nullptr, FALSE);
+}

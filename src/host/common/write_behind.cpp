@@ -62,10 +62,13 @@ void WriteOutAtExit() { WriteOutHeld(); }
 }  // namespace
 
 void Opened(int slot, bool canWrite) {
-    if (holder == slot) WriteOutHeld();  // only a handle that was never closed leaves bytes here
     failed[slot] = 0;
     writable[slot] = canWrite;
 }
+
+// Any one DOS write fits the buffer whole, so only a write-only handle is
+// ever written through at once.
+static_assert(kCapacity > 0xFFFF, "a 16-bit count always fits the buffer");
 
 bool Write(int slot, const BYTE* data, WORD count, WORD* taken, WORD* error) {
     if (TakeFailure(slot, error)) return false;
@@ -75,7 +78,7 @@ bool Write(int slot, const BYTE* data, WORD count, WORD* taken, WORD* error) {
         WriteOutHeld();
         if (TakeFailure(slot, error)) return false;
     }
-    if (!writable[slot] || count > kCapacity) {
+    if (!writable[slot]) {
         // Written at once: the platform's answer is the answer.
         DWORD written = 0;
         if (!WriteOut(slot, data, count, &written, error)) return false;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "host/common/codepages.h"
+#include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/user_test.h"
 
@@ -30,8 +31,6 @@ int testColumns = 0;
 bool IsAsciiLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A UTF-8 byte that starts a character (and so a column on the terminal).
 bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }

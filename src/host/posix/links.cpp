@@ -32,21 +32,6 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 bool kernelWalks = true;  // until openat2 turns out to be missing
 
-int OpenFolderByKernel(const char* folder) {
-#ifdef SYS_openat2
-    if (kernelWalks) {
-        struct open_how how = {};
-        how.flags = kFolderFlags;
-        how.resolve = RESOLVE_NO_SYMLINKS;
-        const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, folder, &how, sizeof how));
-        if (fd >= 0 || errno != ENOSYS) return fd;
-        kernelWalks = false;
-    }
-#endif
-    errno = ENOSYS;
-    return -1;
-}
-
 // One component after the other, each relative to the folder before it.
 int OpenFolderByComponents(const char* folder) {
     int fd = open(folder[0] == '/' ? "/" : ".", kFolderFlags);
@@ -68,11 +53,12 @@ int OpenFolderByComponents(const char* folder) {
         // O_NOFOLLOW with O_PATH would hand back the link itself: look first.
         struct stat info;
         int next = -1;
-        if (fstatat(fd, component, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        } else if (S_ISLNK(info.st_mode)) {
-            errno = ELOOP;
-        } else {
-            next = openat(fd, component, kFolderFlags | O_NOFOLLOW);
+        if (fstatat(fd, component, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(info.st_mode)) {
+                errno = ELOOP;
+            } else {
+                next = openat(fd, component, kFolderFlags | O_NOFOLLOW);
+            }
         }
         const int error = errno;
         close(fd);
@@ -93,8 +79,11 @@ int OpenWithoutLinks(const char* linuxPath, int flags, mode_t mode) {
         how.mode = (flags & O_CREAT) ? mode : 0;
         how.resolve = RESOLVE_NO_SYMLINKS;
         const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, linuxPath, &how, sizeof how));
-        if (fd >= 0 || errno != ENOSYS) return fd;
-        kernelWalks = false;
+        if (fd >= 0) return fd;
+        if (errno == ENOSYS) kernelWalks = false;
+        // A sandbox that filters unknown system calls may answer EPERM for
+        // openat2 itself: the folder-by-folder walk then gives the real answer.
+        if (errno != ENOSYS && errno != EPERM) return fd;
     }
 #endif
     errno = ENOSYS;
@@ -117,7 +106,7 @@ bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding) {
     }
     std::memcpy(folder, linuxPath, length);
     folder[length] = '\0';
-    int fd = OpenFolderByKernel(folder);
+    int fd = OpenWithoutLinks(folder, kFolderFlags, 0);
     if (fd < 0 && errno == ENOSYS) fd = OpenFolderByComponents(folder);
     holding->fd = fd;
     return fd >= 0;

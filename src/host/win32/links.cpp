@@ -15,6 +15,7 @@
 // ordinary files and folders that happen to be stored differently; only the
 // tag, which the find record carries, tells them apart. Wine fills in no
 // tag at all: an unknown tag (0) counts as a link.
+#include "host/path_separators.h"
 #include "host/win32/win32.h"
 
 namespace host {
@@ -23,8 +24,6 @@ namespace {
 
 constexpr DWORD kNameSurrogateBit = 0x20000000;  // the tag bit of reparse points that name another entry
 constexpr int kPathSize = MAX_PATH + 1;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Where the components below the root begin: after "X:\" or a leading
 // separator; 0 for a relative path. A "\\server\share" is looked at as
