@@ -34,11 +34,7 @@ using host::IsSeparator;
 
 namespace {
 
-constexpr char kSeparatorOut = '\\';  // every path that leaves the walker uses backslashes
-
 inline bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-constexpr char kUnderscore = '_';
 
 // Whether the host opens device names as devices (see above).
 #if defined(_WIN32)
@@ -95,7 +91,7 @@ int NeutraliseMemberName(char* name) {
         }
         first = false;
         if (length == 0 || OnlyDotsAndBlanks(start, length)) continue;
-        if (write != name) *write++ = kSeparatorOut;
+        if (write != name) *write++ = host::kBackslash;  // every path that leaves the walker uses backslashes
         std::memmove(write, start, static_cast<size_t>(length));
         fileName = write;
         fileLength = length;

@@ -2,6 +2,11 @@
 // to the target folder it is made to name a place inside that folder.
 #pragma once
 
+// What a character that cannot stay in a name becomes, wherever a name is
+// mended: device names, characters the code pages cannot carry both ways,
+// characters a short name may not hold.
+constexpr char kUnderscore = '_';
+
 // Drops every component of `name` (in place) that could lead out of the
 // target folder: empty ones (leading and doubled separators), "." and ".."
 // and any other component made of dots and blanks only, and a drive prefix

@@ -69,10 +69,6 @@ constexpr int32_t kDataDescriptorSize = 16;           // signature, CRC-32, both
 constexpr uint16_t kNameLimit = kPathBufferSize - 1;  // MemberName holds 261 characters
 constexpr uint32_t kLargestStep = 0x7FFFFFFFu;        // the longest forward seek the file layer takes
 
-constexpr int16_t kFromStart = 0;
-constexpr int16_t kFromCurrent = 1;
-constexpr char kUnderscore = '_';
-
 // Reads `count` bytes of a record; a shortfall is a damaged or cut archive.
 void ReadRecord(void* target, uint16_t count) {
     if (FileRead(ArchiveHandle, target, count) != count) ReportReadError();
@@ -81,10 +77,10 @@ void ReadRecord(void* target, uint16_t count) {
 // Moves forward by an unsigned distance; the result is not checked (see above).
 void SkipForward(uint32_t distance) {
     while (distance > kLargestStep) {
-        FileSeek(ArchiveHandle, static_cast<int32_t>(kLargestStep), kFromCurrent);
+        FileSeek(ArchiveHandle, static_cast<int32_t>(kLargestStep), kSeekFromCurrent);
         distance -= kLargestStep;
     }
-    FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kFromCurrent);
+    FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
 }
 
 // Folders are made from the OEM name, but the file is opened from its ANSI
@@ -150,7 +146,7 @@ uint16_t RunExtraction() {
         ArchiveDamaged = 0;
         CloseRequested = 0;
         uint32_t offset = StubRecord.ArchiveOffset;
-        if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kFromStart) != offset)
+        if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kSeekFromStart) != offset)
             ReportDamagedArchive(CatalogueText(MsgSeekError));
         WalkArchive();
     } else {

@@ -3,9 +3,9 @@
 // lengths: so both decoders see the same codes, the same invalid patterns and
 // the same end of block by construction.
 //
-// Relies on: the layout of DecodeEntry tables (tables.h): links with
-// op 16 + index bits that drop the root's bits, every pattern of every table
-// written.
+// Relies on: the layout of DecodeEntry tables (tables.h): links whose op is
+// LinkOp(index bits) and that drop the root's bits, every pattern of every
+// table written.
 //
 // Subtle: the careful decoder's input position depends on how far each of
 // its lookups looked ahead, which is the index span of the table its code
