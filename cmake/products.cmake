@@ -112,7 +112,11 @@ if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
   target_link_libraries(kelvorsfx PRIVATE "$<LINK_GROUP:RESCAN,${KELVOR_ALL_LIBS}>")
   set_target_properties(kelvorsfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DIST_DIR})
   if(KELVOR_HOST STREQUAL win32)
-    target_link_options(kelvorsfx PRIVATE -static -s -mwindows -Wl,--gc-sections)
+    # Started at StubStart (entry.cpp), without the C runtime's start-up, and
+    # so without the run-time fix-ups that importing a library's data
+    # without a declaration would need: such an import fails the link.
+    target_link_options(kelvorsfx PRIVATE -static -s -mwindows -nostartfiles -Wl,-e,_StubStart
+                        -Wl,--disable-auto-import -Wl,--gc-sections)
     # Replace the linker's DOS program by one that prints our notice.
     add_custom_command(TARGET kelvorsfx POST_BUILD
       COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/dos_part.py $<TARGET_FILE:kelvorsfx>
