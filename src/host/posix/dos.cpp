@@ -6,7 +6,8 @@
 // error code in AX.
 //
 // Relies on: dos_services.h, the path mapping, codepages.cpp for names that
-// go back to the caller, read_ahead.cpp for the handles that read only.
+// go back to the caller, the shared read-ahead (read_ahead.h) for the handles
+// that read only.
 //
 // Subtle:
 // - DOS handles are small numbers of our own (5 upwards, as DOS hands them
@@ -23,14 +24,15 @@
 // - Linux has no 8.3 names: the short form of a path is its full form, and
 //   the find records carry the name as it is.
 // - A file opened for reading only is read ahead in large pieces
-//   (read_ahead.cpp); reads and seeks on it answer exactly as plain ones.
+//   (read_ahead.h); reads and seeks on it answer exactly as plain ones.
 // - Writes to a file opened for writing are held in the shared write-behind
 //   buffer (write_behind.h) and reach the disk in large pieces. Every other
 //   call on the handle, a read or seek on another handle of the same file
 //   (same device and inode) and every open or find by name come after the
 //   held bytes are written; a held write that failed fails the handle's
-//   next call. Bytes that reach a file drop the read-ahead of every other
-//   handle on it, so no handle reads what the file no longer holds.
+//   next call. Bytes that reach a file, and an open that empties it, drop
+//   the read-ahead of every other handle on it, so no handle reads what the
+//   file no longer holds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,13 +43,13 @@
 #include <ctime>
 
 #include "host/common/codepages.h"
+#include "host/common/read_ahead.h"
 #include "host/common/dos_services.h"
 #include "host/common/seam_state.h"
 #include "host/common/write_behind.h"
 #include "host/little_endian.h"
 #include "host/path_separators.h"
 #include "host/posix/posix_host.h"
-#include "host/posix/read_ahead.h"
 
 namespace host {
 namespace {
@@ -65,7 +67,6 @@ constexpr int kMaxSearches = 16;  // open 714Eh searches
 
 intptr_t fileSlots[kMaxFiles];  // descriptor + 1
 dos::NumberTable files = {fileSlots, kMaxFiles, dos::kFirstFileHandle};
-posix::ReadAhead readAhead[kMaxFiles];  // by the handle's slot
 static_assert(kMaxFiles <= write_behind::kMaxFiles, "every handle slot can hold writes");
 
 // Which file a handle has open: two handles of one file share both. Asked
@@ -141,12 +142,6 @@ bool MapPath(DosRegisters* r, const void* dosPath, char* linuxPath) {
 
 int Descriptor(WORD handle) { return static_cast<int>(dos::Lookup(files, handle)) - 1; }
 
-// The read-ahead of an open handle, or nullptr when it reads plainly.
-posix::ReadAhead* ReadAheadOf(WORD handle) {
-    posix::ReadAhead* ahead = &readAhead[handle - dos::kFirstFileHandle];
-    return ahead->data ? ahead : nullptr;
-}
-
 // Opens with `flags` when a DOS handle is free for the result; refuses
 // folders as DOS does. -1 with *error set.
 //
@@ -221,23 +216,32 @@ int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLi
     return fd;
 }
 
+// What an open did to the file it opened.
+enum class Opening {
+    kKept,     // opened as it was
+    kCreated,  // made by this open, exclusively
+    kEmptied,  // cut to nothing (O_TRUNC), or made
+};
+
 // Gives an open descriptor a DOS handle; the descriptor is closed when the
 // table is full.
-// `created`: the open made the file, exclusively.
-void ReturnHandle(DosRegisters* r, int fd, bool readOnly, bool created = false) {
+void ReturnHandle(DosRegisters* r, int fd, bool readOnly, Opening opening = Opening::kKept) {
     const WORD handle = dos::Enter(&files, fd + 1);
     if (handle == 0) {
         close(fd);
         return Fail(r, kDosTooManyOpenFiles);
     }
     const int slot = handle - dos::kFirstFileHandle;
-    posix::ReadAhead& ahead = readAhead[slot];
-    ahead = posix::ReadAhead{};
     for (FileIdentity& other : identities)
         other.alone = false;  // the new handle may be on any of their files
-    identities[slot] = FileIdentity{false, created, 0, 0};
+    identities[slot] = FileIdentity{false, opening == Opening::kCreated, 0, 0};
     write_behind::Opened(slot, !readOnly);
-    if (readOnly) posix::StartReadAhead(&ahead, fd);
+    if (readOnly) {
+        const off_t position = lseek(fd, 0, SEEK_CUR);
+        read_ahead::Start(slot, position < 0 ? 0 : position);
+    }
+    // An emptied file holds none of what other handles of it read ahead.
+    if (opening == Opening::kEmptied) read_ahead::DropOthers(slot);
     r->ax = handle;
     Succeed(r);
 }
@@ -261,15 +265,6 @@ bool SameFile(int slot, int other) {
     const FileIdentity& first = IdentityOf(slot);
     const FileIdentity& second = IdentityOf(other);
     return first.device == second.device && first.inode == second.inode;
-}
-
-// Bytes reached the file open in `slot`: what other handles read ahead of
-// it may be stale now.
-void DropReadAheadOfOthers(int slot) {
-    for (int i = 0; i < kMaxFiles; ++i)
-        if (i != slot && fileSlots[i] != 0 && readAhead[i].data && readAhead[i].length != 0 &&
-            SameFile(i, slot))
-            readAhead[i].length = 0;
 }
 
 int AccessFlags(WORD access) {
@@ -427,7 +422,7 @@ void Create(DosRegisters* r) {  // 3Ch
     WORD error = 0;
     const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, &error, true);
     if (fd < 0) return Fail(r, error);
-    ReturnHandle(r, fd, false);
+    ReturnHandle(r, fd, false, Opening::kEmptied);
 }
 
 void Open(DosRegisters* r) {                      // 3Dh
@@ -446,7 +441,7 @@ void Close(DosRegisters* r) {  // 3Eh
     if (fd < 0) return Fail(r, kDosInvalidHandle);
     WORD heldError = 0;
     const bool settled = write_behind::Settle(r->bx - kFirstFileHandle, &heldError);
-    posix::StopReadAhead(&readAhead[r->bx - kFirstFileHandle]);
+    read_ahead::Stop(r->bx - kFirstFileHandle);
     Release(&files, r->bx);
     close(fd);                                // the handle is gone whatever close says (EINTR included)
     if (!settled) return Fail(r, heldError);  // closed, but its last bytes did not all reach the disk
@@ -460,8 +455,10 @@ void Read(DosRegisters* r) {  // 3Fh
     const WORD count = seam_internal::LimitRead(r->cx);
     BYTE* buffer = static_cast<BYTE*>(r->ds_dx);
     WORD done = 0;
-    if (posix::ReadAhead* ahead = ReadAheadOf(r->bx)) {
-        if (!posix::ReadThrough(ahead, fd, buffer, count, &done)) return Fail(r, kDosReadFault);
+    const int slot = r->bx - kFirstFileHandle;
+    if (read_ahead::Serves(slot)) {
+        WORD error = 0;
+        if (!read_ahead::Read(slot, buffer, count, &done, &error)) return Fail(r, error);
         r->ax = done;
         return Succeed(r);
     }
@@ -489,7 +486,7 @@ void Write(DosRegisters* r) {  // 40h
         const off_t here = lseek(fd, 0, SEEK_CUR);
         if (here < 0 || ftruncate(fd, here) != 0)
             return Fail(r, errno == EBADF || errno == EINVAL ? kDosAccessDenied : kDosWriteFault);
-        DropReadAheadOfOthers(slot);
+        read_ahead::DropOthers(slot);
         r->ax = 0;
         return Succeed(r);
     }
@@ -511,10 +508,16 @@ void Seek(DosRegisters* r) {  // 42h
     // (a self-extracting file may be that large); from elsewhere it is signed.
     const off_t offset = origin == kSeekFromStart ? static_cast<off_t>(distance)
                                                   : static_cast<off_t>(static_cast<int32_t>(distance));
-    const int whence = origin == kSeekFromStart ? SEEK_SET : origin == kSeekFromCurrent ? SEEK_CUR : SEEK_END;
-    posix::ReadAhead* ahead = ReadAheadOf(r->bx);
-    const off_t position = ahead ? posix::SeekThrough(ahead, fd, offset, whence) : lseek(fd, offset, whence);
-    if (position < 0) return Fail(r, kDosSeekError);
+    const int slot = r->bx - kFirstFileHandle;
+    int64_t position;
+    WORD error = kDosSeekError;
+    if (read_ahead::Serves(slot)) {
+        if (!read_ahead::Seek(slot, origin, offset, &position, &error)) return Fail(r, error);
+    } else {
+        const int whence = origin == kSeekFromStart ? SEEK_SET : origin == kSeekFromCurrent ? SEEK_CUR : SEEK_END;
+        position = lseek(fd, offset, whence);
+        if (position < 0) return Fail(r, error);
+    }
     r->ax = static_cast<WORD>(position);
     r->dx = static_cast<WORD>(static_cast<uint64_t>(position) >> 16);
     Succeed(r);
@@ -626,7 +629,7 @@ void LongOpen(DosRegisters* r) {  // 716Ch
             const int fd = OpenDescriptor(path, flags | O_CREAT | O_EXCL, &createError);
             if (fd >= 0) {
                 r->cx = kActionCreatedOpened;
-                return ReturnHandle(r, fd, readOnly, true);
+                return ReturnHandle(r, fd, readOnly, Opening::kCreated);
             }
             if (createError != kDosFileExists || ifExists == 0) return Fail(r, createError);
         }
@@ -634,7 +637,7 @@ void LongOpen(DosRegisters* r) {  // 716Ch
         const int fd = OpenDescriptor(path, flags | (truncate ? O_TRUNC : 0), &error, truncate);
         if (fd >= 0) {
             r->cx = truncate ? kActionReplacedOpened : kActionOpened;
-            return ReturnHandle(r, fd, readOnly);
+            return ReturnHandle(r, fd, readOnly, truncate ? Opening::kEmptied : Opening::kKept);
         }
         if (error != kDosFileNotFound || ifMissing == 0) return Fail(r, error);
     }
@@ -707,11 +710,37 @@ bool write_behind::PlatformWrite(int slot, const BYTE* data, DWORD count, DWORD*
         if (n == 0) break;
         done += static_cast<DWORD>(n);
     }
-    if (done > 0) DropReadAheadOfOthers(slot);
+    if (done > 0) read_ahead::DropOthers(slot);
     *written = done;
     return !refused;
 }
 
 bool write_behind::MaySameFile(int slot, int other) { return SameFile(slot, other); }
+
+// What the read-ahead needs of this host: a read at a position, which
+// leaves the descriptor's own offset alone, and the size for seeks from the
+// end. Every failure of pread is DOS's read fault, as for a plain read.
+bool read_ahead::PlatformReadAt(int slot, int64_t offset, BYTE* into, DWORD count, DWORD* got, WORD* error) {
+    const int fd = static_cast<int>(fileSlots[slot]) - 1;
+    ssize_t n;
+    do n = pread(fd, into, count, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        *error = kDosReadFault;
+        return false;
+    }
+    *got = static_cast<DWORD>(n);
+    return true;
+}
+
+bool read_ahead::PlatformFileSize(int slot, int64_t* size, WORD* error) {
+    struct stat info;
+    if (fstat(static_cast<int>(fileSlots[slot]) - 1, &info) != 0) {
+        *error = kDosSeekError;
+        return false;
+    }
+    *size = info.st_size;
+    return true;
+}
 
 }  // namespace host

@@ -26,6 +26,12 @@
 //   call on the handle, a read or seek on another handle of the same file
 //   (same file index) and every open or find by name come after the held
 //   bytes are written; a held write that failed fails the handle's next call.
+// - A file opened for reading only is read ahead in pieces of 64 KiB
+//   (read_ahead.h), each one ReadFile at an offset: the program reads its
+//   own file a header, a name and a block at a time, and under Wine every
+//   ReadFile and SetFilePointer is a system call. Reads and seeks on it
+//   answer as plain ones; bytes that reach a file, and an open that empties
+//   it, drop what the other handles of that file read ahead.
 // - Nothing is made or written through a link (links.cpp): a link where a
 //   folder of the path goes is "path not found", one in the file's own place
 //   is refused ("access denied"), and the finds report nothing behind one.
@@ -36,6 +42,7 @@
 #include <cstring>
 
 #include "host/common/dos_services.h"
+#include "host/common/read_ahead.h"
 #include "host/common/seam_state.h"
 #include "host/common/write_behind.h"
 #include "host/little_endian.h"
@@ -219,12 +226,19 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
         Fail(r, error != 0 ? error : DosError(::GetLastError()));
         return false;
     }
+    // The callers read the open's last error (did the file exist?): kept
+    // across the bookkeeping below.
+    const DWORD openError = ::GetLastError();
     r->ax = AddFile(file);
     if (r->ax != 0) {
         const int slot = r->ax - dos::kFirstFileHandle;
         fileIndexes[slot].known = false;
         write_behind::Opened(slot, (access & GENERIC_WRITE) != 0);
+        if (!(access & GENERIC_WRITE)) read_ahead::Start(slot, 0);  // a new handle stands at the start
+        // An emptied file holds none of what other handles of it read ahead.
+        if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) read_ahead::DropOthers(slot);
     }
+    ::SetLastError(openError);
     Succeed(r);
     return true;
 }
@@ -311,6 +325,7 @@ void Close(DosRegisters* r) {
     if (!file) return Fail(r, kDosInvalidHandle);
     WORD heldError = 0;
     const bool settled = write_behind::Settle(r->bx - kFirstFileHandle, &heldError);
+    read_ahead::Stop(r->bx - kFirstFileHandle);
     Release(&files, r->bx);
     if (!::CloseHandle(file)) return FailWithLastError(r);
     if (!settled) return Fail(r, heldError);  // closed, but its last bytes did not all reach the disk
@@ -322,6 +337,13 @@ void Read(DosRegisters* r) {
     if (!file) return Fail(r, kDosInvalidHandle);
     if (!write_behind::SettleCall(r)) return;
     const WORD count = seam_internal::LimitRead(r->cx);
+    const int slot = r->bx - kFirstFileHandle;
+    if (read_ahead::Serves(slot)) {
+        WORD done = 0, error = 0;
+        if (!read_ahead::Read(slot, static_cast<BYTE*>(r->ds_dx), count, &done, &error)) return Fail(r, error);
+        r->ax = done;
+        return Succeed(r);
+    }
     ::DWORD done = 0;
     if (!::ReadFile(file, r->ds_dx, count, &done, nullptr)) return FailWithLastError(r);
     r->ax = static_cast<WORD>(done);
@@ -335,6 +357,7 @@ void Write(DosRegisters* r) {
     if (r->cx == 0) {  // DOS: a write of nothing sets the end of the file here
         if (!write_behind::SettleCall(r)) return;
         if (!::SetEndOfFile(file)) return FailWithLastError(r);
+        read_ahead::DropOthers(r->bx - kFirstFileHandle);
         r->ax = 0;
         return Succeed(r);
     }
@@ -357,6 +380,16 @@ void Seek(DosRegisters* r) {
     // From the start CX:DX is an unsigned position (files reach 4 GiB - 1);
     // from elsewhere a signed distance. The high half says which.
     LONG high = origin == kSeekFromStart || distance >= 0 ? 0 : -1;
+    const int slot = r->bx - kFirstFileHandle;
+    if (read_ahead::Serves(slot)) {
+        const int64_t wide = (static_cast<int64_t>(high) << 32) | static_cast<DWORD>(distance);
+        int64_t position;
+        WORD error = 0;
+        if (!read_ahead::Seek(slot, origin, wide, &position, &error)) return Fail(r, error);
+        r->ax = static_cast<WORD>(position);  // DX:AX the low 32 bits, as SetFilePointer's result
+        r->dx = static_cast<WORD>(static_cast<uint64_t>(position) >> 16);
+        return Succeed(r);
+    }
     ::SetLastError(NO_ERROR);
     const DWORD position = ::SetFilePointer(file, distance, &high, kMethods[origin]);
     if (position == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) return FailWithLastError(r);
@@ -695,6 +728,7 @@ bool write_behind::PlatformWrite(int slot, const BYTE* data, DWORD count, DWORD*
             return false;
         }
     }
+    if (done > 0) read_ahead::DropOthers(slot);
     *written = done;
     return true;
 }
@@ -703,6 +737,38 @@ bool write_behind::MaySameFile(int slot, int other) {
     LONGLONG first, second;
     if (!IndexOf(slot, &first) || !IndexOf(other, &second)) return true;
     return first == second;
+}
+
+// What the read-ahead needs of this host: ReadFile at an offset (on a
+// synchronous handle Wine makes it one pread; the handle's own pointer,
+// which it moves, is not used while the read-ahead serves the handle) and
+// the size for seeks from the end. A read at or past the end of the file
+// fails with ERROR_HANDLE_EOF there: that is a read of nothing.
+bool read_ahead::PlatformReadAt(int slot, int64_t offset, BYTE* into, DWORD count, DWORD* got, WORD* error) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    ::DWORD done = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(fileSlots[slot]), into, count, &done, &at)) {
+        const DWORD failure = ::GetLastError();
+        if (failure != ERROR_HANDLE_EOF) {
+            *error = DosError(failure);
+            return false;
+        }
+        done = 0;
+    }
+    *got = done;
+    return true;
+}
+
+bool read_ahead::PlatformFileSize(int slot, int64_t* size, WORD* error) {
+    LARGE_INTEGER length;
+    if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(fileSlots[slot]), &length)) {
+        *error = DosError(::GetLastError());
+        return false;
+    }
+    *size = length.QuadPart;
+    return true;
 }
 
 }  // namespace host
