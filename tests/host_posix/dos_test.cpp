@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../host_shared/read_ahead_cases.h"
 #include "support.h"
 
 namespace {
@@ -108,42 +109,19 @@ TEST_F(DosTest, ReadOnlyHandleRefusesWrites) {
 }
 
 // A file opened for reading only is read ahead in large pieces; every read
-// and seek must answer as a plain one would, across the pieces' borders.
+// and seek must answer as a plain one would, across the pieces' borders, and
+// see what other handles put in the file.
 TEST_F(DosTest, ReadOnlyHandleReadsAndSeeksAsUnbuffered) {
-    std::string content(200000, '\0');
-    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    test::WriteFile(Path("big"), content);
+    test::WriteFile(Path("big"), read_ahead_cases::Content(read_ahead_cases::kLargeSize));
     const WORD h = Handle(Dos(0x3D00, "big"));
-    size_t expected = 0;
-    std::string buffer(2048, '\0');
-    struct Step {
-        int32_t skip;
-        WORD read;
-    };  // a relative seek, then a read
-    const Step steps[] = {{0, 2048}, {30, 2048}, {65536 - 4126, 2048}, {-5000, 100}, {70000, 2048}, {0, 1}};
-    for (const Step& step : steps) {
-        const uint32_t distance = static_cast<uint32_t>(step.skip);
-        DosRegisters s = Dos(0x4201, nullptr, h, static_cast<WORD>(distance >> 16),
-                             static_cast<WORD>(distance));
-        ASSERT_FALSE(s.carry);
-        expected = static_cast<size_t>(static_cast<int64_t>(expected) + step.skip);
-        EXPECT_EQ((static_cast<uint32_t>(s.dx) << 16) | s.ax, expected);
-        DosRegisters r = Dos(0x3F00, &buffer[0], h, step.read);
-        ASSERT_FALSE(r.carry);
-        ASSERT_EQ(r.ax, step.read);
-        EXPECT_EQ(buffer.substr(0, step.read), content.substr(expected, step.read)) << "at " << expected;
-        expected += step.read;
-    }
-    DosRegisters tail = Dos(0x4202, nullptr, h, 0xFFFF, static_cast<WORD>(-10));  // 10 before the end
-    EXPECT_EQ((static_cast<uint32_t>(tail.dx) << 16) | tail.ax, content.size() - 10);
-    DosRegisters last = Dos(0x3F00, &buffer[0], h, 2048);
-    EXPECT_EQ(last.ax, 10);  // fewer at the end, without an error
-    EXPECT_EQ(buffer.substr(0, 10), content.substr(content.size() - 10));
-    EXPECT_EQ(Dos(0x3F00, &buffer[0], h, 2048).ax, 0);
-    host::seam::ShortRead(1, 5);
-    Dos(0x4200, nullptr, h, 0, 100);
-    EXPECT_EQ(Dos(0x3F00, &buffer[0], h, 2048).ax, 5);  // the seam still cuts the read
-    EXPECT_EQ(buffer.substr(0, 5), content.substr(100, 5));
+    read_ahead_cases::ReadsAndSeeksAsUnbuffered(h);
+    Dos(0x3E00, nullptr, h);
+}
+
+TEST_F(DosTest, ReadOnlyHandleReadsWhatOtherHandlesPutInTheFile) {
+    test::WriteFile(Path("f"), std::string(read_ahead_cases::kSmallSize, 'a'));
+    const WORD h = Handle(Dos(0x3D00, "f"));
+    read_ahead_cases::ReaderSeesWhatOtherHandlesPutInTheFile(h, "f");
     Dos(0x3E00, nullptr, h);
 }
 

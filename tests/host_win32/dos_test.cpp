@@ -17,6 +17,8 @@
 #include "host/host.h"
 #include "host/seams.h"
 
+#include "../host_shared/read_ahead_cases.h"
+
 using namespace host;
 
 namespace {
@@ -533,6 +535,25 @@ TEST_F(DosTest, TheHandleTableRunsOutWithTooManyOpenFiles) {
     r = Call(0x3D00).DsDx("f.bin").Run();
     EXPECT_FALSE(r.carry) << "closed handles are free again";
     Close(r.ax);
+}
+
+// A file opened for reading only is read ahead in large pieces; every read
+// and seek must answer as a plain one would, across the pieces' borders, and
+// see what other handles put in the file.
+TEST_F(DosTest, ReadOnlyHandleReadsAndSeeksAsUnbuffered) {
+    Write("big.bin", read_ahead_cases::Content(read_ahead_cases::kLargeSize));
+    const WORD h = LongOpen("big.bin", 0, 0x01);
+    ASSERT_NE(h, 0);
+    read_ahead_cases::ReadsAndSeeksAsUnbuffered(h);
+    Close(h);
+}
+
+TEST_F(DosTest, ReadOnlyHandleReadsWhatOtherHandlesPutInTheFile) {
+    Write("f.bin", std::string(read_ahead_cases::kSmallSize, 'a'));
+    const host::DosRegisters open = Call(0x3D00).DsDx("f.bin").Run();
+    ASSERT_FALSE(open.carry);
+    read_ahead_cases::ReaderSeesWhatOtherHandlesPutInTheFile(open.ax, "f.bin");
+    Close(open.ax);
 }
 
 // Writes held back by the host: a second handle, the end of the file and a

@@ -514,7 +514,9 @@ void Seek(DosRegisters* r) {  // 42h
     if (read_ahead::Serves(slot)) {
         if (!read_ahead::Seek(slot, origin, offset, &position, &error)) return Fail(r, error);
     } else {
-        const int whence = origin == kSeekFromStart ? SEEK_SET : origin == kSeekFromCurrent ? SEEK_CUR : SEEK_END;
+        const int whence = origin == kSeekFromStart     ? SEEK_SET
+                           : origin == kSeekFromCurrent ? SEEK_CUR
+                                                        : SEEK_END;
         position = lseek(fd, offset, whence);
         if (position < 0) return Fail(r, error);
     }

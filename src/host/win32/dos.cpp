@@ -340,7 +340,8 @@ void Read(DosRegisters* r) {
     const int slot = r->bx - kFirstFileHandle;
     if (read_ahead::Serves(slot)) {
         WORD done = 0, error = 0;
-        if (!read_ahead::Read(slot, static_cast<BYTE*>(r->ds_dx), count, &done, &error)) return Fail(r, error);
+        if (!read_ahead::Read(slot, static_cast<BYTE*>(r->ds_dx), count, &done, &error))
+            return Fail(r, error);
         r->ax = done;
         return Succeed(r);
     }
