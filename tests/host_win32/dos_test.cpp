@@ -6,16 +6,19 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
 #include "host/seams.h"
+#include "wine_links.h"
 
 #include "../host_shared/read_ahead_cases.h"
 
@@ -391,6 +394,43 @@ TEST_F(DosTest, ExactNameFindsAnswerAsTheDirectorySearch) {
     r = Call(0x714E).Cx(0x0027).DsDx("Ordner").EsDi(again).Run();
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, host::kDosNoMoreFiles);
+}
+
+TEST_F(DosTest, AFolderTurnedIntoALinkIsSeenAtTheNextMakeOrAfterAPause) {
+    fs::create_directory(root_ / "woanders");
+    if (!wine_links::Available()) GTEST_SKIP() << "links are made through Wine only";
+    BYTE record[host::kFindDataSize];
+    auto find = [&](const char* name) {
+        const host::DosRegisters r = Call(0x714E).Cx(0x0037).Si(0).DsDx(name).EsDi(record).Run();
+        if (!r.carry) Call(0x71A1).Bx(r.ax).Run();
+        return r;
+    };
+    // As a run goes: the member's folder is found, the member made in it;
+    // then the folder is swapped for a link, and the next member's make
+    // comes either at once or after the folder was found again and a
+    // question kept the make waiting.
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "after a pause" : "at the next make");
+        const std::string folder = pause ? "zwei" : "eins";
+        fs::create_directory(root_ / folder);
+        ASSERT_FALSE(find(folder.c_str()).carry);
+        const WORD first = LongOpen((folder + "\\a.txt").c_str(), 2, 0x12);
+        ASSERT_NE(first, 0);
+        Close(first);
+        if (pause) {
+            ASSERT_FALSE(find(folder.c_str()).carry);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        fs::rename(root_ / folder, root_ / (folder + ".alt"));
+        ASSERT_TRUE(wine_links::Make(root_ / "woanders", root_ / folder));
+
+        host::DosRegisters r;
+        EXPECT_EQ(LongOpen((folder + "\\b.txt").c_str(), 2, 0x12, &r), 0);
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, host::kDosPathNotFound);
+        EXPECT_TRUE(fs::is_empty(root_ / "woanders")) << "written through the link";
+        wine_links::Remove(root_ / folder);
+    }
 }
 
 TEST_F(DosTest, DosDateAndTimeAreLocalTime) {

@@ -175,7 +175,9 @@ DWORD CreationAttributes(WORD dosAttributes) {
 // INVALID_HANDLE_VALUE with *error set on failure.
 HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
                              WORD* error) {
-    if (win32::PassesLink(path)) {
+    const bool passesLink = win32::PassesLink(path);
+    win32::ForgetCheckedFolders();
+    if (passesLink) {
         *error = kDosPathNotFound;
         return INVALID_HANDLE_VALUE;
     }
@@ -424,7 +426,9 @@ static void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LP
 
 // A folder is made only where no link on the way would carry it elsewhere.
 static BOOL WINAPI NewFolder(LPCSTR path) {
-    if (win32::PassesLink(path)) {
+    const bool passesLink = win32::PassesLink(path);
+    win32::ForgetCheckedFolders();
+    if (passesLink) {
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
@@ -583,6 +587,7 @@ static ExactAnswer ExactFind(DosRegisters* r, const char* pattern, BYTE allowed,
         Fail(r, DosError(error));
         return ExactAnswer::kMissing;
     }
+    win32::NoteAttributes(pattern, now.dwFileAttributes);
     const KnownName* known = KnownNameOf(pattern);
     if (!known || !AttributesAllowed(now.dwFileAttributes, allowed, required)) return ExactAnswer::kSearch;
     *found = WIN32_FIND_DATAA();

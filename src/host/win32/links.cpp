@@ -11,10 +11,22 @@
 // all: a file is therefore made only where the system agrees that nothing
 // stands (CREATE_NEW), see dos.cpp.
 //
-// Subtle: other reparse points (cloud placeholders, deduplicated files) are
-// ordinary files and folders that happen to be stored differently; only the
-// tag, which the find record carries, tells them apart. Wine fills in no
-// tag at all: an unknown tag (0) counts as a link.
+// Subtle points:
+// - Other reparse points (cloud placeholders, deduplicated files) are
+//   ordinary files and folders that happen to be stored differently; only
+//   the tag, which the find record carries, tells them apart. Wine fills in
+//   no tag at all: an unknown tag (0) counts as a link.
+// - The program asks about every folder of a member's path, outermost
+//   first, and then makes the member; each find looks at its folder for a
+//   link, and the make at every folder of the path, so each folder would be
+//   looked at three times within a few microseconds (under Wine an
+//   attribute query is four system calls). A folder that a look of this
+//   host found to be a plain folder is therefore taken as such again, up to
+//   the next entry this host makes and for kCheckedForMs at most: an answer
+//   serves the member it was asked for, and never across a question that
+//   keeps the person (and the make) waiting.
+#include <cstring>
+
 #include "host/path_separators.h"
 #include "host/win32/win32.h"
 
@@ -33,7 +45,51 @@ int RootLength(const char* path) {
     return IsSeparator(path[0]) ? 1 : 0;
 }
 
+// Plain folders looked at since the last make (ANSI paths as asked).
+constexpr int kCheckedFolders = 16;  // a member's folders, with room to spare
+constexpr DWORD kCheckedForMs = 20;  // a member's finds and its make take well under 1 ms
+char checkedFolders[kCheckedFolders][kPathSize];
+int checkedCount;       // slots in use; when all are, the oldest is taken again
+int nextCheckedFolder;  // the slot the next folder takes, round the table
+DWORD checkedSince;     // when the first of them was looked at
+
+bool CheckedAsPlain(const char* folder) {
+    if (checkedCount == 0) return false;
+    if (::GetTickCount() - checkedSince >= kCheckedForMs) {
+        ForgetCheckedFolders();
+        return false;
+    }
+    for (int i = 0; i < checkedCount; ++i)
+        if (std::strcmp(checkedFolders[i], folder) == 0) return true;
+    return false;
+}
+
+// Whether the folder (or whatever stands at its path) names another entry;
+// nothing there is no link.
+bool FolderNamesAnother(const char* folder) {
+    if (CheckedAsPlain(folder)) return false;
+    const DWORD attributes = ::GetFileAttributesA(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    NoteAttributes(folder, attributes);
+    return NamesAnother(folder, attributes);
+}
+
 }  // namespace
+
+void NoteAttributes(const char* ansiPath, DWORD attributes) {
+    const bool plainFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                             !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!plainFolder || CheckedAsPlain(ansiPath) || std::strlen(ansiPath) >= kPathSize) return;
+    if (checkedCount == 0) checkedSince = ::GetTickCount();
+    std::strcpy(checkedFolders[nextCheckedFolder], ansiPath);
+    nextCheckedFolder = (nextCheckedFolder + 1) % kCheckedFolders;
+    if (checkedCount < kCheckedFolders) ++checkedCount;
+}
+
+void ForgetCheckedFolders() {
+    checkedCount = 0;
+    nextCheckedFolder = 0;
+}
 
 bool NamesAnother(const char* ansiPath, DWORD attributes) {
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
@@ -60,8 +116,7 @@ bool HeldByLink(const char* ansiPath) {
     }
     if (cut < RootLength(ansiPath) || cut <= 0) return false;  // in the root or the current folder
     folder[cut] = '\0';
-    const DWORD attributes = ::GetFileAttributesA(folder);
-    return attributes != INVALID_FILE_ATTRIBUTES && NamesAnother(folder, attributes);
+    return FolderNamesAnother(folder);
 }
 
 // Each folder on the way is looked at: an attribute query is answered
@@ -74,8 +129,7 @@ bool PassesLink(const char* ansiPath) {
     for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
         if (i >= root && IsSeparator(ansiPath[i]) && length > root) {
             prefix[length] = '\0';
-            const DWORD attributes = ::GetFileAttributesA(prefix);
-            if (attributes != INVALID_FILE_ATTRIBUTES && NamesAnother(prefix, attributes)) return true;
+            if (FolderNamesAnother(prefix)) return true;
         }
         prefix[length++] = ansiPath[i];
     }

@@ -94,6 +94,12 @@ bool HeldByLink(const char* ansiPath);
 bool NamesAnother(const char* ansiPath, DWORD attributes);
 enum class EntryKind { kNone, kEntry, kLink };
 EntryKind EntryAt(const char* ansiPath);
+// What a query of this host found at `ansiPath`: a plain folder is taken as
+// no link by the two checks above for a few milliseconds, until
+// ForgetCheckedFolders, which every make of a file or folder calls once its
+// path has been checked.
+void NoteAttributes(const char* ansiPath, DWORD attributes);
+void ForgetCheckedFolders();
 
 // When `ansiPath` is where the program's own name leads after its way
 // through the OEM and ANSI code pages, and that is not the program's file:

@@ -1,0 +1,55 @@
+// Under Wine a Windows program is a Linux process, so the kernel's own calls
+// (by their i386 numbers) make and remove links; Wine tells the Linux name
+// of a Windows path.
+#include "wine_links.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace wine_links {
+namespace {
+
+constexpr int kLinuxSymlink = 83;
+constexpr int kLinuxUnlink = 10;
+
+int LinuxCall(int number, const char* first, const char* second = nullptr) {
+    int result;
+    asm volatile("int $0x80" : "=a"(result) : "a"(number), "b"(first), "c"(second) : "memory");
+    return result;
+}
+
+using UnixName = char*(__cdecl*)(const wchar_t*);
+
+UnixName UnixNameCall() {
+    return reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+}
+
+// The Linux name of a path (the last component need not exist); empty when
+// there is none.
+std::string LinuxPath(const std::filesystem::path& path) {
+    const UnixName unixName = UnixNameCall();
+    if (!unixName) return std::string();
+    char* name = unixName(std::filesystem::absolute(path).wstring().c_str());
+    if (!name) return std::string();
+    std::string result(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return result;
+}
+
+}  // namespace
+
+bool Available() { return UnixNameCall() != nullptr; }
+
+bool Make(const std::filesystem::path& target, const std::filesystem::path& link) {
+    const std::string from = LinuxPath(target), at = LinuxPath(link);
+    return !from.empty() && !at.empty() && LinuxCall(kLinuxSymlink, from.c_str(), at.c_str()) == 0;
+}
+
+void Remove(const std::filesystem::path& link) {
+    const std::string at = LinuxPath(link);
+    if (!at.empty()) LinuxCall(kLinuxUnlink, at.c_str());
+}
+
+}  // namespace wine_links

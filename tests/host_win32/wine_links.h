@@ -1,0 +1,15 @@
+// Linux links in a Windows test: under Wine a Linux link to a folder is what
+// Windows shows as a junction, and Wine has no Windows call that makes one.
+#pragma once
+#include <filesystem>
+
+namespace wine_links {
+
+// True under Wine, where the calls below work.
+bool Available();
+// A link at `link` to the folder `target`; false when it was not made.
+bool Make(const std::filesystem::path& target, const std::filesystem::path& link);
+// Removes the link itself (Wine's own delete removes what it points to).
+void Remove(const std::filesystem::path& link);
+
+}  // namespace wine_links
