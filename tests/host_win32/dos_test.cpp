@@ -433,6 +433,45 @@ TEST_F(DosTest, AFolderTurnedIntoALinkIsSeenAtTheNextMakeOrAfterAPause) {
     }
 }
 
+// Wine shows a Linux link to a file as that file, without a reparse point;
+// what it leads to is told by where the open file really is.
+TEST_F(DosTest, AFileReachedThroughALinkIsNotWritten) {
+    if (!wine_links::Available()) GTEST_SKIP() << "links are made through Wine only";
+    fs::create_directories(root_ / "woanders");
+    fs::create_directories(root_ / "ziel");
+    Write("woanders/opfer.txt", "bleibt");
+    ASSERT_TRUE(wine_links::Make(root_ / "woanders" / "opfer.txt", root_ / "ziel" / "datei.txt"));
+    Write("ziel/eigen.txt", "alt");
+    const struct {
+        const char* name;
+        WORD access, action;
+    } opens[] = {
+        {"ziel\\datei.txt", 2, 0x12},  // create or replace
+        {"ziel\\datei.txt", 1, 0x01},  // open for writing
+        {"ziel\\DATEI.TXT", 2, 0x12},  // another case of the name
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(open.name);
+        host::DosRegisters r;
+        EXPECT_EQ(LongOpen(open.name, open.access, open.action, &r), 0);
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, host::kDosAccessDenied);
+        EXPECT_EQ(Slurp(root_ / "woanders" / "opfer.txt"), "bleibt");
+    }
+    const WORD classic = Call(0x3C00).Cx(0).DsDx("ziel\\datei.txt").Run().ax;
+    EXPECT_EQ(classic, host::kDosAccessDenied);
+    EXPECT_EQ(Slurp(root_ / "woanders" / "opfer.txt"), "bleibt");
+
+    // A file of its own in the same folder is replaced as before, by either name.
+    for (const char* name : {"ziel\\eigen.txt", "ZIEL\\EIGEN.TXT"}) {
+        const WORD h = LongOpen(name, 2, 0x12);
+        ASSERT_NE(h, 0) << name;
+        Close(h);
+    }
+    EXPECT_EQ(fs::file_size(root_ / "ziel" / "eigen.txt"), 0u);
+    wine_links::Remove(root_ / "ziel" / "datei.txt");
+}
+
 TEST_F(DosTest, DosDateAndTimeAreLocalTime) {
     ASSERT_NE(std::getenv("TZ"), nullptr) << "ctest runs this test in a zone other than UTC";
     const WORD h = LongOpen("dated.txt", 2, 0x12);

@@ -7,7 +7,7 @@ namespace wine_links {
 
 // True under Wine, where the calls below work.
 bool Available();
-// A link at `link` to the folder `target`; false when it was not made.
+// A link at `link` to the file or folder `target`; false when it was not made.
 bool Make(const std::filesystem::path& target, const std::filesystem::path& link);
 // Removes the link itself (Wine's own delete removes what it points to).
 void Remove(const std::filesystem::path& link);

@@ -594,9 +594,9 @@ def scenario_links(args, s):
     removed or followed: one where a folder of the member's path goes (which
     Wine shows as a reparse point) ends the run with the error box, as a file
     there would, and no question is asked about a file behind it; one where
-    the member's file goes, to a folder or to nothing, is refused with the
-    same box. Nothing changes where the links point. (A Linux link to a file
-    Wine shows as that file: the stub cannot see it there.)"""
+    the member's file goes, to a folder, to nothing or to a file elsewhere
+    (which Wine shows as that file), is refused with the same box. Nothing
+    changes where the links point."""
     tree = os.path.join(args.work, "tree")
     files = make_tree(tree)
     asking = os.path.join(args.work, "fragt.exe")
@@ -612,7 +612,8 @@ def scenario_links(args, s):
     cases = [(unasked, "daten", os.path.join(outside, "daten")),
              (asking, "daten", os.path.join(outside, "daten")),
              (unasked, "leer.txt", os.path.join(outside, "daten")),
-             (unasked, "leer.txt", os.path.join(outside, "noch-nicht.txt"))]
+             (unasked, "leer.txt", os.path.join(outside, "noch-nicht.txt")),
+             (unasked, "leer.txt", victim)]
     for number, (exe, name, points_to) in enumerate(cases):
         for path, data in ((victim, b"bleibt"), (behind, b"auch")):
             with open(path, "wb") as f:

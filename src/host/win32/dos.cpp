@@ -192,7 +192,8 @@ HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD 
         }
     }
     const win32::EntryKind entry = win32::EntryAt(path);
-    if (entry == win32::EntryKind::kLink || (mayCreate && entry == win32::EntryKind::kNone)) {
+    if (entry == win32::EntryKind::kLink || (mayCreate && entry == win32::EntryKind::kNone) ||
+        (entry == win32::EntryKind::kEntry && win32::LeadsElsewhere(path))) {
         *error = kDosAccessDenied;
         return INVALID_HANDLE_VALUE;
     }

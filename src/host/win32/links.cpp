@@ -107,6 +107,57 @@ EntryKind EntryAt(const char* ansiPath) {
     return NamesAnother(ansiPath, attributes) ? EntryKind::kLink : EntryKind::kEntry;
 }
 
+namespace {
+
+constexpr DWORD kFinalNameSize = 1024;  // wide characters: a long form may outgrow the DOS path
+
+// Where the entry at `ansiPath` really is, as the system names the open
+// entry (links followed); false when it cannot tell.
+bool FinalName(const char* ansiPath, WCHAR* name) {
+    HANDLE entry = ::CreateFileA(ansiPath, FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    const DWORD length = ::GetFinalPathNameByHandleW(entry, name, kFinalNameSize,
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(entry);
+    return length > 0 && length < kFinalNameSize;
+}
+
+// Cuts `name` at its last backslash; false when it has none.
+bool CutLastComponent(WCHAR* name) {
+    WCHAR* last = nullptr;
+    for (WCHAR* p = name; *p != L'\0'; ++p)
+        if (*p == L'\\') last = p;
+    if (!last) return false;
+    *last = L'\0';
+    return true;
+}
+
+}  // namespace
+
+bool LeadsElsewhere(const char* ansiPath) {
+    char folder[kPathSize];
+    int cut = -1, length = 0;
+    for (; ansiPath[length] != '\0' && length < kPathSize - 1; ++length) {
+        folder[length] = ansiPath[length];
+        if (IsSeparator(ansiPath[length])) cut = length;
+    }
+    if (cut < 0) {
+        folder[0] = '.';
+        cut = 1;
+    } else if (cut < RootLength(ansiPath)) {
+        ++cut;  // the root keeps its separator
+    }
+    folder[cut] = '\0';
+    WCHAR fileName[kFinalNameSize], folderName[kFinalNameSize];
+    if (!FinalName(ansiPath, fileName) || !FinalName(folder, folderName)) return false;
+    // A root's final name ends in a backslash, any other folder's does not.
+    const int folderLength = ::lstrlenW(folderName);
+    if (folderLength > 0 && folderName[folderLength - 1] == L'\\') folderName[folderLength - 1] = L'\0';
+    return CutLastComponent(fileName) && ::lstrcmpiW(fileName, folderName) != 0;
+}
+
 bool HeldByLink(const char* ansiPath) {
     char folder[kPathSize];
     int cut = -1;

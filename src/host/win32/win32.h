@@ -94,6 +94,10 @@ bool HeldByLink(const char* ansiPath);
 bool NamesAnother(const char* ansiPath, DWORD attributes);
 enum class EntryKind { kNone, kEntry, kLink };
 EntryKind EntryAt(const char* ansiPath);
+// Whether the entry at `ansiPath` really lies in another folder than the one
+// its path names: a link that Wine shows as the file it points to. False
+// when the system cannot tell.
+bool LeadsElsewhere(const char* ansiPath);
 // What a query of this host found at `ansiPath`: a plain folder is taken as
 // no link by the two checks above for a few milliseconds, until
 // ForgetCheckedFolders, which every make of a file or folder calls once its
