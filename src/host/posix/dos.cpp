@@ -236,10 +236,7 @@ void ReturnHandle(DosRegisters* r, int fd, bool readOnly, Opening opening = Open
         other.alone = false;  // the new handle may be on any of their files
     identities[slot] = FileIdentity{false, opening == Opening::kCreated, 0, 0};
     write_behind::Opened(slot, !readOnly);
-    if (readOnly) {
-        const off_t position = lseek(fd, 0, SEEK_CUR);
-        read_ahead::Start(slot, position < 0 ? 0 : position);
-    }
+    if (readOnly) read_ahead::Start(slot, 0);  // a descriptor just opened stands at the start
     // An emptied file holds none of what other handles of it read ahead.
     if (opening == Opening::kEmptied) read_ahead::DropOthers(slot);
     r->ax = handle;

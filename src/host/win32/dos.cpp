@@ -233,14 +233,16 @@ bool OpenInto(DosRegisters* r, const void* oemPath, DWORD access, DWORD share, D
     // across the bookkeeping below.
     const DWORD openError = ::GetLastError();
     r->ax = AddFile(file);
-    if (r->ax != 0) {
-        const int slot = r->ax - dos::kFirstFileHandle;
-        fileIndexes[slot].known = false;
-        write_behind::Opened(slot, (access & GENERIC_WRITE) != 0);
-        if (!(access & GENERIC_WRITE)) read_ahead::Start(slot, 0);  // a new handle stands at the start
-        // An emptied file holds none of what other handles of it read ahead.
-        if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) read_ahead::DropOthers(slot);
+    if (r->ax == 0) {  // the room checked above is gone (AddFile closed the file)
+        Fail(r, kDosTooManyOpenFiles);
+        return false;
     }
+    const int slot = r->ax - dos::kFirstFileHandle;
+    fileIndexes[slot].known = false;
+    write_behind::Opened(slot, (access & GENERIC_WRITE) != 0);
+    if (!(access & GENERIC_WRITE)) read_ahead::Start(slot, 0);  // a new handle stands at the start
+    // An emptied file holds none of what other handles of it read ahead.
+    if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) read_ahead::DropOthers(slot);
     ::SetLastError(openError);
     Succeed(r);
     return true;

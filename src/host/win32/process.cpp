@@ -3,7 +3,6 @@
 // quoted) and the end of the process.
 #include "host/win32/process.h"
 
-#include "host/common/write_behind.h"
 #include "host/win32/win32.h"
 
 namespace host {
@@ -35,12 +34,9 @@ void CommandTail(char* tail, int limit) {
     tail[length] = '\0';
 }
 
-void EndProcess(UINT code) {
-    // ExitProcess skips the C runtime's exit handlers, and with them the
-    // write-out of held bytes of a file still open.
-    write_behind::WriteOutAll();
-    ::ExitProcess(code);
-}
+// The entry has run the exit handlers, the write-out of held bytes of a
+// file still open among them.
+void EndProcess(UINT code) { ::ExitProcess(code); }
 
 }  // namespace win32
 }  // namespace host
