@@ -22,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zipfile
@@ -868,6 +869,79 @@ class FromFolders(Case):
         r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", "-r", self.path("日本.txt"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual([n for n, _ in Sfx(self.path("f.sfx")).walk()], [b"__.txt"])
+
+
+class InputsThatChange(Case):
+    """Inputs that are not what they were when mksfx looked at them: each
+    ends mksfx with a message naming the file, never with a signal, a wait
+    for ever or a member whose CRC-32 was taken over other bytes."""
+
+    def test_what_is_no_regular_file_once_opened_is_refused_without_waiting(self):
+        # A FIFO with no writer, as the archive and as the stub: opening it
+        # for reading would wait for a writer that never comes.
+        os.mkfifo(self.path("pipe"))
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("a.txt", b"a")
+        for args in (["--stub", self.path("pipe"), self.path("a.zip")], [self.path("pipe")]):
+            with self.subTest(args=args[0]):
+                try:
+                    r = run([MKSFX, "-o", self.path("out.sfx"), "--stub", self.stub] + args, timeout=20)
+                except subprocess.TimeoutExpired:
+                    self.fail("mksfx waits on a FIFO")
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(self.path("pipe") + ": not a regular file", r.stderr.decode())
+
+    def test_file_holding_more_than_its_size_is_refused(self):
+        # A file of the kernel's: its size says 0, a read gives its text.
+        # Taken as its size says, the member would be empty.
+        source = "/proc/sys/kernel/ostype"
+        if not os.path.isfile(source):
+            self.skipTest("no " + source)
+        os.makedirs(self.path("t"))
+        self.write("t/a.txt", b"a")
+        os.symlink(source, self.path("t/ostype"))
+        message = self.assert_refused(["-r", self.path("t")], "changed while mksfx read it")
+        self.assertIn(self.path("t/ostype"), message)
+
+    def test_file_rewritten_or_cut_short_during_the_build(self):
+        # Another program cuts a file of the tree short and writes it again
+        # while mksfx runs. Every run ends with the member as it was read,
+        # whole (unzip -t passes), or with a message that names the file.
+        os.makedirs(self.path("t"))
+        big = self.write("t/big.bin", b"")
+        size = 24 << 20
+        stop = threading.Event()
+
+        def rewrite():
+            fill = 0
+            while not stop.is_set():
+                with open(big, "r+b") as f:
+                    f.truncate(size // 3)
+                    f.seek(0, 2)
+                    f.write(bytes([fill]) * (size - size // 3))
+                fill = (fill + 1) % 256
+                with open(big, "r+b") as f:
+                    f.truncate(1)
+
+        with open(big, "wb") as f:
+            f.write(os.urandom(size))
+        racer = threading.Thread(target=rewrite)
+        racer.start()
+        outcomes = []
+        try:
+            for i in range(12):
+                out = self.path("race%d.sfx" % i)
+                r = run([MKSFX, "-o", out, "--stub", self.stub, "-0", "--jobs", "1", "-r", self.path("t")],
+                        timeout=120)
+                outcomes.append(r.returncode)
+                self.assertGreaterEqual(r.returncode, 0, "mksfx ended by signal %d" % -r.returncode)
+                if r.returncode == 0:
+                    self.assertEqual(run(["unzip", "-tq", out]).returncode, 0, "a member with a wrong CRC-32")
+                else:
+                    self.assertIn(big + " changed while mksfx read it", r.stderr.decode())
+        finally:
+            stop.set()
+            racer.join()
 
 
 class NamesThroughAnsi(Case):

@@ -31,6 +31,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import zipfile
 
@@ -577,6 +578,68 @@ def scenario_mksfx_exe(args, s):
         raise Failure("mksfx.exe wrote over its own input (%d): %s" % (code, text))
 
 
+def scenario_mksfx_exe_inputs(args, s):
+    """mksfx.exe under Wine, files that change under it: a file whose size
+    says less than it holds, and a file cut short and written again during
+    the build, end with a message naming the file or with a sound file,
+    never with a crash or a member whose CRC-32 was taken over other bytes."""
+    if not os.path.isfile(args.mksfx_exe):
+        raise Failure("%s is missing; build the cross tree first" % args.mksfx_exe)
+
+    def run_exe(*options):
+        try:
+            result = subprocess.run(["bash", os.path.join(SCRIPTS, "wine-run.sh"), args.mksfx_exe] + list(options),
+                                    env=s.env, capture_output=True, cwd=args.work, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("mksfx.exe %s did not end within %d s (a crash under Wine waits)" % (options, WAIT))
+        return result.returncode, (result.stdout + result.stderr).decode("utf-8", "replace")
+
+    tree = os.path.join(args.work, "t")
+    os.makedirs(tree)
+    with open(os.path.join(tree, "a.txt"), "wb") as f:
+        f.write(b"a")
+    source = "/proc/sys/kernel/ostype"  # its size says 0, a read gives its text
+    if os.path.isfile(source):
+        os.symlink(source, os.path.join(tree, "ostype"))
+        code, text = run_exe("-o", "proc.exe", "--stub", windows_path(args.stub), "-r", "t")
+        if code != 1 or "ostype changed while mksfx read it" not in text:
+            raise Failure("a file holding more than its size (%d): %s" % (code, text))
+        os.remove(os.path.join(tree, "ostype"))
+
+    big = os.path.join(tree, "big.bin")
+    size = 24 << 20
+    with open(big, "wb") as f:
+        f.write(os.urandom(size))
+    stop = threading.Event()
+
+    def rewrite():
+        fill = 0
+        while not stop.is_set():
+            with open(big, "r+b") as f:
+                f.truncate(size // 3)
+                f.seek(0, 2)
+                f.write(bytes([fill]) * (size - size // 3))
+            fill = (fill + 1) % 256
+            with open(big, "r+b") as f:
+                f.truncate(1)
+
+    racer = threading.Thread(target=rewrite)
+    racer.start()
+    try:
+        for i in range(6):
+            out = os.path.join(args.work, "race%d.exe" % i)
+            code, text = run_exe("-o", os.path.basename(out), "--stub", windows_path(args.stub), "-0", "--jobs", "1",
+                                 "-r", "t")
+            if code == 0:
+                if subprocess.run(["unzip", "-tq", out], capture_output=True).returncode != 0:
+                    raise Failure("run %d: a member whose CRC-32 does not match its data" % i)
+            elif code != 1 or "big.bin changed while mksfx read it" not in text:
+                raise Failure("run %d ended with %d: %s" % (i, code, text[-600:]))
+    finally:
+        stop.set()
+        racer.join()
+
+
 def wait_exit_or_box(s, proc, caption):
     """The exit code, or a Failure when a box of `caption` comes up instead."""
     deadline = time.time() + WAIT
@@ -664,6 +727,7 @@ SCENARIOS = {
     "names": scenario_names,
     "signed": scenario_signed,
     "mksfx_exe": scenario_mksfx_exe,
+    "mksfx_exe_inputs": scenario_mksfx_exe_inputs,
     "links": scenario_links,
     "own_folder": scenario_own_folder,
 }

@@ -50,7 +50,7 @@ std::string SignatureState(const uint8_t* data, uint64_t size) {
 }  // namespace
 
 int ShowInfo(const std::string& path) {
-    MappedFile file(path);
+    InputFile file(path);
     const uint8_t* data = file.data();
     uint64_t size = file.size();
     int64_t at = FindStubRecord(data, size);

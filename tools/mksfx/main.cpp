@@ -231,7 +231,7 @@ std::string FindStub(const std::string& given) {
 // found by its signature, StubCrc, the record walk and the probe. A
 // difference is the builder's own fault, so the output is not kept.
 void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v, uint64_t members) {
-    MappedFile file(path);
+    InputFile file(path);
     auto wrong = [](const std::string& what) {
         Fail("internal error, the output fails its own check: " + what);
     };
@@ -264,15 +264,15 @@ int Build(const Options& o) {
     if (!o.tree) RefuseOutputThatIsInput(output, o.out, IdentityOf(o.inputs[0]), o.inputs[0]);
     Bytes image;
     {
-        MappedFile stub(stubPath);
+        InputFile stub(stubPath);
         image.assign(stub.data(), stub.data() + stub.size());
     }
     Bytes settingsBlock;
     if (o.withSettings) settingsBlock = EncodeSettings(o.settings);
     Prefix prefix = BuildPrefix(image, stubPath, o.fill, o.withSettings ? &settingsBlock : nullptr);
 
-    // The archive: mapped from its file, or built in memory from the tree.
-    std::unique_ptr<MappedFile> input;
+    // The archive: read from its file, or built in memory from the tree.
+    std::unique_ptr<InputFile> input;
     Bytes built;
     const uint8_t* data;
     uint64_t size;
@@ -288,7 +288,7 @@ int Build(const Options& o) {
         size = built.size();
         label = "the archive of the given files";
     } else {
-        input = std::make_unique<MappedFile>(o.inputs[0]);
+        input = std::make_unique<InputFile>(o.inputs[0]);
         data = input->data();
         size = input->size();
         label = o.inputs[0];

@@ -51,7 +51,7 @@ constexpr auto kProgressTick = std::chrono::milliseconds(100);  // how often a w
 // of input: far enough that a long member holding up the writer leaves the
 // other threads work (a count of members was not: in a tree of sources the
 // threads stood waiting behind every large file), near enough that a large
-// tree's mappings and buffers are not all held at once. The member right
+// tree's files and buffers are not all held at once. The member right
 // after the written ones is always taken, whatever its size.
 constexpr uint64_t kAheadBytes = 128ull << 20;
 
@@ -79,7 +79,7 @@ struct Packed {
     uint32_t crc = 0;
     uint16_t method = zip::kMethodStored;
     uint64_t size = 0, packedSize = 0;
-    std::unique_ptr<MappedFile> file;  // the stored bytes come from here
+    std::unique_ptr<InputFile> file;  // the stored bytes come from here (read once: CRC and data agree)
     Bytes deflated;
     const uint8_t* Body() const { return method == zip::kMethodDeflated ? deflated.data() : file->data(); }
 };
@@ -154,7 +154,7 @@ std::string BaseName(const std::string& given) {
 // Reads one member, takes its CRC-32 and keeps Deflate when it is smaller.
 void Pack(const Entry& e, Deflater* deflater, Packed& p) {
     if (e.folder) return;
-    p.file = std::make_unique<MappedFile>(e.path);
+    p.file = std::make_unique<InputFile>(e.path);
     p.size = p.packedSize = p.file->size();
     if (p.size >= kSizeLimit) Fail(e.path + " is 4 GiB or larger, which needs Zip64");
     p.crc = Crc32(0, p.file->data(), p.size);
@@ -207,7 +207,7 @@ public:
         if (!p.error.empty()) Fail(p.error);
         return p;
     }
-    // Member i is written: its memory and mapping go, and the threads may
+    // Member i is written: its memory goes, and the threads may
     // go one member further.
     void Release(size_t i) {
         packed_[i] = Packed();
