@@ -849,6 +849,19 @@ class FromFolders(Case):
         with zipfile.ZipFile(path) as z:
             return [i.compress_type for i in z.infolist() if not i.is_dir()]
 
+    def test_links_are_followed_and_one_that_leads_nowhere_is_skipped_with_a_note(self):
+        os.makedirs(self.path("t/sub"))
+        self.write("t/sub/a.txt", b"a")
+        self.write("elsewhere.txt", b"e")
+        os.symlink(self.path("elsewhere.txt"), self.path("t/to-file"))
+        os.symlink("sub", self.path("t/to-folder"))
+        os.symlink("nothing-there", self.path("t/dangling"))
+        r = mksfx("-o", self.path("l.sfx"), "--stub", self.stub, "-r", self.path("t"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("skipped " + self.path("t/dangling") + ": a symbolic link", r.stderr.decode())
+        self.assertEqual(sorted(Sfx(self.path("l.sfx")).walk()),
+                         [(b"t/sub/a.txt", b"a"), (b"t/to-file", b"e"), (b"t/to-folder/a.txt", b"a")])
+
     def test_tree_refusals(self):
         self.write("日本.txt", b"j")
         os.makedirs(self.path("one"))
@@ -860,7 +873,7 @@ class FromFolders(Case):
         cases = [
             ([self.path("日本.txt")], "OEM 850"),
             ([self.path("one/same.txt"), self.path("two/same.txt")], "twice"),
-            ([self.path("nothing-here")], "cannot read"),
+            ([self.path("nothing-here")], "cannot read %s: No such file" % self.path("nothing-here")),
             ([self.path("loop")], "leads back"),
         ]
         for paths, word in cases:

@@ -19,6 +19,10 @@ struct PathInfo {
     // Tells files and folders apart: the same pair is the same file (device
     // and inode; on Windows volume serial number and file index).
     uint64_t volume = 0, index = 0;
+    // When Missing: whether the path is a symbolic link that leads nowhere,
+    // and the system's reason.
+    bool danglingLink = false;
+    std::string reason;
 };
 PathInfo StatPath(const std::string& path);
 

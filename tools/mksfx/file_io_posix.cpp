@@ -136,7 +136,11 @@ const char kPathSeparators[] = "/";
 PathInfo StatPath(const std::string& path) {
     PathInfo info;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return info;
+    if (stat(path.c_str(), &st) != 0) {
+        info.reason = Reason();
+        info.danglingLink = errno == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        return info;
+    }
     info.kind = S_ISREG(st.st_mode)   ? PathInfo::File
                 : S_ISDIR(st.st_mode) ? PathInfo::Folder
                                       : PathInfo::Other;

@@ -163,7 +163,10 @@ PathInfo StatPath(const std::string& path) {
     PathInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
     std::wstring wide = Wide(path);
-    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return info;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        info.reason = Reason();
+        return info;
+    }
     bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.kind = folder                                          ? PathInfo::Folder
                 : data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE ? PathInfo::Other
@@ -179,7 +182,16 @@ PathInfo StatPath(const std::string& path) {
         info.volume = id.dwVolumeSerialNumber;
         info.index = Combine(id.nFileIndexHigh, id.nFileIndexLow);
     }
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+    } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+        // The attributes are the link's own; what it leads to is not there.
+        PathInfo missing;
+        missing.reason = Reason();
+        missing.danglingLink = true;
+        return missing;
+    }
     return info;
 }
 

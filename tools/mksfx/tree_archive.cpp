@@ -10,8 +10,10 @@
 // - Deflate is kept only when it makes the member smaller; an empty file is
 //   stored (an empty Deflate stream still takes two bytes).
 // - DOS dates cover 1980 to 2107; a time outside is clamped to that range.
-// - A folder reached again through a symbolic link would make the walk go
-//   round for ever, so the folders on the current path are remembered.
+// - Symbolic links are followed: a link to a file is archived as that file,
+//   one to a folder as that folder. A folder reached again through a link
+//   would make the walk go round for ever, so the folders on the current
+//   path are remembered; a link that leads nowhere is skipped with a note.
 // - Members are compressed on several threads, each member on its own with
 //   its own compressor, and written in the sorted order whatever the order
 //   they finish in: the bytes are the same for any number of threads. A
@@ -114,7 +116,12 @@ std::string ArchiveName(Collector& c, const std::string& utf8Name) {
 
 void Collect(Collector& c, const std::string& path, const std::string& utf8Name) {
     PathInfo info = StatPath(path);
-    if (info.kind == PathInfo::Missing) Fail("cannot read " + path);
+    if (info.kind == PathInfo::Missing && info.danglingLink) {
+        // As zip does: a link to nothing has no data to archive; the rest can be.
+        c.notes.push_back("skipped " + path + ": a symbolic link to something that does not exist");
+        return;
+    }
+    if (info.kind == PathInfo::Missing) Fail("cannot read " + path + ": " + info.reason);
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
