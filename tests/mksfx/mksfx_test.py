@@ -957,6 +957,40 @@ class InputsThatChange(Case):
             racer.join()
 
 
+class CaseTwins(Case):
+    """Names that differ only in case are one file on Windows: a file for the
+    Windows stub gets a note naming each such pair; one for the Linux stub,
+    which keeps both, gets none."""
+
+    PAIRS = [("index.html", "Index.html"), ("Docs/Ärger.txt", "docs/ärger.TXT")]
+
+    def test_each_pair_is_named_for_the_windows_stub_only(self):
+        os.makedirs(self.path("t/Docs"))
+        os.makedirs(self.path("t/docs"))
+        for pair in self.PAIRS:
+            for name in pair:
+                self.write("t/" + name, name.encode())
+        self.write("t/other.txt", b"o")
+        self.write("t/Docs/other.txt", b"o")  # a folder in two spellings alone loses nothing
+        with zipfile.ZipFile(self.path("twins.zip"), "w") as z:
+            for pair in self.PAIRS:
+                for name in pair:
+                    z.writestr(name, name.encode())
+        self.write("pe.img", pe_stub_image())
+        for inputs, prefix in ((["-r", self.path("t")], "t/"), ([self.path("twins.zip")], "")):
+            with self.subTest(inputs=inputs[-1]):
+                r = mksfx("-o", self.path("w.exe"), "--stub", self.path("pe.img"), *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                message = r.stderr.decode()
+                for a, b in self.PAIRS:
+                    said = ['"%s%s" and "%s%s" differ only in case' % (prefix, x, prefix, y) for x, y in ((a, b), (b, a))]
+                    self.assertTrue(any(t in message for t in said), "%s not in %s" % (said[0], message))
+                self.assertEqual(message.count("differ only in case"), len(self.PAIRS), message)
+                r = mksfx("-o", self.path("l.sfx"), "--stub", self.stub, *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn("differ only in case", r.stderr.decode())
+
+
 class NamesThroughAnsi(Case):
     """Names whose characters are in OEM 850 but not in ANSI 1252 (dotless i,
     box drawing): the stub makes them with an underscore in their place, so

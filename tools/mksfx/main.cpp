@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "archive_append.h"
+#include "case_twins.h"
 #include "deflate.h"
 #include "file_io.h"
 #include "info.h"
 #include "layout.h"
 #include "common/stub_record.h"
+#include "startup/signed_image.h"
 #include "stub_walk.h"
 #include "system.h"
 #include "tree_archive.h"
@@ -229,8 +231,10 @@ std::string FindStub(const std::string& given) {
 
 // Reads the finished file back and checks it as the stub will: the record
 // found by its signature, StubCrc, the record walk and the probe. A
-// difference is the builder's own fault, so the output is not kept.
-void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v, uint64_t members) {
+// difference is the builder's own fault, so the output is not kept. Returns
+// the walk: the members as the stub will meet them.
+StubWalk VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v,
+                      uint64_t members) {
     InputFile file(path);
     auto wrong = [](const std::string& what) {
         Fail("internal error, the output fails its own check: " + what);
@@ -251,6 +255,13 @@ void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordVal
     if (sum != v.totalSize) wrong("TotalSize differs from the local records");
     if (v.endRecordOffset != 0 && walk.endRecordOffset != v.endRecordOffset)
         wrong("EndRecordOffset is not where the walk ends");
+    return walk;
+}
+
+// A Windows stub is a PE image; the Linux stub is not.
+bool IsWindowsStub(const Bytes& image) {
+    SignedImageFields fields;
+    return FindSignedImageFields(image.data(), static_cast<uint32_t>(image.size()), &fields);
 }
 
 int Build(const Options& o) {
@@ -309,8 +320,9 @@ int Build(const Options& o) {
     FillRecord(prefix, v);
     out.WriteAt(0, prefix.bytes);
     out.Flush();
-    VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
+    StubWalk walk = VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
     out.Commit();
+    if (IsWindowsStub(image)) NoteCaseTwins(walk.members, notes);
 
     for (const std::string& n : notes) std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
     std::printf("%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),
