@@ -649,6 +649,39 @@ class RecordAndSettings(Case):
         self.assertIn(b"does NOT verify", r.stdout)
 
 
+class InfoTestsMembers(Case):
+    """--info tests every member's data against its CRC-32, as unzip -t does,
+    names each damaged member and exits 1 when there is one."""
+
+    def test_each_damaged_member_is_named(self):
+        members = {"gut.txt": b"Kelvor gut\n" * 300, "kaputt.txt": b"Kelvor kaputt\n" * 300,
+                   "roh.bin": os.urandom(3000)}
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("gut.txt", members["gut.txt"], zipfile.ZIP_DEFLATED)
+            z.writestr("kaputt.txt", members["kaputt.txt"], zipfile.ZIP_DEFLATED)
+            z.writestr("roh.bin", members["roh.bin"], zipfile.ZIP_STORED)
+            z.writestr("leer/", b"")
+        sfx = self.build(self.path("a.zip"))
+        r = mksfx("--info", sfx)
+        self.assertEqual(r.returncode, 0, r.stdout.decode())
+        self.assertIn(b"3 members tested (CRC-32 of their data), 0 damaged", r.stdout)
+        data = bytearray(open(sfx, "rb").read())
+        for name in ("kaputt.txt", "roh.bin"):
+            at = data.find(name.encode()) + len(name) + 40  # inside its data, behind the local record
+            data[at] ^= 0x55
+        self.write("damaged.sfx", bytes(data))
+        r = mksfx("--info", self.path("damaged.sfx"))
+        text = r.stdout.decode()
+        self.assertEqual(r.returncode, 1, text)
+        self.assertIn('DAMAGED member "kaputt.txt"', text)
+        self.assertIn('DAMAGED member "roh.bin": the CRC-32 of its data is', text)
+        self.assertNotIn('member "gut.txt"', text)
+        self.assertIn("2 damaged", text)
+        self.assertIn("verifies", text)  # the self-check covers the prefix only
+        self.assertTrue(text.endswith("DAMAGED\n"), text)
+        self.assertNotEqual(run(["unzip", "-tq", self.path("damaged.sfx")]).returncode, 0)
+
+
 class SignedFiles(Case):
     """A signed Windows file: the signature's two header fields are left out
     of the self-check, every other byte before the archive is still in it."""

@@ -582,7 +582,8 @@ def scenario_mksfx_exe_inputs(args, s):
     """mksfx.exe under Wine, files that change under it: a file whose size
     says less than it holds, and a file cut short and written again during
     the build, end with a message naming the file or with a sound file,
-    never with a crash or a member whose CRC-32 was taken over other bytes."""
+    never with a crash or a member whose CRC-32 was taken over other bytes;
+    --info names a member whose data is damaged."""
     if not os.path.isfile(args.mksfx_exe):
         raise Failure("%s is missing; build the cross tree first" % args.mksfx_exe)
 
@@ -622,6 +623,22 @@ def scenario_mksfx_exe_inputs(args, s):
             fill = (fill + 1) % 256
             with open(big, "r+b") as f:
                 f.truncate(1)
+
+    # --info tests each member's data (Inflate through zlib here).
+    archive = os.path.join(args.work, "info.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("gut.txt", b"Kelvor gut\n" * 300)
+        z.writestr("kaputt.txt", b"Kelvor kaputt\n" * 300)
+    code, text = run_exe("-o", "info.exe", "--stub", windows_path(args.stub), "info.zip")
+    code, text = run_exe("--info", "info.exe")
+    if code != 0 or "2 members tested (CRC-32 of their data), 0 damaged" not in text:
+        raise Failure("mksfx.exe --info on a sound file (%d): %s" % (code, text))
+    data = bytearray(open(os.path.join(args.work, "info.exe"), "rb").read())
+    data[data.find(b"kaputt.txt") + len(b"kaputt.txt") + 30] ^= 0x55
+    open(os.path.join(args.work, "damaged.exe"), "wb").write(bytes(data))
+    code, text = run_exe("--info", "damaged.exe")
+    if code != 1 or 'DAMAGED member "kaputt.txt"' not in text or '"gut.txt"' in text:
+        raise Failure("mksfx.exe --info on a damaged member (%d): %s" % (code, text))
 
     racer = threading.Thread(target=rewrite)
     racer.start()

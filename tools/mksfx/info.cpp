@@ -1,6 +1,7 @@
 // Reports a self-extracting file of this layout, whichever builder made it:
 // the StubRecord's fields, the settings strings converted to UTF-8, the
-// self-check's verdict and the members that the stub's walk meets.
+// self-check's verdict and the members that the stub's walk meets, each
+// tested against its CRC-32 as unzip -t tests it.
 #include "info.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "codepage.h"
 #include "file_io.h"
 #include "layout.h"
+#include "member_check.h"
 #include "common/stub_record.h"
 #include "startup/signed_image.h"
 #include "stub_walk.h"
@@ -45,6 +47,23 @@ std::string SignatureState(const uint8_t* data, uint64_t size) {
     std::snprintf(text, sizeof text, "signed (certificate table of %u bytes at offset %u%s)", length, offset,
                   static_cast<uint64_t>(offset) + length > size ? ", past the end of the file" : "");
     return text;
+}
+
+// Tests every member's data as unzip -t does and names each damaged one;
+// false when any is.
+bool TestMembers(const uint8_t* data, uint64_t size, const std::vector<WalkedMember>& members) {
+    uint64_t tested = 0, damaged = 0;
+    for (const WalkedMember& m : members) {
+        MemberCheck check = CheckMember(data, size, m);
+        tested += check.tested;
+        if (check.problem.empty()) continue;
+        ++damaged;
+        std::printf("  DAMAGED member \"%s\": %s\n", ToUtf8(m.name, CodePage::Oem850).c_str(),
+                    check.problem.c_str());
+    }
+    std::printf("  %llu members tested (CRC-32 of their data), %llu damaged\n",
+                static_cast<unsigned long long>(tested), static_cast<unsigned long long>(damaged));
+    return damaged == 0;
 }
 
 }  // namespace
@@ -140,6 +159,7 @@ int ShowInfo(const std::string& path) {
     }
     std::printf("  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
                 static_cast<unsigned long long>(sum), static_cast<unsigned long long>(walk.centralRecords));
+    if (!TestMembers(data, size, walk.members)) sound = false;
     if (!walk.error.empty()) {
         std::printf("  the walk stops: %s\n", walk.error.c_str());
         sound = false;
