@@ -537,6 +537,34 @@ class Refusals(Case):
                     self.write(name, data)
                 self.assert_refused([self.path(name)], word)
 
+    def test_central_directory_is_walked_by_its_size(self):
+        def many(count, stored_count, size_slack=0):
+            """`count` empty stored members; the end record holds `stored_count`
+            and no Zip64 record follows, as a writer that wraps the count makes it."""
+            local, central = bytearray(), bytearray()
+            for i in range(count):
+                name = b"f%06d" % i
+                central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0x5A21, 0, 0, 0,
+                                       len(name), 0, 0, 0, 0, 0, len(local)) + name
+                local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0x5A21, 0, 0, 0, len(name), 0) + name
+            return bytes(local + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, stored_count, stored_count,
+                                                       len(central) + size_slack, len(local), 0))
+
+        for count in (65536, 200000):
+            with self.subTest(members=count):
+                archive = self.write("wrapped.zip", many(count, count % 65536))
+                r = mksfx("-o", self.path("w.sfx"), "--stub", self.stub, archive)
+                if r.returncode == 0:  # a builder that writes Zip64 keeps them all
+                    self.assertEqual(len(Sfx(self.path("w.sfx")).walk()), count)
+                else:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn("needs Zip64", r.stderr.decode())
+        self.build(self.write("three.zip", many(3, 3)))
+        for what, archive in (("a count that is not the records'", many(3, 5)),
+                              ("a directory size beyond its records", many(3, 3, size_slack=4))):
+            with self.subTest(what=what):
+                self.assert_refused([self.write("bad.zip", archive)], "is damaged")
+
     def test_archive_that_needs_zip64_is_refused(self):
         with zipfile.ZipFile(self.path("many.zip"), "w") as z:
             for i in range(65536):
