@@ -736,7 +736,40 @@ class SignedFiles(Case):
                 code, text = self.info(sfx)
                 self.assertEqual(code, 0, text)
                 self.assertIn("verifies", text)
-                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+\)")
+                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+; "
+                                       r"the signature itself is not verified\)")
+
+    def test_signed_only_for_a_table_inside_the_file_and_well_formed(self):
+        self.write("stub.img", pe_stub_image())
+        sfx = self.build(self.path("a.zip"))
+        sign_like_authenticode(sfx)
+        signed = open(sfx, "rb").read()
+        (_, _), (entry, _) = signed_fields(signed)
+        table, length = struct.unpack_from("<II", signed, entry)
+
+        def with_table(at=table, size=length, body=None, cut=0):
+            data = bytearray(signed[:len(signed) - cut])
+            struct.pack_into("<II", data, entry, at, size)
+            if body is not None:
+                data[table:table + len(body)] = body
+            return bytes(data)
+
+        header = struct.pack("<IHH", length, 0x200, 2)
+        cases = {
+            "cut short": with_table(cut=100),
+            "named past the end": with_table(size=length + 64),
+            "an entry longer than the table": with_table(body=struct.pack("<IHH", length + 8, 0x200, 2)),
+            "an unknown revision": with_table(body=struct.pack("<IHH", length, 0x300, 2)),
+            "an unknown type": with_table(body=struct.pack("<IHH", length, 0x200, 9)),
+            "no PKCS #7 structure": with_table(body=header + b"\x00"),
+        }
+        for what, data in cases.items():
+            with self.subTest(what=what):
+                self.write("damaged.sfx", data)
+                _, text = self.info(self.path("damaged.sfx"))
+                self.assertRegex(text, r"Signature +NOT signed: the header names a certificate table of \d+ bytes")
+        _, text = self.info(sfx)
+        self.assertIn("the signature itself is not verified", text)
 
     def test_damage_to_a_signed_file_is_still_found(self):
         self.write("stub.img", pe_stub_image())
