@@ -423,7 +423,8 @@ def scenario_names(args, s):
 
 
 def scenario_auto(args, s):
-    """/AUTO folder: no input at all; the files land and the program ends by itself."""
+    """/AUTO folder: no input at all; the files land and the program ends by
+    itself; a folder in double quotes lands between them."""
     # Blanks in the program's name (quoted on the command line) and in the
     # folder, which takes the rest of the command tail; the 3-D controls are
     # asked for, and Wine has no such library for a 32-bit program.
@@ -436,6 +437,14 @@ def scenario_auto(args, s):
     check_files(out, files)
     if s.visible(TITLE) or s.visible("%s [auto mit leer.exe]" % TITLE):
         raise Failure("a window stayed open in auto mode")
+    # A folder in the quotes that Explorer's "Copy as path" gives, kept by
+    # -auto from the settings: the folder between them.
+    quoted = os.path.join(args.work, "in Anf\u00fchrungszeichen")
+    exe, files = sfx_with_tree(args, "zitiert.exe", "--folder", '"%s"' % windows_path(quoted))
+    code = wait_exit_or_box(s, s.start(exe, "-auto"), TITLE)
+    if code != 0:
+        raise Failure("the quoted folder: exit code %d" % code)
+    check_files(quoted, files)
 
 
 def scenario_makers(args, s):
