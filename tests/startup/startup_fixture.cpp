@@ -10,6 +10,7 @@
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
+#include "support/scratch.h"
 
 using namespace host;
 
@@ -62,7 +63,7 @@ void StartupTest::TearDown() {
 }
 
 void StartupTest::Install(const SfxFile& file, uint16_t flags) {
-    WriteBytes(path_, file.bytes);
+    test::WriteFile(path_, std::string(file.bytes.begin(), file.bytes.end()));
     LoadRecord(file, flags);
     ArchiveHandle = FileOpen(path_.c_str(), OpenReadOnly | OpenBinary);
     ASSERT_GT(ArchiveHandle, 0);
