@@ -13,7 +13,8 @@ constexpr uint32_t kSetFont = 0x40;  // DS_SETFONT: a point size and a face name
 
 }  // namespace
 
-std::vector<uint8_t> DialogTemplateBytes(const TemplateHeader& header, const std::vector<TemplateControl>& controls) {
+std::vector<uint8_t> DialogTemplateBytes(const TemplateHeader& header,
+                                         const std::vector<TemplateControl>& controls) {
     std::vector<uint8_t> t;
     Append32(t, header.style);
     Append8(t, static_cast<uint8_t>(controls.size()));

@@ -26,7 +26,8 @@ struct TemplateControl {
     const char* text;       // ANSI
 };
 
-std::vector<uint8_t> DialogTemplateBytes(const TemplateHeader& header, const std::vector<TemplateControl>& controls);
+std::vector<uint8_t> DialogTemplateBytes(const TemplateHeader& header,
+                                         const std::vector<TemplateControl>& controls);
 
 // The main dialog's 356-byte template, as the catalogue generator writes it
 // from the dialog's one table (tools/gen_catalogue.py, at build time).
