@@ -38,9 +38,13 @@ void ScratchFolder::Enter() {
 }
 
 void ScratchFolder::Remove() {
-    std::error_code ignored;
-    if (!previous_.empty()) fs::current_path(previous_, ignored);
-    previous_.clear();
+    if (!previous_.empty()) {
+        std::error_code back;
+        fs::current_path(previous_, back);
+        EXPECT_FALSE(back) << "cannot return to " << previous_ << ": " << back.message();
+        previous_.clear();
+    }
+    std::error_code ignored;  // what cannot be removed only stays behind
     if (!path_.empty() && !keep_) fs::remove_all(path_, ignored);
     path_.clear();
 }
