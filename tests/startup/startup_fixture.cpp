@@ -38,10 +38,7 @@ void StartupTest::SetUp() {
     ArchiveHandle = 0;
     OutputHandle = 0;
     LoadRecord(SfxFile());
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::string("kv_startup_") + info->test_suite_name() + "_" + info->name() + ".exe";
-    for (char& c : path_)
-        if (c == '/') c = '_';
+    path_ = "kv_startup_" + test::TestFolderName() + ".exe";
 }
 
 void StartupTest::TearDown() {
