@@ -16,7 +16,10 @@ set(KELVOR_LAYERS common platform inflate extract ui startup)
 if(KELVOR_HOST STREQUAL win32)
   # No -fdata-sections here: mingw-w64 then puts zero-initialised data into
   # .data$name sections that take room in the file (18 KB of the stub).
-  set(KELVOR_PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections)
+  # No frame pointer and the 4-byte stack alignment that Win32 itself
+  # guarantees (the stub uses no SSE): about 1.3 KB less code.
+  set(KELVOR_PRODUCT_FLAGS -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-exceptions -fno-rtti
+      -fno-asynchronous-unwind-tables -ffunction-sections)
 else()
   # The decoder, the member pipeline and the CRC-32 are built for speed, the
   # rest (start-up, dialog, platform layer) for size; unused sections are

@@ -21,10 +21,7 @@ void ScratchTest::SetUp() {
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     unsetenv("KELVORSFX_DRIVE_C");
     unsetenv("KELVORSFX_DRIVE_D");
-    host::DosRegisters select;  // back to C:, where a run starts
-    select.ax = 0x0E00;
-    select.dx = 2;
-    host::DOS3Call(&select);
+    Dos(0x0E00, nullptr, 0, 0, 2);  // back to C:, where a run starts
     host::seam::Reset();
 }
 
@@ -38,17 +35,6 @@ void ScratchTest::TearDown() {
             dir_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
             16, FTW_DEPTH | FTW_PHYS);
     }
-}
-
-host::DosRegisters Dos(host::WORD ax, const void* dsdx, host::WORD bx, host::WORD cx, host::WORD dx) {
-    host::DosRegisters r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.ds_dx = const_cast<void*>(dsdx);
-    host::DOS3Call(&r);
-    return r;
 }
 
 host::WORD CreateFile(const std::string& path) {

@@ -1,10 +1,11 @@
 // What the Linux host's tests share: a scratch folder that is the current
-// folder for one test, the DOS calls in one line each, and file helpers.
+// folder for one test, and file helpers.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "../host_shared/dos_call.h"
 #include "host/host.h"
 #include "host/seams.h"
 
@@ -20,9 +21,7 @@ protected:
     std::string previous_;
 };
 
-// One DOS call with the usual registers; the registers after it.
-host::DosRegisters Dos(host::WORD ax, const void* dsdx = nullptr, host::WORD bx = 0, host::WORD cx = 0,
-                       host::WORD dx = 0);
+using dos_call::Dos;  // the one way to call a DOS service (../host_shared/dos_call.h)
 host::WORD CreateFile(const std::string& path);  // 3Ch; fails the test on an error
 std::string ReadAll(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
