@@ -199,8 +199,8 @@ TEST_F(Failures, SetTimeThePlatformRefusesDoesNotEndTheRun) {
     host::seam::RefuseSetTime(2);  // b.txt's
     EXPECT_EQ(Run(archive), kRunComplete);
     EXPECT_TRUE(FatalTexts().empty());
-    EXPECT_EQ(Slurp(Out() / "b.txt"), std::string(100000, 'b'));
-    EXPECT_EQ(Slurp(Out() / "c.txt"), "c");
+    EXPECT_EQ(test::ReadAll(Out() / "b.txt"), std::string(100000, 'b'));
+    EXPECT_EQ(test::ReadAll(Out() / "c.txt"), "c");
 }
 
 TEST_F(Failures, OutputFileThatCannotBeCreated) {
