@@ -42,6 +42,7 @@ struct SeamControl {
     const char* environment;  // nullptr = the real one
     bool shiftDown;
     bool winExecFails;
+    bool elevationRequired;
     Recorders recorders;
 };
 

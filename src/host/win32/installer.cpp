@@ -1,0 +1,189 @@
+// The installer mode's services on Windows: a folder of our own under
+// GetTempPathW, the command started there by the shell and waited for with
+// the programs it starts, and the folder removed again without following a
+// reparse point. Files carry no Unix modes here.
+//
+// Subtle points:
+// - The folder's name has a random part and is made by CreateDirectoryW,
+//   which fails when the name exists; another name is tried then. Its path
+//   goes back in the OEM code page, as the DOS services take paths; a path
+//   with characters that the OEM page lacks goes back in its short form, and
+//   when even that cannot be carried, no folder is handed out.
+// - The started program is put into a job object, so that the programs it
+//   starts (an installer's second stage, msiexec started by it) belong to
+//   the job and are waited for too. The job lets a program leave it on
+//   request (breakaway), so that nothing that asks for it fails. A process
+//   that cannot be put in a job (one running elevated, whose handle the
+//   consent service gives us with too few rights, or a system that refuses
+//   nested jobs) is waited for alone. What it started before it was put into
+//   the job is not waited for: the shell gives no way to start it suspended.
+// - The removal goes by the entries' find records: a reparse point (link,
+//   junction, mount point) is removed as the entry it is, never entered.
+#include "host/win32/win32.h"
+
+namespace host {
+namespace {
+
+constexpr WCHAR kFolderPrefix[] = L"kelvorsfx-";
+constexpr int kRandomDigits = 8;   // hexadecimal digits of the random part
+constexpr int kAttempts = 16;      // names tried before giving up
+constexpr DWORD kJobPollMs = 100;  // how often the job's processes are counted
+constexpr int kTreePathSize = 32768;  // the longest path the "\\?\" form allows
+constexpr WCHAR kLongPrefix[] = L"\\\\?\\";
+
+DWORD randomState;
+
+// Differs between runs and between the tries of one run; the folder's make
+// is what makes the name ours, not that nobody could guess it.
+DWORD NextRandom() {
+    if (randomState == 0) {
+        LARGE_INTEGER counter;
+        ::QueryPerformanceCounter(&counter);
+        randomState = counter.LowPart ^ (::GetCurrentProcessId() << 16) ^ ::GetTickCount();
+    }
+    randomState = randomState * 1664525u + 1013904223u;  // the common 32-bit linear congruence
+    return randomState;
+}
+
+// `wide` in the OEM code page into `oem` (size bytes); false when a
+// character has no place there or the text does not fit.
+bool ToOem(const WCHAR* wide, char* oem, int size) {
+    BOOL lossy = FALSE;
+    const int written = ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide, -1, oem, size, nullptr,
+                                              &lossy);
+    return written > 0 && !lossy;
+}
+
+bool IsDots(const WCHAR* name) { return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)); }
+
+// Everything inside the folder at path[0 .. length), which the buffer may
+// extend; false when something stays.
+bool ClearFolder(WCHAR* path, int length) {
+    if (length + 2 + MAX_PATH >= kTreePathSize) return false;
+    path[length] = L'\\';
+    path[length + 1] = L'*';
+    path[length + 2] = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = ::FindFirstFileW(path, &entry);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool all = true;
+    do {
+        if (IsDots(entry.cFileName)) continue;
+        lstrcpyW(path + length + 1, entry.cFileName);
+        const int inner = lstrlenW(path);
+        const DWORD attributes = entry.dwFileAttributes;
+        const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (attributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+        bool removed;
+        if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            removed = ClearFolder(path, inner);
+            path[inner] = 0;
+            removed = removed && ::RemoveDirectoryW(path);
+        } else {
+            // A file, or a link or junction: RemoveDirectoryW and DeleteFileW
+            // take a reparse point away as itself.
+            removed = folder ? ::RemoveDirectoryW(path) : ::DeleteFileW(path);
+        }
+        all = all && removed;
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    path[length] = 0;
+    return all;
+}
+
+// Until no process of the job is left.
+void WaitForJob(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting;
+    while (::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) &&
+           accounting.ActiveProcesses > 0)
+        ::Sleep(kJobPollMs);
+}
+
+// The job the started program joins; 0 when none can be had.
+HANDLE JobFor(HANDLE process) {
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_BASIC_LIMIT_INFORMATION limits = {};
+    limits.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    ::SetInformationJobObject(job, JobObjectBasicLimitInformation, &limits, sizeof limits);
+    if (::AssignProcessToJobObject(job, process)) return job;
+    ::CloseHandle(job);
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL CreateFreshTempFolder(char* folder, int size) {
+    WCHAR path[MAX_PATH + 1];
+    const DWORD base = ::GetTempPathW(MAX_PATH + 1, path);  // ends in a backslash
+    constexpr DWORD kNameLength = sizeof kFolderPrefix / sizeof(WCHAR) - 1 + kRandomDigits;
+    if (base == 0 || base + kNameLength >= MAX_PATH) return FALSE;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        lstrcpyW(path + base, kFolderPrefix);
+        DWORD random = NextRandom();
+        WCHAR* digit = path + base + kNameLength;
+        *digit = 0;
+        for (int i = 0; i < kRandomDigits; ++i, random >>= 4) *--digit = L"0123456789abcdef"[random & 15];
+        if (!::CreateDirectoryW(path, nullptr)) {
+            if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
+            return FALSE;
+        }
+        WCHAR shortPath[MAX_PATH + 1];
+        if (ToOem(path, folder, size) ||
+            (::GetShortPathNameW(path, shortPath, MAX_PATH + 1) != 0 && ToOem(shortPath, folder, size)))
+            return TRUE;
+        ::RemoveDirectoryW(path);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+BOOL RunAndWait(const char* folder, const char* commandLine, DWORD* exitCode) {
+    WCHAR directory[MAX_PATH + 1];
+    constexpr int kLineSize = 1024;
+    WCHAR line[kLineSize];
+    if (!::MultiByteToWideChar(CP_OEMCP, 0, folder, -1, directory, MAX_PATH + 1) ||
+        !::MultiByteToWideChar(CP_ACP, 0, commandLine, -1, line, kLineSize))
+        return FALSE;
+    HANDLE process;
+    if (!win32::ShellStart(line, directory, &process)) return FALSE;
+    *exitCode = 0;
+    if (!process) return TRUE;  // the shell handed the start to a program already running
+    HANDLE job = JobFor(process);
+    ::WaitForSingleObject(process, INFINITE);
+    ::DWORD code = 0;
+    ::GetExitCodeProcess(process, &code);
+    *exitCode = code;
+    if (job) {
+        WaitForJob(job);
+        ::CloseHandle(job);
+    }
+    ::CloseHandle(process);
+    return TRUE;
+}
+
+BOOL RemoveFolderTree(const char* folder) {
+    WCHAR* path = static_cast<WCHAR*>(::LocalAlloc(LMEM_FIXED, kTreePathSize * sizeof(WCHAR)));
+    if (!path) return FALSE;
+    lstrcpyW(path, kLongPrefix);
+    constexpr int kPrefixLength = sizeof kLongPrefix / sizeof(WCHAR) - 1;
+    bool removed = false;
+    if (::MultiByteToWideChar(CP_OEMCP, 0, folder, -1, path + kPrefixLength, kTreePathSize - kPrefixLength)) {
+        const DWORD attributes = ::GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            removed = true;  // gone already
+        else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            removed = ::RemoveDirectoryW(path) || ::DeleteFileW(path);  // put in its place: the link goes
+        else
+            removed = ClearFolder(path, lstrlenW(path)) && ::RemoveDirectoryW(path);
+    }
+    ::LocalFree(path);
+    return removed ? TRUE : FALSE;
+}
+
+BOOL KeepsFileModes() { return FALSE; }
+
+void SetFileMode(const char*, WORD) {}
+
+}  // namespace host
