@@ -19,6 +19,9 @@ struct PathInfo {
     // Tells files and folders apart: the same pair is the same file (device
     // and inode; on Windows volume serial number and file index).
     uint64_t volume = 0, index = 0;
+    // Read, write and execute for owner, group and other (0777). Windows has
+    // none: 0755 for a folder, 0644 for a file, 0444 for a read-only one.
+    uint32_t mode = 0;
 };
 PathInfo StatPath(const std::string& path);
 

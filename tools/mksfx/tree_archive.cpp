@@ -4,9 +4,11 @@
 // folder, DOS dates from the modification times in local time.
 //
 // Subtle points:
-// - The output depends only on the files' contents, names and times: the
-//   directory order is sorted by name bytes, and nothing of the current
-//   time, the owner or the permissions goes into the archive.
+// - The output depends only on the files' contents, names, times and
+//   permissions: the directory order is sorted by name bytes, and nothing of
+//   the current time or the owner goes into the archive. The permissions go
+//   in as Unix modes (made-by 3, the high 16 bits of the external
+//   attributes), which the Linux stub gives the files it extracts.
 // - Deflate is kept only when it makes the member smaller; an empty file is
 //   stored (an empty Deflate stream still takes two bytes).
 // - DOS dates cover 1980 to 2107; a time outside is clamped to that range.
@@ -36,7 +38,9 @@
 
 namespace {
 
-constexpr uint16_t kMadeByDos = 20;      // host 0 (FAT), version 2.0: names are OEM
+constexpr uint16_t kMadeByUnix = 0x0314;  // host 3 (Unix), version 2.0: the attributes carry modes
+constexpr uint32_t kUnixFolder = 040000;   // the file type in the high half of the attributes
+constexpr uint32_t kUnixFile = 0100000;
 constexpr uint16_t kVersionStored = 10;  // version needed for stored members and folders
 constexpr uint16_t kVersionDeflated = 20;
 constexpr uint32_t kDosAttrFolder = 0x10;
@@ -61,6 +65,7 @@ struct Entry {
     bool folder = false;
     time_t mtime = 0;
     uint64_t size = 0;  // as the walk saw it, for the progress line
+    uint32_t mode = 0;  // read, write and execute bits
 };
 
 struct Collector {
@@ -118,7 +123,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
-        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size});
+        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size, info.mode});
         return;
     }
     if (info.kind != PathInfo::Folder) Fail(path + " is neither a file nor a folder");
@@ -127,7 +132,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     std::vector<std::string> names = ListFolder(path);
     std::sort(names.begin(), names.end());
     if (names.empty()) {
-        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0});
+        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0, info.mode});
         return;
     }
     c.openFolders.insert(key);
@@ -304,7 +309,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         if (p.packedSize > 0) archive.insert(archive.end(), p.Body(), p.Body() + p.packedSize);
 
         Append32(central, zip::kCentralSignature);
-        Append16(central, kMadeByDos);
+        Append16(central, kMadeByUnix);
         Append16(central, version);
         Append16(central, 0);
         Append16(central, p.method);
@@ -318,7 +323,8 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append16(central, 0);  // comment
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
-        Append32(central, e.folder ? kDosAttrFolder : kDosAttrArchive);
+        Append32(central, ((e.folder ? kUnixFolder : kUnixFile) | e.mode) << 16 |
+                              (e.folder ? kDosAttrFolder : kDosAttrArchive));
         Append32(central, offset);
         AppendText(central, e.name);
         doneBytes += e.size;
