@@ -26,14 +26,14 @@ using namespace host;
 
 namespace {
 
-constexpr uint8_t kHostUnix = 3;               // high byte of "version made by"
-constexpr int kCentralMadeBy = 0;              // record offsets 4, 16 and 38 less the signature
+constexpr uint8_t kHostUnix = 3;   // high byte of "version made by"
+constexpr int kCentralMadeBy = 0;  // record offsets 4, 16 and 38 less the signature
 constexpr int kCentralCrc = 12;
 constexpr int kCentralExternal = 34;
-constexpr uint16_t kTypeBits = 0170000;        // the file type in a Unix mode
+constexpr uint16_t kTypeBits = 0170000;  // the file type in a Unix mode
 constexpr uint16_t kRegularFile = 0100000;
-constexpr uint16_t kAccessBits = 0777;         // owner, group and other read, write and execute
-constexpr uint32_t kFirstCapacity = 256;       // notes at first; doubled as needed
+constexpr uint16_t kAccessBits = 0777;    // owner, group and other read, write and execute
+constexpr uint32_t kFirstCapacity = 256;  // notes at first; doubled as needed
 
 struct Note {
     uint16_t nameLength;  // 0 = not extracted

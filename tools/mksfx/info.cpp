@@ -101,9 +101,9 @@ int ShowInfo(const std::string& path) {
     std::printf("  TotalSize        %u\n", total);
     std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
     std::printf("Signature          %s\n", SignatureState(data, size).c_str());
-    std::printf("Mode               %s\n", (flags & FlagSetupMode)
-                                              ? "installer: runs the setup command in a fresh temporary folder"
-                                              : "normal: the dialog names the target folder");
+    std::printf("Mode               %s\n",
+                (flags & FlagSetupMode) ? "installer: runs the setup command in a fresh temporary folder"
+                                        : "normal: the dialog names the target folder");
 
     if (settings != 0) {
         std::printf("Settings\n");
@@ -111,7 +111,8 @@ int ShowInfo(const std::string& path) {
             std::printf("  the block lies outside the file\n");
             sound = false;
         } else {
-            const char* labels[] = {"folder", (flags & FlagSetupMode) ? "setup" : "command", "banner", "message"};
+            const char* labels[] = {"folder", (flags & FlagSetupMode) ? "setup" : "command", "banner",
+                                    "message"};
             CodePage pages[] = {CodePage::Oem850, CodePage::Oem850, CodePage::Ansi1252, CodePage::Ansi1252};
             uint64_t p = settings;
             for (int i = 0; i < 4; ++i) {

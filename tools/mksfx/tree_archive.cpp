@@ -39,7 +39,7 @@
 namespace {
 
 constexpr uint16_t kMadeByUnix = 0x0314;  // host 3 (Unix), version 2.0: the attributes carry modes
-constexpr uint32_t kUnixFolder = 040000;   // the file type in the high half of the attributes
+constexpr uint32_t kUnixFolder = 040000;  // the file type in the high half of the attributes
 constexpr uint32_t kUnixFile = 0100000;
 constexpr uint16_t kVersionStored = 10;  // version needed for stored members and folders
 constexpr uint16_t kVersionDeflated = 20;

@@ -37,10 +37,10 @@ namespace {
 
 constexpr char kFolderPattern[] = "/kelvorsfx-XXXXXX";  // mkdtemp fills in the X's
 constexpr char kFallbackTemp[] = "/tmp";
-constexpr int kSignalBase = 128;             // a shell's code for a program ended by a signal
-constexpr mode_t kPermissionBits = 07777;    // permissions with set-uid, set-gid and sticky
-constexpr mode_t kAccessBits = 0777;         // read, write and execute for owner, group, other
-constexpr int kCommandFailed = 127;          // the child's end when its exec fails
+constexpr int kSignalBase = 128;           // a shell's code for a program ended by a signal
+constexpr mode_t kPermissionBits = 07777;  // permissions with set-uid, set-gid and sticky
+constexpr mode_t kAccessBits = 0777;       // read, write and execute for owner, group, other
+constexpr int kCommandFailed = 127;        // the child's end when its exec fails
 
 // "X:" and the rest of `linuxPath` in OEM 850 with backslashes, on the last
 // drive whose folder holds the path; false when none does or the text
@@ -159,7 +159,8 @@ bool BuildArguments(const char* commandLine, const char* folder, char* words, ch
                 // A program shipped in the folder is the one meant, as on Windows.
                 const int folderFd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
                 struct stat info;
-                const bool shipped = folderFd >= 0 && fstatat(folderFd, name, &info, 0) == 0 && S_ISREG(info.st_mode);
+                const bool shipped = folderFd >= 0 && fstatat(folderFd, name, &info, 0) == 0 &&
+                                     S_ISREG(info.st_mode);
                 if (folderFd >= 0) close(folderFd);
                 if (shipped && std::strlen(name) + 2 < sizeof name) {
                     std::memmove(name + 2, name, std::strlen(name) + 1);

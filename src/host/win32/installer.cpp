@@ -25,9 +25,9 @@ namespace host {
 namespace {
 
 constexpr WCHAR kFolderPrefix[] = L"kelvorsfx-";
-constexpr int kRandomDigits = 8;   // hexadecimal digits of the random part
-constexpr int kAttempts = 16;      // names tried before giving up
-constexpr DWORD kJobPollMs = 100;  // how often the job's processes are counted
+constexpr int kRandomDigits = 8;      // hexadecimal digits of the random part
+constexpr int kAttempts = 16;         // names tried before giving up
+constexpr DWORD kJobPollMs = 100;     // how often the job's processes are counted
 constexpr int kTreePathSize = 32768;  // the longest path the "\\?\" form allows
 constexpr WCHAR kLongPrefix[] = L"\\\\?\\";
 
@@ -54,7 +54,9 @@ bool ToOem(const WCHAR* wide, char* oem, int size) {
     return written > 0 && !lossy;
 }
 
-bool IsDots(const WCHAR* name) { return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)); }
+bool IsDots(const WCHAR* name) {
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
 
 // Everything inside the folder at path[0 .. length), which the buffer may
 // extend; false when something stays.
@@ -73,7 +75,8 @@ bool ClearFolder(WCHAR* path, int length) {
         const int inner = lstrlenW(path);
         const DWORD attributes = entry.dwFileAttributes;
         const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (attributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            ::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
         bool removed;
         if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             removed = ClearFolder(path, inner);
