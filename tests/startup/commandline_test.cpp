@@ -42,7 +42,8 @@ TEST_F(CommandLine, SwitchAndFolder) {
         // case; a folder that merely begins with a switch character stays.
         {"/AUTO /OVERWRITE", 1, settingsFolder, "/AUTO /OVERWRITE", 2},
         {"-auto -overwrite C:\\Ziel", 1, "C:\\Ziel", "-AUTO -overwrite C:\\Ziel", 2},
-        {"/auto  /Overwrite   \"C:\\Mein Ziel\"", 1, "C:\\Mein Ziel", "/AUTO  /Overwrite   \"C:\\Mein Ziel\"", 2},
+        {"/auto  /Overwrite   \"C:\\Mein Ziel\"", 1, "C:\\Mein Ziel", "/AUTO  /Overwrite   \"C:\\Mein Ziel\"",
+         2},
         {"/AUTO /OVERWRITER", 1, "/OVERWRITER", "/AUTO /OVERWRITER"},
         {"/AUTO /over", 1, "/over", "/AUTO /over"},
         {"/AUTO /overwrite/x", 1, "/overwrite/x", "/AUTO /overwrite/x"},
