@@ -190,7 +190,8 @@ def installer_mode(dist, work):
     runs in a new folder under TMPDIR with the file's arguments appended, the
     file ends with its code, and the folder is gone afterwards, the link the
     script planted in it removed as a link; a damaged file ends with 2 and
-    leaves no folder, a command that cannot start with 1."""
+    leaves no folder, a command that cannot start with 1, one that a signal
+    ends with 128 + its number."""
     tree = os.path.join(work, "setup-tree")
     os.makedirs(tree)
     script = os.path.join(tree, "install.sh")
@@ -220,10 +221,12 @@ def installer_mode(dist, work):
         f.write(data[:at] + b"X" + data[at + 1:])
     os.chmod(damaged, 0o755)
     missing = build("setup-missing.sfx", "gibt-es-nicht.sh")
+    signalled = build("setup-signal.sfx", "sh -c \"kill -TERM $$\"")
 
     problems = []
     for what, sfx, code, ran in (("sound", sound, 7, True), ("damaged", damaged, 2, False),
-                                 ("command missing", missing, 1, False)):
+                                 ("command missing", missing, 1, False),
+                                 ("ended by SIGTERM", signalled, 128 + 15, False)):
         temp = os.path.join(work, "setup-temp-" + what.replace(" ", "-"))
         os.makedirs(temp)
         probe = os.path.join(work, "setup-probe.txt")

@@ -686,6 +686,21 @@ def linux_path(s, windows):
     return os.path.join(s.env["WINEPREFIX"], "drive_c", windows[3:].replace("\\", "/"))
 
 
+def answer_box(s, key):
+    """Presses `key` in the message box; when Wine replaced the box's X
+    window between the search and the key (seen on a loaded machine), the
+    box is looked for again."""
+    for attempt in range(3):
+        box = s.wait_window(TITLE)
+        try:
+            s.keys(box, key)
+            return
+        except Failure:
+            if attempt == 2:
+                raise
+            time.sleep(0.5)
+
+
 def scenario_setup(args, s):
     """A file made with --setup runs our program from the archive in a new
     folder under %TEMP%, with the file's arguments after the command's own,
@@ -721,8 +736,7 @@ def scenario_setup(args, s):
     missing = os.path.join(args.work, "fehlt.exe")
     mksfx(args, missing, "--setup", "gibt-es-nicht.exe", "-r", probe)
     proc = s.start(missing)
-    box = s.wait_window(TITLE)  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
-    s.keys(box, "Return")
+    answer_box(s, "Return")  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
     code = s.wait_exit(proc)
     if code != 1:
         problems.append("a command that cannot start: exit code %d, not 1" % code)
@@ -786,8 +800,7 @@ def scenario_auto_switches(args, s):
     broken = os.path.join(args.work, "befehl.exe")
     mksfx(args, broken, "--command", "gibt-es-nicht.exe", "-r", "tree")
     proc = s.start(broken, "/AUTO", windows_path(os.path.join(args.work, "ziel2")))
-    box = s.wait_window(TITLE)  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
-    s.keys(box, "Return")
+    answer_box(s, "Return")  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
     code = s.wait_exit(proc)
     if code != 1:
         raise Failure("a command that cannot start: exit code %d, not 1" % code)
