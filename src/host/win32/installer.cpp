@@ -19,6 +19,10 @@
 //   the job is not waited for: the shell gives no way to start it suspended.
 // - The removal goes by the entries' find records: a reparse point (link,
 //   junction, mount point) is removed as the entry it is, never entered.
+//   Wine shows a Linux link to a file as that file, and deleting it there
+//   deletes the file it points to: a file whose open entry lies in another
+//   folder than the one being emptied is therefore left where it is, and
+//   so is one of which the system cannot say where it lies.
 #include "host/win32/win32.h"
 
 namespace host {
@@ -58,10 +62,39 @@ bool IsDots(const WCHAR* name) {
     return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
 
+constexpr DWORD kFinalNameSize = 1024;
+
+// Where the entry at `path` really is, links followed; false when the system
+// cannot say.
+bool FinalName(const WCHAR* path, WCHAR* name) {
+    HANDLE entry = ::CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    const DWORD length = ::GetFinalPathNameByHandleW(entry, name, kFinalNameSize, FILE_NAME_NORMALIZED);
+    ::CloseHandle(entry);
+    return length > 0 && length < kFinalNameSize;
+}
+
+// Whether the file at `path` really lies in the folder whose final name is
+// `folder`.
+bool LiesIn(const WCHAR* path, const WCHAR* folder) {
+    WCHAR name[kFinalNameSize];
+    if (!FinalName(path, name)) return false;
+    WCHAR* last = nullptr;
+    for (WCHAR* p = name; *p; ++p)
+        if (*p == L'\\') last = p;
+    if (!last) return false;
+    *last = 0;
+    return ::lstrcmpiW(name, folder) == 0;
+}
+
 // Everything inside the folder at path[0 .. length), which the buffer may
 // extend; false when something stays.
 bool ClearFolder(WCHAR* path, int length) {
     if (length + 2 + MAX_PATH >= kTreePathSize) return false;
+    WCHAR folderName[kFinalNameSize];
+    if (!FinalName(path, folderName)) return false;
     path[length] = L'\\';
     path[length + 1] = L'*';
     path[length + 2] = 0;
@@ -85,7 +118,9 @@ bool ClearFolder(WCHAR* path, int length) {
         } else {
             // A file, or a link or junction: RemoveDirectoryW and DeleteFileW
             // take a reparse point away as itself.
-            removed = folder ? ::RemoveDirectoryW(path) : ::DeleteFileW(path);
+            removed = folder ? ::RemoveDirectoryW(path)
+                             : ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || LiesIn(path, folderName)) &&
+                                   ::DeleteFileW(path);
         }
         all = all && removed;
     } while (::FindNextFileW(find, &entry));
@@ -177,7 +212,7 @@ BOOL RemoveFolderTree(const char* folder) {
         if (attributes == INVALID_FILE_ATTRIBUTES)
             removed = true;  // gone already
         else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            removed = ::RemoveDirectoryW(path) || ::DeleteFileW(path);  // put in its place: the link goes
+            removed = ::RemoveDirectoryW(path);  // put in its place: the link goes, never a file
         else
             removed = ClearFolder(path, lstrlenW(path)) && ::RemoveDirectoryW(path);
     }
