@@ -36,7 +36,8 @@ TEST(Installer, FreshFoldersAreNewAndOurOwnUnderTheTemporaryFolder) {
         EXPECT_FALSE(fs::exists(path));
     }
     char small[8];
-    EXPECT_FALSE(host::CreateFreshTempFolder(small, sizeof small)) << "a path that does not fit is not handed out";
+    EXPECT_FALSE(host::CreateFreshTempFolder(small, sizeof small))
+        << "a path that does not fit is not handed out";
 }
 
 TEST(Installer, ProgramRunsInTheFolderAndItsExitCodeComesBackWhole) {
@@ -47,7 +48,8 @@ TEST(Installer, ProgramRunsInTheFolderAndItsExitCodeComesBackWhole) {
     EXPECT_EQ(3010u, code);
     // The command waited for: its output is complete when the call returns.
     const std::string where = Read(fs::path(folder) / "wo.txt");
-    EXPECT_TRUE(fs::equivalent(fs::path(folder), fs::path(where.substr(0, where.find_first_of("\r\n"))))) << where;
+    EXPECT_TRUE(fs::equivalent(fs::path(folder), fs::path(where.substr(0, where.find_first_of("\r\n")))))
+        << where;
     EXPECT_FALSE(host::RunAndWait(folder, "kv-no-such-program.exe", &code));
     EXPECT_TRUE(host::RemoveFolderTree(folder));
 }

@@ -123,13 +123,11 @@ bool ClearFolder(int fd) {
     return all;
 }
 
+// The umask can only be read by setting it; it is put back at once.
 mode_t ProcessUmask() {
-    static mode_t mask = [] {
-        const mode_t current = umask(0);
-        umask(current);
-        return current;
-    }();
-    return mask;
+    const mode_t current = umask(0);
+    umask(current);
+    return current;
 }
 
 // The words of `commandLine` as the program receives them, in UTF-8, into
