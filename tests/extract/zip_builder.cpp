@@ -1,5 +1,7 @@
 #include "zip_builder.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 namespace {
@@ -35,8 +37,9 @@ std::string RawDeflate(const std::string& data) {
     return out;
 }
 
-std::string BuildZip(const std::vector<Member>& members) {
+std::string BuildZip(const std::vector<Member>& members, bool centralReversed) {
     std::string archive, central;
+    std::vector<std::string> records;
     for (const Member& m : members) {
         std::string stored = m.rawGiven ? m.raw : (m.method == 8 ? RawDeflate(m.data) : m.data);
         uint32_t crc = m.crcGiven ? m.crc : Crc32Of(m.data);
@@ -66,25 +69,29 @@ std::string BuildZip(const std::vector<Member>& members) {
             Put32(archive, static_cast<uint32_t>(m.data.size()));
         }
 
-        central += "PK\x01\x02";
-        Put16(central, 20);
-        Put16(central, 20);
-        Put16(central, flags);
-        Put16(central, m.method);
-        Put16(central, kDosTime);
-        Put16(central, kDosDate);
-        Put32(central, crc);
-        Put32(central, static_cast<uint32_t>(stored.size()));
-        Put32(central, static_cast<uint32_t>(m.data.size()));
-        Put16(central, static_cast<uint32_t>(centralName.size()));
-        Put16(central, 0);  // extra
-        Put16(central, 0);  // comment
-        Put16(central, 0);  // disk
-        Put16(central, 0);  // internal attributes
-        Put32(central, 0);  // external attributes
-        Put32(central, offset);
-        central += centralName;
+        std::string record;
+        record += "PK\x01\x02";
+        Put16(record, m.madeBy);
+        Put16(record, 20);
+        Put16(record, flags);
+        Put16(record, m.method);
+        Put16(record, kDosTime);
+        Put16(record, kDosDate);
+        Put32(record, crc);
+        Put32(record, static_cast<uint32_t>(stored.size()));
+        Put32(record, static_cast<uint32_t>(m.data.size()));
+        Put16(record, static_cast<uint32_t>(centralName.size()));
+        Put16(record, 0);  // extra
+        Put16(record, 0);  // comment
+        Put16(record, 0);  // disk
+        Put16(record, 0);  // internal attributes
+        Put32(record, m.externalAttributes);
+        Put32(record, offset);
+        record += centralName;
+        records.push_back(record);
     }
+    if (centralReversed) std::reverse(records.begin(), records.end());
+    for (const std::string& record : records) central += record;
     uint32_t centralOffset = static_cast<uint32_t>(archive.size());
     archive += central;
     archive += "PK\x05\x06";

@@ -20,13 +20,16 @@ struct Member {
     uint32_t crc = 0;
     bool sizeGiven = false;  // the local record's compressed size
     uint32_t compressedSize = 0;
-    std::string centralName;  // empty: the same as `name`
-    std::string extra;        // local extra field
+    std::string centralName;          // empty: the same as `name`
+    std::string extra;                // local extra field
+    uint16_t madeBy = 20;             // the central record's "version made by" (high byte 3: Unix)
+    uint32_t externalAttributes = 0;  // a Unix mode in the high 16 bits
 };
 
 constexpr uint16_t kDosTime = (22 << 11) | (13 << 5) | (20 / 2);      // 22:13:20
 constexpr uint16_t kDosDate = ((2023 - 1980) << 9) | (11 << 5) | 14;  // 2023-11-14
 
-std::string BuildZip(const std::vector<Member>& members);
+// The central records in the members' order, or in the reverse one.
+std::string BuildZip(const std::vector<Member>& members, bool centralReversed = false);
 std::string RawDeflate(const std::string& data);
 uint32_t Crc32Of(const std::string& data);

@@ -93,7 +93,8 @@ TEST_F(InstallerTest, CommandRunsInTheFolderWithoutShellAndItsStatusComesBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine);
         host::DWORD code = 12345;
-        EXPECT_EQ(c.started ? host::TRUE : host::FALSE, host::RunAndWait(folder.c_str(), c.commandLine, &code));
+        EXPECT_EQ(c.started ? host::TRUE : host::FALSE,
+                  host::RunAndWait(folder.c_str(), c.commandLine, &code));
         if (c.started) {
             EXPECT_EQ(c.code, code);
         }
