@@ -28,8 +28,10 @@ BOOL RunAndWait(const char* folder, const char* commandLine, DWORD* exitCode);
 
 // Removes `folder` and everything in it. A link, junction or other reparse
 // point inside is removed as itself and never followed: whatever it points
-// to keeps its files. What cannot be removed (a file still in use) stays;
-// FALSE then, and on Linux the folder's path goes to standard error.
+// to keeps its files. What cannot be removed so (a file still in use, a
+// link that the system can only remove by removing what it points to, as
+// under Wine) stays; FALSE then, and on Linux the folder's path goes to
+// standard error.
 BOOL RemoveFolderTree(const char* folder);
 
 // Whether files on this platform carry Unix modes (owner, group and other

@@ -55,16 +55,17 @@ TEST_F(Modes, ExtractedFilesGetTheirAccessBitsWithinTheUmask) {
     dos.data = "aus DOS";
     dos.externalAttributes = 0x20;
     const std::vector<Member> members = {
-        Unix("bin/start.sh", 0100755), Unix("geheim.txt", 0100600), Unix("offen.txt", 0100666),
-        Unix("suid", 0104755),        Unix("ohne-typ", 0750),      Unix("verweis", 0120777),
-        Unix("leer-modus", 0100000),  dos,
+        Unix("bin/start.sh", 0100755), Unix("geheim.txt", 0100600),
+        Unix("offen.txt", 0100666),    Unix("suid", 0104755),
+        Unix("ohne-typ", 0750),        Unix("verweis", 0120777),
+        Unix("leer-modus", 0100000),   dos,
     };
     ASSERT_EQ(kRunComplete, Run(BuildZip(members)));
     struct Case {
         const char* name;
         mode_t mode;
     } cases[] = {
-        {"bin/start.sh", 0755}, {"geheim.txt", 0600}, {"offen.txt", 0644}, {"suid", 0755},
+        {"bin/start.sh", 0755}, {"geheim.txt", 0600}, {"offen.txt", 0644},    {"suid", 0755},
         {"ohne-typ", 0750},     {"verweis", kFresh},  {"leer-modus", kFresh}, {"dos.txt", kFresh},
     };
     for (const Case& c : cases) EXPECT_EQ(c.mode, ModeOf(c.name)) << c.name;
@@ -80,7 +81,11 @@ TEST_F(Modes, CentralRecordsInAnotherOrderGiveNoFileAnotherOnesMode) {
 TEST_F(Modes, AFileKeptInTheOverwriteQuestionKeepsItsMode) {
     std::filesystem::create_directories(Out());
     const std::string kept = (Out() / "behalten.txt").string();
-    { std::FILE* f = std::fopen(kept.c_str(), "wb"); std::fputs("alt", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(kept.c_str(), "wb");
+        std::fputs("alt", f);
+        std::fclose(f);
+    }
     chmod(kept.c_str(), 0640);
     host::seam::PushMessageBoxAnswer(IDNO);
     ASSERT_EQ(kRunComplete, Run(BuildZip({Unix("behalten.txt", 0100755), Unix("neu.sh", 0100755)})));

@@ -67,8 +67,10 @@ TEST(Installer, RemovalTakesEverythingAndFollowsNoLink) {
     fs::create_directories(outside);
     Write(outside / "bleibt.txt", "bleibt");
     Write(outside / "auch.txt", "auch");
+    fs::create_directories(outside / "leer");
     if (wine_links::Available()) {
         ASSERT_TRUE(wine_links::Make(outside / "auch.txt", root / "a" / "datei"));
+        ASSERT_TRUE(wine_links::Make(outside / "leer", root / "a" / "zum-leeren"));
     }
     const fs::path link = root / "a" / "verweis";
     const bool linked = wine_links::Available() && wine_links::Make(outside, link);
@@ -82,8 +84,12 @@ TEST(Installer, RemovalTakesEverythingAndFollowsNoLink) {
         // A link to a file, which Wine shows as that file and would delete
         // the file behind it with, stays for the same reason.
         EXPECT_TRUE(fs::exists(root / "a" / "datei"));
+        // Nor does an empty folder behind a link go, which Wine's removal of
+        // the link would take away instead of it.
+        EXPECT_TRUE(fs::is_directory(outside / "leer"));
         wine_links::Remove(link);
         wine_links::Remove(root / "a" / "datei");
+        wine_links::Remove(root / "a" / "zum-leeren");
     }
     EXPECT_TRUE(host::RemoveFolderTree(folder));
     EXPECT_FALSE(fs::exists(root));

@@ -19,10 +19,11 @@
 //   the job is not waited for: the shell gives no way to start it suspended.
 // - The removal goes by the entries' find records: a reparse point (link,
 //   junction, mount point) is removed as the entry it is, never entered.
-//   Wine shows a Linux link to a file as that file, and deleting it there
-//   deletes the file it points to: a file whose open entry lies in another
-//   folder than the one being emptied is therefore left where it is, and
-//   so is one of which the system cannot say where it lies.
+//   Wine opens a Linux link as what it points to, and removing the link
+//   there removes that instead (a file, an empty folder): an entry whose
+//   open form lies in another folder than the one being emptied is
+//   therefore left where it is, and so is one of which the system cannot
+//   say where it lies.
 #include "host/win32/win32.h"
 
 namespace host {
@@ -64,12 +65,13 @@ bool IsDots(const WCHAR* name) {
 
 constexpr DWORD kFinalNameSize = 1024;
 
-// Where the entry at `path` really is, links followed; false when the system
+// Where the entry at `path` really is (with `flags` FILE_FLAG_OPEN_REPARSE_POINT
+// the reparse point itself, else links followed); false when the system
 // cannot say.
-bool FinalName(const WCHAR* path, WCHAR* name) {
+bool FinalName(const WCHAR* path, WCHAR* name, DWORD flags = 0) {
     HANDLE entry = ::CreateFileW(path, FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (entry == INVALID_HANDLE_VALUE) return false;
     const DWORD length = ::GetFinalPathNameByHandleW(entry, name, kFinalNameSize, FILE_NAME_NORMALIZED);
     ::CloseHandle(entry);
@@ -78,9 +80,9 @@ bool FinalName(const WCHAR* path, WCHAR* name) {
 
 // Whether the file at `path` really lies in the folder whose final name is
 // `folder`.
-bool LiesIn(const WCHAR* path, const WCHAR* folder) {
+bool LiesIn(const WCHAR* path, const WCHAR* folder, DWORD flags = 0) {
     WCHAR name[kFinalNameSize];
-    if (!FinalName(path, name)) return false;
+    if (!FinalName(path, name, flags)) return false;
     WCHAR* last = nullptr;
     for (WCHAR* p = name; *p; ++p)
         if (*p == L'\\') last = p;
@@ -117,10 +119,14 @@ bool ClearFolder(WCHAR* path, int length) {
             removed = removed && ::RemoveDirectoryW(path);
         } else {
             // A file, or a link or junction: RemoveDirectoryW and DeleteFileW
-            // take a reparse point away as itself.
-            removed = folder ? ::RemoveDirectoryW(path)
-                             : ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || LiesIn(path, folderName)) &&
-                                   ::DeleteFileW(path);
+            // take a reparse point away as itself. Only what the system names
+            // as an entry of this folder goes: on Windows the reparse point
+            // itself; under Wine a Linux link opens as what it points to,
+            // which lies elsewhere and stays.
+            const DWORD flags = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FILE_FLAG_OPEN_REPARSE_POINT
+                                                                            : 0;
+            removed = LiesIn(path, folderName, flags) &&
+                      (folder ? ::RemoveDirectoryW(path) : ::DeleteFileW(path));
         }
         all = all && removed;
     } while (::FindNextFileW(find, &entry));
@@ -209,10 +215,11 @@ BOOL RemoveFolderTree(const char* folder) {
     bool removed = false;
     if (::MultiByteToWideChar(CP_OEMCP, 0, folder, -1, path + kPrefixLength, kTreePathSize - kPrefixLength)) {
         const DWORD attributes = ::GetFileAttributesW(path);
+        const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : 0;
         if (attributes == INVALID_FILE_ATTRIBUTES)
-            removed = true;  // gone already
+            removed = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // gone already
         else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            removed = ::RemoveDirectoryW(path);  // put in its place: the link goes, never a file
+            removed = false;  // put in its place by the command: left, whatever it points to
         else
             removed = ClearFolder(path, lstrlenW(path)) && ::RemoveDirectoryW(path);
     }
