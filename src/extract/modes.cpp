@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 
+#include "common/zip_records.h"
 #include "host/host.h"
 #include "host/little_endian.h"
 
@@ -26,13 +27,6 @@ using namespace host;
 
 namespace {
 
-constexpr uint8_t kHostUnix = 3;   // high byte of "version made by"
-constexpr int kCentralMadeBy = 0;  // record offsets 4, 16 and 38 less the signature
-constexpr int kCentralCrc = 12;
-constexpr int kCentralExternal = 34;
-constexpr uint16_t kTypeBits = 0170000;  // the file type in a Unix mode
-constexpr uint16_t kRegularFile = 0100000;
-constexpr uint16_t kAccessBits = 0777;    // owner, group and other read, write and execute
 constexpr uint32_t kFirstCapacity = 256;  // notes at first; doubled as needed
 
 struct Note {
@@ -68,11 +62,12 @@ bool WasExtracted(uint32_t ordinal, int nameLength, uint32_t crc) {
 }
 
 uint16_t RecordedUnixMode(const uint8_t* central) {
-    if ((Little16(central + kCentralMadeBy) >> 8) != kHostUnix) return 0;
-    const uint16_t mode = static_cast<uint16_t>(Little32(central + kCentralExternal) >> 16);
-    const uint16_t type = mode & kTypeBits;
-    if (type != 0 && type != kRegularFile) return 0;
-    return mode & kAccessBits;
+    if ((Little16(central + zip::AfterSignature(zip::kCenMadeBy)) >> 8) != zip::kHostUnix) return 0;
+    const uint16_t mode = static_cast<uint16_t>(Little32(central + zip::AfterSignature(zip::kCenExternal)) >>
+                                                zip::kUnixModeShift);
+    const uint16_t type = mode & zip::kUnixTypeBits;
+    if (type != 0 && type != zip::kUnixRegularFile) return 0;
+    return mode & zip::kUnixAccessBits;
 }
 
-uint32_t CentralCrc(const uint8_t* central) { return Little32(central + kCentralCrc); }
+uint32_t CentralCrc(const uint8_t* central) { return Little32(central + zip::AfterSignature(zip::kCenCrc)); }

@@ -13,9 +13,12 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 
@@ -73,7 +76,7 @@ TEST_F(Modes, ExtractedFilesGetTheirAccessBitsWithinTheUmask) {
 
 TEST_F(Modes, CentralRecordsInAnotherOrderGiveNoFileAnotherOnesMode) {
     ASSERT_EQ(kRunComplete,
-              Run(BuildZip({Unix("eins.sh", 0100700, "a"), Unix("zwei.txt", 0100640, "bb")}, true)));
+              Run(BuildZip({Unix("eins.sh", 0100700, "a"), Unix("zwei.txt", 0100640, "bb")}, 0, true)));
     EXPECT_EQ(kFresh, ModeOf("eins.sh"));
     EXPECT_EQ(kFresh, ModeOf("zwei.txt"));
 }

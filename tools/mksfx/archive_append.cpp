@@ -32,7 +32,6 @@
 namespace {
 
 constexpr uint64_t kOffsetLimit = zip::kMarker32;  // offsets and sizes must stay below the Zip64 marker
-constexpr uint8_t kHostUnix = 3;                   // high byte of "version made by"
 constexpr uint8_t kUnicodePathVersion = 1;
 
 std::string Quote(const std::string& name) { return "\"" + name + "\""; }
@@ -69,7 +68,7 @@ bool Utf8Name(const Member& m, std::string& utf8) {
         }
         at += 4 + length;
     }
-    if ((m.madeBy >> 8) == kHostUnix && IsNonAsciiUtf8(m.name)) {
+    if ((m.madeBy >> 8) == zip::kHostUnix && IsNonAsciiUtf8(m.name)) {
         utf8 = m.name;
         return true;
     }

@@ -38,11 +38,10 @@
 
 namespace {
 
-constexpr uint16_t kMadeByUnix = 0x0314;  // host 3 (Unix), version 2.0: the attributes carry modes
-constexpr uint32_t kUnixFolder = 040000;  // the file type in the high half of the attributes
-constexpr uint32_t kUnixFile = 0100000;
 constexpr uint16_t kVersionStored = 10;  // version needed for stored members and folders
 constexpr uint16_t kVersionDeflated = 20;
+// Made by version 2.0 on Unix: the external attributes carry the modes.
+constexpr uint16_t kMadeByUnix = zip::kHostUnix << 8 | kVersionDeflated;
 constexpr uint32_t kDosAttrFolder = 0x10;
 constexpr uint32_t kDosAttrArchive = 0x20;
 constexpr int kDosFirstYear = 1980, kDosLastYear = 2107;
@@ -323,7 +322,8 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append16(central, 0);  // comment
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
-        Append32(central, ((e.folder ? kUnixFolder : kUnixFile) | e.mode) << 16 |
+        Append32(central, ((e.folder ? zip::kUnixFolder : zip::kUnixRegularFile) | e.mode)
+                                  << zip::kUnixModeShift |
                               (e.folder ? kDosAttrFolder : kDosAttrArchive));
         Append32(central, offset);
         AppendText(central, e.name);
