@@ -123,11 +123,29 @@ bool ClearFolder(int fd) {
     return all;
 }
 
-// The umask can only be read by setting it; it is put back at once.
+// The umask can only be read by setting it; it is put back at once. Read
+// once: the program never changes it, and a run sets many modes.
 mode_t ProcessUmask() {
-    const mode_t current = umask(0);
-    umask(current);
-    return current;
+    static const mode_t mask = [] {
+        const mode_t current = umask(0);
+        umask(current);
+        return current;
+    }();
+    return mask;
+}
+
+// The regular file at `linuxPath`, opened without following a link in any
+// component and without waiting on a pipe put there; -1 when it cannot be.
+int OpenFileWithoutLinks(const char* linuxPath) {
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = posix::OpenWithoutLinks(linuxPath, kFlags, 0);
+    if (fd < 0 && (errno == ENOSYS || errno == ELOOP)) {  // as the DOS services' own opens do
+        posix::HoldingFolder holding;
+        if (!posix::OpenHoldingFolder(linuxPath, &holding)) return -1;
+        fd = openat(holding.fd, holding.name, kFlags);
+        posix::CloseHoldingFolder(holding);
+    }
+    return fd;
 }
 
 // The words of `commandLine` as the program receives them, in UTF-8, into
@@ -268,14 +286,13 @@ BOOL KeepsFileModes() { return TRUE; }
 void SetFileMode(const char* path, WORD mode) {
     char linuxPath[posix::kLinuxPathSize];
     if (!posix::DosPathToLinux(path, linuxPath, sizeof linuxPath)) return;
-    posix::HoldingFolder holding;
-    if (!posix::OpenHoldingFolder(linuxPath, &holding)) return;
-    // Opened without following a link and without waiting on a pipe put there.
-    const int fd = openat(holding.fd, holding.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    posix::CloseHoldingFolder(holding);
+    const int fd = OpenFileWithoutLinks(linuxPath);
     if (fd < 0) return;
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) fchmod(fd, (mode & kAccessBits) & ~ProcessUmask());
+    const mode_t wanted = (mode & kAccessBits) & ~ProcessUmask();
+    // Most files already have the mode they were made with (0666 less the umask).
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & kPermissionBits) != wanted)
+        fchmod(fd, wanted);
     close(fd);
 }
 
