@@ -213,11 +213,17 @@ def installer_mode(dist, work):
     with open(damaged, "wb") as f:
         f.write(data[:at] + b"X" + data[at + 1:])
     os.chmod(damaged, 0o755)
+    damaged_stub = os.path.join(work, "setup-damaged-stub.sfx")
+    at = data.index(b"PK\x03\x04") - 1  # inside the checked prefix: the settings block
+    with open(damaged_stub, "wb") as f:
+        f.write(data[:at] + bytes([data[at] ^ 0xFF]) + data[at + 1:])
+    os.chmod(damaged_stub, 0o755)
     missing = build("setup-missing.sfx", "gibt-es-nicht.sh")
     signalled = build("setup-signal.sfx", "sh -c \"kill -TERM $$\"")
 
     problems = []
     for what, sfx, code, ran in (("sound", sound, 7, True), ("damaged", damaged, 2, False),
+                                 ("damaged stub", damaged_stub, 2, False),
                                  ("command missing", missing, 1, False),
                                  ("ended by SIGTERM", signalled, 128 + 15, False)):
         temp = os.path.join(work, "setup-temp-" + what.replace(" ", "-"))
