@@ -116,7 +116,7 @@ bool OwnFileBehind(const char* ansiPath, WCHAR* wide, int size);
 // the consent prompt instead of failing, with `directory` (or ours, when
 // null) as its current folder. The process handle goes to *process when it
 // is asked for (0 when the shell started no process of its own); false when
-// nothing was started (shell_start.cpp).
+// nothing was started (kernel/shell_start.cpp).
 bool ShellStart(const WCHAR* commandLine, const WCHAR* directory, HANDLE* process);
 
 // Forwards a message from the system to one of our window or dialog

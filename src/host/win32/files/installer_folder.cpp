@@ -1,7 +1,6 @@
-// The installer mode's services on Windows: a folder of our own under
-// GetTempPathW, the command started there by the shell and waited for with
-// the programs it starts, and the folder removed again without following a
-// reparse point. Files carry no Unix modes here.
+// The installer mode's folder on Windows: made under GetTempPathW and
+// removed again without following a reparse point. Files carry no Unix modes
+// here.
 //
 // Subtle points:
 // - The folder's name has a random part and is made by CreateDirectoryW,
@@ -9,14 +8,6 @@
 //   goes back in the OEM code page, as the DOS services take paths; a path
 //   with characters that the OEM page lacks goes back in its short form, and
 //   when even that cannot be carried, no folder is handed out.
-// - The started program is put into a job object, so that the programs it
-//   starts (an installer's second stage, msiexec started by it) belong to
-//   the job and are waited for too. The job lets a program leave it on
-//   request (breakaway), so that nothing that asks for it fails. A process
-//   that cannot be put in a job (one running elevated, whose handle the
-//   consent service gives us with too few rights, or a system that refuses
-//   nested jobs) is waited for alone. What it started before it was put into
-//   the job is not waited for: the shell gives no way to start it suspended.
 // - The removal goes by the entries' find records: a reparse point (link,
 //   junction, mount point) is removed as the entry it is, never entered.
 //   Wine opens a Linux link as what it points to, and removing the link
@@ -32,7 +23,6 @@ namespace {
 constexpr WCHAR kFolderPrefix[] = L"kelvorsfx-";
 constexpr int kRandomDigits = 8;      // hexadecimal digits of the random part
 constexpr int kAttempts = 16;         // names tried before giving up
-constexpr DWORD kJobPollMs = 100;     // how often the job's processes are counted
 constexpr int kTreePathSize = 32768;  // the longest path the "\\?\" form allows
 constexpr WCHAR kLongPrefix[] = L"\\\\?\\";
 
@@ -135,27 +125,6 @@ bool ClearFolder(WCHAR* path, int length) {
     return all;
 }
 
-// Until no process of the job is left.
-void WaitForJob(HANDLE job) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting;
-    while (::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                       sizeof accounting, nullptr) &&
-           accounting.ActiveProcesses > 0)
-        ::Sleep(kJobPollMs);
-}
-
-// The job the started program joins; 0 when none can be had.
-HANDLE JobFor(HANDLE process) {
-    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
-    if (!job) return nullptr;
-    JOBOBJECT_BASIC_LIMIT_INFORMATION limits = {};
-    limits.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    ::SetInformationJobObject(job, JobObjectBasicLimitInformation, &limits, sizeof limits);
-    if (::AssignProcessToJobObject(job, process)) return job;
-    ::CloseHandle(job);
-    return nullptr;
-}
-
 }  // namespace
 
 BOOL CreateFreshTempFolder(char* folder, int size) {
@@ -181,30 +150,6 @@ BOOL CreateFreshTempFolder(char* folder, int size) {
         return FALSE;
     }
     return FALSE;
-}
-
-BOOL RunAndWait(const char* folder, const char* commandLine, DWORD* exitCode) {
-    WCHAR directory[MAX_PATH + 1];
-    constexpr int kLineSize = 1024;
-    WCHAR line[kLineSize];
-    if (!::MultiByteToWideChar(CP_OEMCP, 0, folder, -1, directory, MAX_PATH + 1) ||
-        !::MultiByteToWideChar(CP_ACP, 0, commandLine, -1, line, kLineSize))
-        return FALSE;
-    HANDLE process;
-    if (!win32::ShellStart(line, directory, &process)) return FALSE;
-    *exitCode = 0;
-    if (!process) return TRUE;  // the shell handed the start to a program already running
-    HANDLE job = JobFor(process);
-    ::WaitForSingleObject(process, INFINITE);
-    ::DWORD code = 0;
-    ::GetExitCodeProcess(process, &code);
-    *exitCode = code;
-    if (job) {
-        WaitForJob(job);
-        ::CloseHandle(job);
-    }
-    ::CloseHandle(process);
-    return TRUE;
 }
 
 BOOL RemoveFolderTree(const char* folder) {
