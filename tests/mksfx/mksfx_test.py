@@ -790,6 +790,27 @@ class FromFolders(Case):
         self.assertEqual(got, {"modes/run.sh": (3, 0o100755, 0x20), "modes/secret.txt": (3, 0o100640, 0x20),
                                "modes/inner/plain.txt": (3, 0o100644, 0x20), "modes/empty/": (3, 0o40750, 0x10)})
 
+    def test_tree_names_beyond_ascii_read_alike_everywhere(self):
+        """With modes the records say "made by Unix", whose names readers take
+        for UTF-8: a Unicode path field in both records tells them the name,
+        also where the OEM bytes happen to form UTF-8 ("ãé" is C6 82)."""
+        root = self.path("namen")
+        os.makedirs(root)
+        for name in ("ãé.txt", "Größe.txt", "plain.txt"):
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(name.encode())
+        sfx = self.path("namen.sfx")
+        r = mksfx("-o", sfx, "--stub", self.stub, "-r", root)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        s = self.assert_tools_accept(sfx)
+        self.assertEqual(sorted(n for n, _ in s.walk()),
+                         sorted(("namen/" + n).encode("cp850") for n in ("ãé.txt", "Größe.txt", "plain.txt")))
+        listing = run(["unzip", "-l", sfx]).stdout.decode("utf-8")
+        for name in ("ãé.txt", "Größe.txt", "plain.txt"):
+            self.assertIn("namen/" + name, listing)
+        tested = run(["unzip", "-t", sfx])
+        self.assertNotIn(b"mismatching", tested.stdout + tested.stderr)
+
     def test_names_are_relative_to_each_paths_parent(self):
         root = self.path("tree")
         sample_tree(root)

@@ -75,6 +75,15 @@ bool Utf8Name(const Member& m, std::string& utf8) {
     return false;
 }
 
+// A name made by Unix is read as UTF-8 unless a field says otherwise: both
+// records of such a member carry the field for the OEM name written, so that
+// readers show it, and agree on it in both records.
+void AddUnicodePath(const Member& m, const std::string& name, Bytes& extra) {
+    if ((m.madeBy >> 8) != zip::kHostUnix) return;
+    const Bytes field = UnicodePathField(name);
+    extra.insert(extra.end(), field.begin(), field.end());
+}
+
 // Decides how the member is written; problems the stub could not live with
 // go to `refused` (and the member to none of the output).
 Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused,
@@ -179,6 +188,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         p.newOffset = out.Position();
         CheckOffset(p.newOffset, "member " + Quote(m.name));
         Bytes extra = DropExtraBlocks(m.localExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        AddUnicodePath(m, p.name, extra);
         Bytes head;
         Append32(head, zip::kLocalSignature);
         Append16(head, m.versionNeeded);
@@ -214,6 +224,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         const Member& m = members[i];
         const Plan& p = plans[i];
         Bytes extra = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        AddUnicodePath(m, p.name, extra);
         Bytes rec;
         Append32(rec, zip::kCentralSignature);
         Append16(rec, m.madeBy);

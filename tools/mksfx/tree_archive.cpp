@@ -317,8 +317,9 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append32(central, p.crc);
         Append32(central, static_cast<uint32_t>(p.packedSize));
         Append32(central, static_cast<uint32_t>(p.size));
+        const Bytes extra = UnicodePathField(e.name);
         Append16(central, static_cast<uint16_t>(e.name.size()));
-        Append16(central, 0);  // extra
+        Append16(central, static_cast<uint16_t>(extra.size()));
         Append16(central, 0);  // comment
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
@@ -327,6 +328,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
                               (e.folder ? kDosAttrFolder : kDosAttrArchive));
         Append32(central, offset);
         AppendText(central, e.name);
+        central.insert(central.end(), extra.begin(), extra.end());
         doneBytes += e.size;
         queue.Release(i);
         progress.Update(doneBytes, i + 1);
