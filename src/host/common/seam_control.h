@@ -44,6 +44,7 @@ struct SeamControl {
     const char* environment;  // nullptr = the real one
     bool shiftDown;
     bool winExecFails;
+    bool elevationRequired;
     Recorders recorders;
 };
 
