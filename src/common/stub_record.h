@@ -22,6 +22,10 @@ static_assert(sizeof(StubRecordLayout) == 30, "the record is 30 bytes in the fil
 constexpr uint16_t FlagUse3dControls = 0x0001;
 constexpr uint16_t FlagOverwrite = 0x0002;
 constexpr uint16_t FlagWarnNoLongNames = 0x0008;
+// The settings strings are UTF-8. Without it they are in the sets of the
+// files made before it: folder and command in code page 850, banner and
+// startup message in 1252. Stubs older than the flag ignore it.
+constexpr uint16_t FlagUtf8Settings = 0x0010;
 
 constexpr int kSignatureSize = 8;
 constexpr uint32_t kSettingsBlockLimit = 1000;  // the settings block is at most this long

@@ -23,8 +23,9 @@
 //   anyway), and every name is stripped of the components that could lead out
 //   of the target folder before it is joined to it. A file member whose name
 //   is empty, or empty after that, is skipped with its data.
-// - A name travels as OEM to the folders and through ANSI to the file; the
-//   characters that cannot make that trip are replaced once, up front.
+// - A name is turned into UTF-8 as it is read (name_charset.cpp): from then
+//   on the OEM and the ANSI form of it are the same bytes, and the folders
+//   and the file share one name.
 // - The run arms the one recovery point for its own duration and hands the
 //   driver's back when it ends, so that no later unwind lands in a frame
 //   that is gone.
@@ -36,6 +37,7 @@
 #include "common/driver_calls.h"
 #include "common/globals.h"
 #include "common/stub_record.h"
+#include "extract/name_charset.h"
 #include "extract/names.h"
 #include "extract/stages.h"
 #include "extract/targets.h"
@@ -81,19 +83,6 @@ void SkipForward(uint32_t distance) {
         distance -= kLargestStep;
     }
     FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
-}
-
-// Folders are made from the OEM name, but the file is opened from its ANSI
-// form, which the file layer turns back to OEM: a character of the OEM set
-// that the Windows set lacks (dotless i, box drawing) comes back as another
-// one or not at all, and the file would be looked for under a name whose
-// folders were never made. Every such character becomes an underscore here,
-// before anything is made, so that the folders and the file share one name.
-void KeepNameThroughAnsi() {
-    OemToAnsi(MemberName, AnsiName);
-    AnsiToOem(AnsiName, AnsiName);
-    for (int i = 0; MemberName[i] != '\0'; ++i)
-        if (AnsiName[i] != MemberName[i]) MemberName[i] = kUnderscore;
 }
 
 // Without long names: slashes become backslashes and every character that a
@@ -187,17 +176,20 @@ void ReadLocalRecord() {
     uint16_t nameLength = Little16(LocalHeader + kLocalNameLength);
     if (nameLength > kNameLimit) FatalMessage(CatalogueText(MsgNameTooLong));
     ReadMemberName(nameLength, MemberName);
-    SkipForward(Little16(LocalHeader + kLocalExtraLength));
+    const uint16_t extraLength = Little16(LocalHeader + kLocalExtraLength);
 
     // A directory entry: nothing is made for it, and nothing follows it but
     // the next record (folders come into being as parents of files).
     if (nameLength > 0) {
         char last = MemberName[nameLength - 1];
-        if (IsSeparator(last)) return;
+        if (IsSeparator(last)) {
+            SkipForward(extraLength);
+            return;
+        }
     }
+    TakeNameInUtf8(nameLength, extraLength);
     ++MembersFound;
 
-    KeepNameThroughAnsi();
     if (!HasLongNameSupport()) FixUpShortName();
 
     bool extracted = false;

@@ -20,9 +20,9 @@ TEST(ConsoleText, DosPathsAreShownAsLinuxPaths) {
         const char* ansi;
         const char* shown;
     } cases[] = {
-        {"C:\\TMP\\LIESMICH.TXT", "/TMP/LIESMICH.TXT"},              // drive C is "/"
-        {"d:\\Daten\\m\xE4rz.txt", "/srv/d/Daten/m\xC3\xA4rz.txt"},  // another drive's folder, UTF-8
-        {"Fehler beim Schreiben von D:\\A B\\X.TXT. M\xF6gliche Ursache: voll.",
+        {"C:\\TMP\\LIESMICH.TXT", "/TMP/LIESMICH.TXT"},                  // drive C is "/"
+        {"d:\\Daten\\m\xC3\xA4rz.txt", "/srv/d/Daten/m\xC3\xA4rz.txt"},  // another drive's folder, UTF-8
+        {"Fehler beim Schreiben von D:\\A B\\X.TXT. M\xC3\xB6gliche Ursache: voll.",
          "Fehler beim Schreiben von /srv/d/A B/X.TXT. M\xC3\xB6gliche Ursache: voll."},
         {"\"C:/Ziel\"", "\"/Ziel\""},                              // after a quote, with a slash
         {"/tmp/out\\docs\\guide.txt", "/tmp/out/docs/guide.txt"},  // a Linux folder joined the DOS way

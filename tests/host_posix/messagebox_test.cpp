@@ -111,7 +111,7 @@ TEST(MessageBoxConsole, CtrlCIsEscape) {
     // Escape is Cancel where there is one and OK alone; a Yes/No box has no
     // Escape and asks again, here answered by the line "j".
     const Shown shown = ShowOnConsole("j\n", {{"Datei wird verwendet", host::MB_OKCANCEL, true},
-                                              {"\xDC"
+                                              {"\xC3\x9C"
                                                "berschreiben?",
                                                host::MB_YESNOCANCEL, true},
                                               {"Fehler", host::MB_ICONERROR, true},
@@ -147,10 +147,10 @@ TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
         auto show = [](const char* text, host::UINT style) {
             host::MessageBox(nullptr, text, "Kelvor Self-Extractor", style);
         };
-        show("Kelvor Self-Extractor-Dateikopf ung\xFCltig.", host::MB_ICONERROR);
+        show("Kelvor Self-Extractor-Dateikopf ung\xC3\xBCltig.", host::MB_ICONERROR);
         show("Unzip-Vorgang abbrechen ?", kCancelQuestion);
         show("1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
-        show("Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.",
+        show("Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll.",
              host::MB_ICONERROR);
         host::posix::ReportFailuresOnStandardError();
         host::posix::ReportFailuresOnStandardError();  // nothing new
@@ -162,7 +162,7 @@ TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
 }
 
 TEST(MessageBoxConsole, PrintsTitleTextAndButtonsInUtf8) {
-    const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xE4rz.txt wird \xFC"
+    const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xC3\xA4rz.txt wird \xC3\xBC"
                                             "bersprungen",
                                             host::MB_YESNO}});
     EXPECT_NE(shown.output.find("Kelvor Self-Extractor"), std::string::npos);

@@ -29,6 +29,7 @@ std::string FlagNames(uint16_t flags) {
     add(FlagUse3dControls, "3d");
     add(FlagOverwrite, "overwrite");
     add(FlagWarnNoLongNames, "warn-no-long-names");
+    add(FlagUtf8Settings, "utf8-settings");
     return names.empty() ? "none" : names;
 }
 
@@ -108,13 +109,15 @@ int ShowInfo(const std::string& path) {
             sound = false;
         } else {
             const char* labels[] = {"folder", "command", "banner", "message"};
+            // As the stub takes them: UTF-8 with the flag, else the older sets.
             CodePage pages[] = {CodePage::Oem850, CodePage::Oem850, CodePage::Ansi1252, CodePage::Ansi1252};
+            const bool utf8 = (flags & FlagUtf8Settings) != 0;
             uint64_t p = settings;
             for (int i = 0; i < 4; ++i) {
                 uint64_t q = p;
                 while (q < archive && data[q] != 0) ++q;
                 std::string text(reinterpret_cast<const char*>(data + p), q - p);
-                std::printf("  %-8s \"%s\"%s\n", labels[i], ToUtf8(text, pages[i]).c_str(),
+                std::printf("  %-8s \"%s\"%s\n", labels[i], AsStubTakes(text, utf8, pages[i]).c_str(),
                             q < archive ? "" : "  (no terminator)");
                 p = q < archive ? q + 1 : q;
             }
@@ -134,7 +137,7 @@ int ShowInfo(const std::string& path) {
                              : m.method == 8 ? "deflate"
                                              : "other";
         std::printf("  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize, m.crc,
-                    DosDateTime(m.date, m.time).c_str(), ToUtf8(m.name, CodePage::Oem850).c_str(),
+                    DosDateTime(m.date, m.time).c_str(), m.name.c_str(),
                     (m.flags & 1) ? "  (encrypted)" : "");
         sum += m.uncompressedSize;
     }

@@ -67,9 +67,7 @@ const char kHelp[] =
     "  --no-settings          append no settings block (SettingsOffset 0)\n"
     "  --fill N               put N zero bytes between the image and the settings\n"
     "  --force                keep members the stub cannot extract (encrypted, other\n"
-    "                         methods) and replace characters in names that OEM 850\n"
-    "                         lacks by \"_\", and those that ANSI 1252 lacks (which\n"
-    "                         the stub replaces so itself)\n"
+    "                         methods)\n"
     "  -r PATH...             archive these files and folders (recursively; names\n"
     "                         relative to each PATH's parent) instead of a ZIP file\n"
     "  -0 .. -12              with -r: Deflate level (default 9; -0 stores all;\n"
@@ -82,11 +80,12 @@ const char kHelp[] =
     "  -h, --help             show this text\n"
     "  --version              show mksfx's version\n"
     "\n"
-    "Texts are given in UTF-8. A text that is too long or has characters its\n"
-    "character set lacks, an archive that is unreadable, has no end record or\n"
-    "needs Zip64, a member the stub cannot extract (without --force), and an\n"
-    "output that is one of the input files end mksfx with a message and exit\n"
-    "code 1; no output file is left behind.\n";
+    "Texts are given in UTF-8 and stored so, with any Unicode character; limits\n"
+    "are in bytes of UTF-8. A text that is too long or not valid UTF-8, a member\n"
+    "name longer than the stub's 261 bytes, an archive that is unreadable, has\n"
+    "no end record or needs Zip64, a member the stub cannot extract (without\n"
+    "--force), and an output that is one of the input files end mksfx with a\n"
+    "message and exit code 1; no output file is left behind.\n";
 
 struct Options {
     std::string out, stub, info;
@@ -280,7 +279,6 @@ int Build(const Options& o) {
     if (o.tree) {
         TreeOptions tree;
         tree.level = o.level;
-        tree.force = o.force;
         tree.jobs = o.jobs != 0 ? o.jobs : ProcessorCount();
         tree.outputPath = o.out;
         built = BuildTreeArchive(o.inputs, tree, notes);
@@ -304,7 +302,7 @@ int Build(const Options& o) {
     v.settingsOffset = prefix.settingsOffset;
     v.endRecordOffset = o.probe ? static_cast<uint32_t>(appended.endRecordOffset) : 0;
     v.totalSize = static_cast<uint32_t>(appended.totalSize);
-    v.flags = o.flags;
+    v.flags = o.withSettings ? o.flags | FlagUtf8Settings : o.flags;  // the block's strings are UTF-8
     v.check = o.check;
     FillRecord(prefix, v);
     out.WriteAt(0, prefix.bytes);

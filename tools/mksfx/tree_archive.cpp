@@ -64,7 +64,6 @@ struct Entry {
 };
 
 struct Collector {
-    bool force;
     std::vector<std::string>& notes;
     std::string outputPath;
     FileIdentity output;
@@ -101,15 +100,14 @@ void DosDateTime(time_t t, uint16_t& date, uint16_t& time) {
     time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
 }
 
-std::string ArchiveName(Collector& c, const std::string& utf8Name) {
-    std::string oem;
-    bool replaced = false;
-    if (!FromUtf8(utf8Name, CodePage::Oem850, oem, c.force, &replaced))
-        Fail("the name \"" + utf8Name +
-             "\" is not valid UTF-8 or has characters that OEM 850 lacks (--force replaces them by \"_\")");
-    if (replaced)
-        c.notes.push_back("\"" + utf8Name + "\" is stored as \"" + ToUtf8(oem, CodePage::Oem850) + "\"");
-    return oem;
+// General-purpose flags of a member: bit 11 for a name beyond ASCII.
+uint16_t NameFlags(const std::string& name) { return IsAscii(name) ? 0 : zip::kFlagUtf8; }
+
+// The name as stored: the file system's UTF-8 as it stands. A name that is
+// not well-formed UTF-8 has no character the stub could make it under.
+std::string ArchiveName(const std::string& utf8Name) {
+    if (!IsUtf8(utf8Name)) Fail("the name \"" + Printable(utf8Name) + "\" is not valid UTF-8");
+    return utf8Name;
 }
 
 void Collect(Collector& c, const std::string& path, const std::string& utf8Name) {
@@ -118,7 +116,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
-        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size});
+        c.entries.push_back({ArchiveName(utf8Name), path, false, info.modified, info.size});
         return;
     }
     if (info.kind != PathInfo::Folder) Fail(path + " is neither a file nor a folder");
@@ -127,7 +125,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     std::vector<std::string> names = ListFolder(path);
     std::sort(names.begin(), names.end());
     if (names.empty()) {
-        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0});
+        c.entries.push_back({ArchiveName(utf8Name + "/"), path, true, info.modified, 0});
         return;
     }
     c.openFolders.insert(key);
@@ -264,13 +262,13 @@ private:
 
 Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions& options,
                        std::vector<std::string>& notes) {
-    Collector c{options.force, notes, options.outputPath, IdentityOf(options.outputPath), {}, {}};
+    Collector c{notes, options.outputPath, IdentityOf(options.outputPath), {}, {}};
     for (const std::string& p : paths) Collect(c, p, BaseName(p));
     std::set<std::string> seen;
     uint64_t totalBytes = 0;
     for (const Entry& e : c.entries) {
         if (!seen.insert(e.name).second)
-            Fail("the name \"" + ToUtf8(e.name, CodePage::Oem850) + "\" would appear twice in the archive");
+            Fail("the name \"" + e.name + "\" would appear twice in the archive");
         totalBytes += e.size;
     }
     if (c.entries.size() >= zip::kMarker16)
@@ -291,7 +289,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
 
         Append32(archive, zip::kLocalSignature);
         Append16(archive, version);
-        Append16(archive, 0);  // flags: nothing follows the data, names are not UTF-8
+        Append16(archive, NameFlags(e.name));  // nothing follows the data
         Append16(archive, p.method);
         Append16(archive, time);
         Append16(archive, date);
@@ -306,7 +304,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append32(central, zip::kCentralSignature);
         Append16(central, kMadeByDos);
         Append16(central, version);
-        Append16(central, 0);
+        Append16(central, NameFlags(e.name));
         Append16(central, p.method);
         Append16(central, time);
         Append16(central, date);

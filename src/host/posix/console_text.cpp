@@ -1,5 +1,5 @@
 // The program's texts on a terminal. The program formats its messages in
-// the Windows code page with DOS paths in them ("Fehler beim Schreiben von
+// UTF-8 with DOS paths in them ("Fehler beim Schreiben von
 // C:\TMP\LIESMICH.TXT"); a Linux user should read the path the file really
 // has, so the console form maps each drive prefix to the drive's folder, as
 // the DOS services do, and shows backslashes as slashes. Every backslash in
@@ -16,7 +16,6 @@
 
 #include <cstdlib>
 
-#include "host/common/codepages.h"
 #include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/user_test.h"
@@ -70,9 +69,7 @@ std::string WrapLine(const std::string& line, size_t columns) {
 
 void SetConsoleColumns(int columns) { testColumns = columns; }
 
-std::string ConsoleForm(const std::string& ansi) {
-    std::string utf8(3 * ansi.size() + 1, '\0');  // a 1252 character needs at most 3 bytes
-    utf8.resize(codepage::ToUtf8(codepage::kAnsiToUnicode, ansi.c_str(), &utf8[0], utf8.size()));
+std::string ConsoleForm(const std::string& utf8) {
     std::string shown;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
@@ -126,8 +123,8 @@ int ColumnsOf(FILE* stream) {
     return fromEnvironment > 0 ? fromEnvironment : kFallbackColumns;
 }
 
-void WriteConsoleText(FILE* stream, const std::string& ansi) {
-    std::fputs(WrapLines(ConsoleForm(ansi), ColumnsOf(stream)).c_str(), stream);
+void WriteConsoleText(FILE* stream, const std::string& text) {
+    std::fputs(WrapLines(ConsoleForm(text), ColumnsOf(stream)).c_str(), stream);
 }
 
 }  // namespace posix

@@ -1,16 +1,16 @@
 // Where the Linux host finds what Windows keeps in its environment block, its
 // folder and WIN.INI:
-// - GetDOSEnvironment: the process environment, converted once from UTF-8 to
-//   ANSI 1252 (the program reads TEMP= from it and shows it as it stands).
-// - GetWindowsDirectory: KELVORSFX_WINDIR, else $HOME/.kelvorsfx, in ANSI.
+// - GetDOSEnvironment: the process environment, copied once into one block
+//   (the program reads TEMP= from it and shows it as it stands).
+// - GetWindowsDirectory: KELVORSFX_WINDIR, else $HOME/.kelvorsfx.
 // - GetProfileString: the file WIN.INI in that folder, in ini syntax, with
-//   section and key found without regard to case as Windows does; values in
-//   the file are UTF-8 and come back in ANSI.
+//   section and key found without regard to case as Windows does.
+// Everything is UTF-8 as the system gives it, the program's own set.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/common/codepages.h"
+#include "host/charset.h"
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
 #include "host/posix/posix_host.h"
@@ -25,14 +25,14 @@ using posix::kLinuxPathSize;
 const char* realEnvironment;  // built at the first call
 
 const char* BuildEnvironment() {
-    size_t size = 1;                                                     // the closing empty string
-    for (char** e = environ; e && *e; ++e) size += std::strlen(*e) + 1;  // ANSI is never longer than UTF-8
+    size_t size = 1;  // the closing empty string
+    for (char** e = environ; e && *e; ++e) size += std::strlen(*e) + 1;
     char* block = static_cast<char*>(std::malloc(size));
     if (!block) return "\0";
     char* p = block;
     for (char** e = environ; e && *e; ++e) {
-        const size_t room = size - static_cast<size_t>(p - block);
-        const size_t length = codepage::FromUtf8(codepage::kAnsiToUnicode, *e, p, room);
+        const size_t length = std::strlen(*e);
+        std::memcpy(p, *e, length + 1);
         p += length + 1;
     }
     *p = '\0';
@@ -112,11 +112,11 @@ const char* GetDOSEnvironment() {
 }
 
 UINT GetWindowsDirectory(char* buffer, UINT size) {
-    char folder[kLinuxPathSize], ansi[kLinuxPathSize];
+    char folder[kLinuxPathSize];
     WindowsDirectoryLinux(folder, sizeof folder);
-    const size_t length = codepage::FromUtf8(codepage::kAnsiToUnicode, folder, ansi, sizeof ansi);
+    const size_t length = std::strlen(folder);
     if (length + 1 > size) return static_cast<UINT>(length + 1);  // as Windows: the size it needs
-    std::memcpy(buffer, ansi, length + 1);
+    std::memcpy(buffer, folder, length + 1);
     return static_cast<UINT>(length);
 }
 
@@ -124,16 +124,13 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
     if (!buffer || size <= 0) return 0;
     char value[kLinuxPathSize];
     const char* result;
-    char ansi[kLinuxPathSize];
     if (section && key && FindProfileValue(section, key, value, sizeof value)) {
-        codepage::FromUtf8(codepage::kAnsiToUnicode, value, ansi, sizeof ansi);
-        result = ansi;
+        result = value;
     } else {
         result = defaultValue ? defaultValue : "";
     }
-    // Cut to the buffer, as Windows does.
-    int length = static_cast<int>(std::strlen(result));
-    if (length > size - 1) length = size - 1;
+    // Cut to the buffer, as Windows does, at a character boundary.
+    const int length = static_cast<int>(Utf8CutLength(result, static_cast<size_t>(size - 1)));
     std::memmove(buffer, result, static_cast<size_t>(length));
     buffer[length] = '\0';
     return length;

@@ -14,7 +14,7 @@ constexpr size_t kLinuxPathSize = 4096;  // PATH_MAX on Linux
 constexpr int kDriveCount = 26;          // A: to Z:
 constexpr int kDefaultDrive = 2;         // C:, where a DOS program starts
 
-// Maps a DOS path (OEM 850, backslashes or slashes, optional drive prefix)
+// Maps a DOS path (UTF-8, backslashes or slashes, optional drive prefix)
 // to the Linux path it names, in UTF-8. False when the result does not fit.
 bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity);
 // The drive that a path's "X:" prefix names (0 = A:), -1 when it has none.

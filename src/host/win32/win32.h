@@ -83,6 +83,19 @@ inline RECT Ours(const ::RECT& r) {
                 static_cast<int>(r.bottom)};
 }
 
+// UTF-8 and UTF-16 (wide_text.cpp). ToWide refuses text that is not
+// well-formed UTF-8 or does not fit in `size` units with its terminator;
+// ToWideShown converts as much as fits (whole characters, U+FFFD for a
+// malformed byte, `length` -1 for the whole text) and returns the units
+// written before the terminator; FromWide converts `units` (-1: up to the
+// terminator) into at most size - 1 bytes, cut at a character boundary,
+// terminated, and returns the bytes written.
+bool ToWide(const char* utf8, WCHAR* wide, int size);
+int ToWideShown(const char* utf8, int length, WCHAR* wide, int size);
+int FromWide(const WCHAR* wide, int units, char* utf8, int size);
+constexpr int kWideTextSize = 1025;  // a shown text: wsprintf's 1024 bytes take at most as many units
+constexpr int kWidePathSize = 1024;  // a path or name in UTF-16, terminator included
+
 // Links on the way (links.cpp): whether a folder before the path's last
 // component is a reparse point that names another entry (a symbolic link or
 // a junction), and what stands in the last component's own place.

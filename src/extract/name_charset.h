@@ -1,0 +1,12 @@
+// A member name in the program's one character set (UTF-8), whatever the
+// archive stored: see name_charset.cpp.
+#pragma once
+#include <cstdint>
+
+constexpr uint16_t kFlagUtf8Name = 0x0800;  // general-purpose flag bit 11: name and comment are UTF-8
+
+// MemberName holds the name as stored (`storedLength` bytes); the archive
+// stands at the local record's extra field of `extraLength` bytes. Reads
+// the extra field and leaves MemberName in UTF-8 and the archive behind the
+// field. A name that does not fit in UTF-8 ends the run as too long.
+void TakeNameInUtf8(uint16_t storedLength, uint16_t extraLength);
