@@ -26,6 +26,7 @@
 #include "common/crc32.h"
 #include "common/driver_calls.h"
 #include "common/globals.h"
+#include "common/zip_records.h"
 #include "extract/walker.h"
 #include "host/host.h"
 #include "host/little_endian.h"
@@ -35,7 +36,6 @@ using namespace host;
 
 namespace {
 
-constexpr uint16_t kUnicodePathTag = 0x7075;   // Info-ZIP Unicode path extra field
 constexpr uint8_t kUnicodePathVersion = 1;     // the one version the format has
 constexpr uint16_t kSubRecordHeaderSize = 4;   // tag and data size, 16 bits each
 constexpr uint16_t kUnicodePathFixedSize = 5;  // version byte and CRC-32 of the stored name
@@ -68,7 +68,7 @@ bool FindUnicodePath(uint16_t storedLength, uint16_t extraLength, char* unicode)
         uint16_t size = Little16(header + 2);
         if (size > extraLength) break;
         extraLength -= size;
-        if (found || Little16(header) != kUnicodePathTag || size < kUnicodePathFixedSize) {
+        if (found || Little16(header) != zip::kExtraUnicodePath || size < kUnicodePathFixedSize) {
             SkipExtra(size);
             continue;
         }
@@ -96,7 +96,7 @@ void TakeNameInUtf8(uint16_t storedLength, uint16_t extraLength) {
         std::memcpy(MemberName, unicode, std::strlen(unicode) + 1);
         return;
     }
-    const bool flagged = (Little16(LocalHeader + kLocalFlags) & kFlagUtf8Name) != 0;
+    const bool flagged = (Little16(LocalField(zip::kLocFlags)) & zip::kFlagUtf8) != 0;
     if (flagged && IsUtf8(MemberName, std::strlen(MemberName))) return;
     if (LegacyToUtf8(LegacySet::kOem850, MemberName, unicode, kPathBufferSize) == kPathBufferSize)
         FatalMessage(CatalogueText(MsgNameTooLong));

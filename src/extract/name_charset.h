@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint16_t kFlagUtf8Name = 0x0800;  // general-purpose flag bit 11: name and comment are UTF-8
-
 // MemberName holds the name as stored (`storedLength` bytes); the archive
 // stands at the local record's extra field of `extraLength` bytes. Reads
 // the extra field and leaves MemberName in UTF-8 and the archive behind the

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint64_t kSignatureSize = 4;
 constexpr uint8_t kUnicodePathVersion = 1;
 
 // The name in UTF-8 as the stub makes it: from a Unicode path field whose
@@ -41,7 +40,7 @@ StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) 
     uint64_t at = archiveOffset;
     auto have = [&](uint64_t count) { return at <= size && size - at >= count; };
     for (;;) {
-        if (!have(kSignatureSize)) {
+        if (!have(zip::kSignatureSize)) {
             walk.error = "the file ends before the end record" + At(at);
             return walk;
         }
