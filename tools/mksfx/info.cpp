@@ -11,6 +11,7 @@
 #include "common/stub_record.h"
 #include "startup/signed_image.h"
 #include "stub_walk.h"
+#include "system.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ int ShowInfo(const std::string& path) {
     uint64_t size = file.size();
     int64_t at = FindStubRecord(data, size);
     if (at < 0) {
-        std::printf("%s: no StubRecord signature; not a self-extracting file of this layout\n", path.c_str());
+        Print(stdout, "%s: no StubRecord signature; not a self-extracting file of this layout\n",
+              path.c_str());
         return 1;
     }
     const uint8_t* r = data + at;
@@ -68,8 +70,8 @@ int ShowInfo(const std::string& path) {
     uint16_t flags = Get16(r + offsetof(StubRecordLayout, Flags));
     bool sound = true;
 
-    std::printf("%s\n", path.c_str());
-    std::printf("StubRecord at offset %lld\n", static_cast<long long>(at));
+    Print(stdout, "%s\n", path.c_str());
+    Print(stdout, "StubRecord at offset %lld\n", static_cast<long long>(at));
     std::string verdict;
     if (crc == 0) {
         verdict = "no self-check";
@@ -88,24 +90,24 @@ int ShowInfo(const std::string& path) {
             sound = false;
         }
     }
-    std::printf("  StubCrc          0x%08x  %s\n", crc, verdict.c_str());
-    std::printf("  ArchiveOffset    %u\n", archive);
-    std::printf("  SettingsOffset   %u%s\n", settings, settings ? "" : "  (no settings block)");
+    Print(stdout, "  StubCrc          0x%08x  %s\n", crc, verdict.c_str());
+    Print(stdout, "  ArchiveOffset    %u\n", archive);
+    Print(stdout, "  SettingsOffset   %u%s\n", settings, settings ? "" : "  (no settings block)");
     std::string probe = "  (no probe)";
     if (end != 0) {
         bool found = end <= size && size - end >= 4 && Get32(data + end) == zip::kEndSignature;
         probe = found ? "  (end record found)" : "  (NO end record there: the stub refuses the file)";
         sound = sound && found;
     }
-    std::printf("  EndRecordOffset  %u%s\n", end, probe.c_str());
-    std::printf("  TotalSize        %u\n", total);
-    std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
-    std::printf("Signature          %s\n", SignatureState(data, size).c_str());
+    Print(stdout, "  EndRecordOffset  %u%s\n", end, probe.c_str());
+    Print(stdout, "  TotalSize        %u\n", total);
+    Print(stdout, "  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
+    Print(stdout, "Signature          %s\n", SignatureState(data, size).c_str());
 
     if (settings != 0) {
-        std::printf("Settings\n");
+        Print(stdout, "Settings\n");
         if (settings > archive || archive > size) {
-            std::printf("  the block lies outside the file\n");
+            Print(stdout, "  the block lies outside the file\n");
             sound = false;
         } else {
             const char* labels[] = {"folder", "command", "banner", "message"};
@@ -117,42 +119,43 @@ int ShowInfo(const std::string& path) {
                 uint64_t q = p;
                 while (q < archive && data[q] != 0) ++q;
                 std::string text(reinterpret_cast<const char*>(data + p), q - p);
-                std::printf("  %-8s \"%s\"%s\n", labels[i], AsStubTakes(text, utf8, pages[i]).c_str(),
-                            q < archive ? "" : "  (no terminator)");
+                Print(stdout, "  %-8s \"%s\"%s\n", labels[i], AsStubTakes(text, utf8, pages[i]).c_str(),
+                      q < archive ? "" : "  (no terminator)");
                 p = q < archive ? q + 1 : q;
             }
             if (archive - settings > kSettingsBlockLimit)
-                std::printf("  the block is %u bytes, more than the stub's %u\n", archive - settings,
-                            kSettingsBlockLimit);
+                Print(stdout, "  the block is %u bytes, more than the stub's %u\n", archive - settings,
+                      kSettingsBlockLimit);
         }
     }
 
     StubWalk walk = WalkAsStub(data, size, archive);
-    std::printf("Members (as the stub walks them)\n");
-    std::printf("  %-8s %10s %10s  %-8s  %-19s  %s\n", "method", "packed", "size", "crc-32", "date", "name");
+    Print(stdout, "Members (as the stub walks them)\n");
+    Print(stdout, "  %-8s %10s %10s  %-8s  %-19s  %s\n", "method", "packed", "size", "crc-32", "date",
+          "name");
     uint64_t sum = 0;
     for (const WalkedMember& m : walk.members) {
         const char* method = m.folder        ? "folder"
                              : m.method == 0 ? "stored"
                              : m.method == 8 ? "deflate"
                                              : "other";
-        std::printf("  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize, m.crc,
-                    DosDateTime(m.date, m.time).c_str(), m.name.c_str(),
-                    (m.flags & 1) ? "  (encrypted)" : "");
+        Print(stdout, "  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize,
+              m.crc, DosDateTime(m.date, m.time).c_str(), m.name.c_str(),
+              (m.flags & 1) ? "  (encrypted)" : "");
         sum += m.uncompressedSize;
     }
-    std::printf("  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
-                static_cast<unsigned long long>(sum), static_cast<unsigned long long>(walk.centralRecords));
+    Print(stdout, "  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
+          static_cast<unsigned long long>(sum), static_cast<unsigned long long>(walk.centralRecords));
     if (!walk.error.empty()) {
-        std::printf("  the walk stops: %s\n", walk.error.c_str());
+        Print(stdout, "  the walk stops: %s\n", walk.error.c_str());
         sound = false;
     } else if (end != 0 && walk.endRecordOffset != end) {
-        std::printf("  the walk ends at offset %llu, not at EndRecordOffset\n",
-                    static_cast<unsigned long long>(walk.endRecordOffset));
+        Print(stdout, "  the walk ends at offset %llu, not at EndRecordOffset\n",
+              static_cast<unsigned long long>(walk.endRecordOffset));
         sound = false;
     }
     if (sum != total)
-        std::printf("  TotalSize differs from the members' sum: the meter will not end at 100%%\n");
-    std::printf("%s\n", sound ? "sound" : "DAMAGED");
+        Print(stdout, "  TotalSize differs from the members' sum: the meter will not end at 100%%\n");
+    Print(stdout, "%s\n", sound ? "sound" : "DAMAGED");
     return sound ? 0 : 1;
 }

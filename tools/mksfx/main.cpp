@@ -101,7 +101,7 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const std::string& text) {
-    std::fprintf(stderr, "mksfx: %s\n(mksfx --help lists the options)\n", text.c_str());
+    Print(stderr, "mksfx: %s\n(mksfx --help lists the options)\n", text.c_str());
     std::exit(kExitUsage);
 }
 
@@ -137,10 +137,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (arg == "--")
             positionalOnly = true;
         else if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
+            WriteText(stdout, kHelp);
             std::exit(0);
         } else if (arg == "--version") {
-            std::printf("mksfx %s\n", KELVOR_VERSION);
+            Print(stdout, "mksfx %s\n", KELVOR_VERSION);
             std::exit(0);
         } else if (arg == "-o")
             o.out = take();
@@ -310,10 +310,10 @@ int Build(const Options& o) {
     VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
     out.Commit();
 
-    for (const std::string& n : notes) std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
-    std::printf("%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),
-                static_cast<unsigned long long>(appended.members),
-                static_cast<unsigned long long>(appended.totalSize), v.archiveOffset);
+    for (const std::string& n : notes) Print(stderr, "mksfx: note: %s\n", n.c_str());
+    Print(stdout, "%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),
+          static_cast<unsigned long long>(appended.members),
+          static_cast<unsigned long long>(appended.totalSize), v.archiveOffset);
     return 0;
 }
 
@@ -326,10 +326,10 @@ int main(int argc, char** argv) {
         if (!o.info.empty()) return ShowInfo(o.info);
         return Build(o);
     } catch (const Failure& f) {
-        std::fprintf(stderr, "mksfx: %s\n", f.what());
+        Print(stderr, "mksfx: %s\n", f.what());
         return kExitFailure;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "mksfx: out of memory\n");
+        Print(stderr, "mksfx: out of memory\n");
         return kExitFailure;
     }
 }
