@@ -32,6 +32,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/charset.h"
 #include "host/common/codepages.h"
 #include "host/common/unwind_count.h"
 #include "host/posix/console_text.h"
@@ -328,7 +329,9 @@ bool ConsoleIdle(HWND dialog, long) {
             }
         }
         const Window* e = WindowOf(edit);
-        if (e->textLimit > 0 && text.size() > static_cast<size_t>(e->textLimit)) text.resize(e->textLimit);
+        if (e->textLimit > 0 && text.size() > static_cast<size_t>(e->textLimit))
+            text.resize(
+                Utf8CutLength(text.c_str(), static_cast<size_t>(e->textLimit)));  // never half a character
         WindowOf(dialog)->focus = edit;
         SetWindowText(edit, text.c_str());
         c.changed = true;
