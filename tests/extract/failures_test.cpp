@@ -11,9 +11,12 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 
@@ -113,7 +116,7 @@ TEST_F(Failures, UnknownSignatureIsABadHeader) {
     EXPECT_EQ(Run(archive), kRunFailed);
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0], kBadHeader);
-    EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(test::ReadAll(Out() / "a.txt"), std::string(3000, 'a'));
     EXPECT_FALSE(std::filesystem::exists(Out() / "b.txt"));
 }
 
@@ -142,8 +145,8 @@ TEST_F(Failures, DiskFullMidFileKeepsThePartialFile) {
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0],
               "Fehler beim Schreiben von " + OutDos("b.txt") + ". Mögliche Ursache: Datenträger voll.");
-    EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
-    EXPECT_EQ(Slurp(Out() / "b.txt"), std::string(100, 'b'));
+    EXPECT_EQ(test::ReadAll(Out() / "a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(test::ReadAll(Out() / "b.txt"), std::string(100, 'b'));
     EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
     EXPECT_EQ(OutputHandle, 0);
 }
@@ -180,8 +183,8 @@ TEST_F(Failures, FailuresAfterTheLastWriteAreWriteErrors) {
         ASSERT_EQ(FatalTexts().size(), 1u);
         EXPECT_EQ(FatalTexts()[0],
                   "Fehler beim Schreiben von " + OutDos("b.txt") + ". Mögliche Ursache: Datenträger voll.");
-        EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
-        EXPECT_EQ(Slurp(Out() / "b.txt"), big.substr(0, c.kept));
+        EXPECT_EQ(test::ReadAll(Out() / "a.txt"), std::string(3000, 'a'));
+        EXPECT_EQ(test::ReadAll(Out() / "b.txt"), big.substr(0, c.kept));
         EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
         EXPECT_EQ(OutputHandle, 0);
     }
@@ -204,8 +207,8 @@ TEST_F(Failures, FolderThatCannotBeMade) {
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0],
               "Konnte " + OutDos("made\\refused") + " nicht erstellen - Unzip-Vorgang wird abgebrochen");
-    EXPECT_EQ(Slurp(Out() / "first.txt"), "1");
-    EXPECT_EQ(Slurp(Out() / "made"), "a file");
+    EXPECT_EQ(test::ReadAll(Out() / "first.txt"), "1");
+    EXPECT_EQ(test::ReadAll(Out() / "made"), "a file");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.h"
+
 namespace {
 
 struct Outcome {
@@ -80,9 +82,10 @@ TEST(Entry, TailNeverLongerThan127) {
 TEST(Entry, InstanceNamesTheProgramInUtf8) {
     // The program's name comes back as the system has it, so that a folder
     // like "Prüfung" opens again.
-    char pattern[] = "/tmp/kelvor-entry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) +
+    test::ScratchFolder scratch;  // removed with what it holds at the end
+    scratch.MakeTemporary("kelvor-entry");
+    const std::string pattern = scratch.Path().string();
+    const std::string folder = pattern +
                                "/Pr\xC3\xBC"
                                "fung";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
@@ -94,10 +97,7 @@ TEST(Entry, InstanceNamesTheProgramInUtf8) {
     }
     ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
     const Outcome o = RunProbe({}, "0", copy.c_str());
-    EXPECT_NE(o.output.find("module:" + Hex(folder + "/probe") + "\n"), std::string::npos) << o.output;
-    unlink(copy.c_str());
-    rmdir(folder.c_str());
-    rmdir(pattern);
+    EXPECT_NE(o.output.find("module:" + Hex(copy) + "\n"), std::string::npos) << o.output;
 }
 
 TEST(Entry, ExitCodeIsTheDriversLowByte) {

@@ -124,7 +124,7 @@ TEST_F(Model, ExtraWordsAndTextLimits) {
 
 TEST_F(Model, DialogWithoutARegisteredControlClassIsStillBuilt) {
     // A template whose custom class nobody registered: that control is left out.
-    std::vector<BYTE> t = MainDialogTemplate();
+    std::vector<BYTE> t = test::MainDialogTemplate();
     const BYTE meter[] = {'m', 'e', 't', 'e', 'r'};
     auto at = std::search(t.begin(), t.end(), meter, meter + 5);
     ASSERT_NE(at, t.end());

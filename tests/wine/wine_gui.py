@@ -34,6 +34,9 @@ import sys
 import time
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import write_tree  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SCRIPTS = os.path.join(ROOT, "scripts")
@@ -174,18 +177,12 @@ class Session:
 
 def make_tree(root):
     """A few files: text, a binary with every byte value, a German name, a subfolder."""
-    files = {
+    return write_tree(root, {
         "liesmich.txt": b"Kelvor Self-Extractor\r\nzweite Zeile\r\n",
         "daten/zahlen.bin": bytes(range(256)) * 40,
         "daten/Gr\u00fc\u00dfe \u00e4\u00f6\u00fc.txt": "Gr\u00fc\u00dfe".encode("cp1252"),
         "leer.txt": b"",
-    }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    return files
+    })
 
 
 def mksfx(args, out, *options):
