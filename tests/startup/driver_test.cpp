@@ -15,7 +15,7 @@
 #include "common/exit_codes.h"
 #include "common/globals.h"
 #include "host/host.h"
-#include "host/posix/cursor_record.h"
+#include "host/posix/windows/cursor_record.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"

@@ -452,6 +452,34 @@ def scenario_auto(args, s):
         raise Failure("a window stayed open in auto mode")
 
 
+def scenario_dates(args, s):
+    """Members whose DOS date Windows cannot represent (date 0; month 13) are
+    extracted, and so is every member after them: a refused date is no write
+    error."""
+    archive = os.path.join(args.work, "dates.zip")
+    members = {"null.txt": b"Datum 0\r\n", "monat13.txt": b"Monat 13\r\n", "danach.txt": b"danach\r\n"}
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
+        for name, data in members.items():
+            z.writestr(zipfile.ZipInfo(name, date_time=(2021, 6, 15, 12, 30, 10)), data)
+    data = bytearray(open(archive, "rb").read())
+    dates = {b"null.txt": 0, b"monat13.txt": (41 << 9) | (13 << 5) | 1}
+    for signature, date_at, name_at in ((b"PK\x03\x04", 12, 30), (b"PK\x01\x02", 14, 46)):
+        at = data.find(signature)
+        while at >= 0:
+            for name, date in dates.items():
+                if data[at + name_at:at + name_at + len(name)] == name:
+                    data[at + date_at:at + date_at + 2] = date.to_bytes(2, "little")
+            at = data.find(signature, at + 4)
+    open(archive, "wb").write(bytes(data))
+    exe = os.path.join(args.work, "dates.exe")
+    mksfx(args, exe, archive)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    check_files(out, members, prefix="")
+
+
 def scenario_makers(args, s):
     """Archives of Info-ZIP zip (stored, deflated), 7z, bsdtar and Python's
     zipfile, extracted unattended by the Windows stub: the same files, bytes
@@ -821,6 +849,7 @@ SCENARIOS = {
     "mksfx_exe": scenario_mksfx_exe,
     "links": scenario_links,
     "own_folder": scenario_own_folder,
+    "dates": scenario_dates,
     "locales": scenario_locales,
 }
 

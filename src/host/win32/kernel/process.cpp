@@ -2,7 +2,7 @@
 // Windows 3.x delivered it (the text after the program's name, which may be
 // quoted), read in UTF-16 and handed on in UTF-8, and the end of the
 // process.
-#include "host/win32/process.h"
+#include "host/win32/kernel/process.h"
 
 #include "host/win32/win32.h"
 

@@ -13,7 +13,7 @@
 #include "host/common/codepages.h"
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
-#include "host/posix/user_model.h"
+#include "host/posix/windows/user_model.h"
 
 namespace host {
 namespace posix {
