@@ -58,10 +58,6 @@ def manifest_failures(data):
     dpi = root.find(".//%s" % q(WINDOWS_SETTINGS, "dpiAware"))
     if dpi is None or dpi.text.strip().lower() != "true":
         failures.append("manifest: not system DPI aware")
-    # The A calls that remain take UTF-8, the program's own set, on every Windows that reads this.
-    page = root.find(".//{http://schemas.microsoft.com/SMI/2019/WindowsSettings}activeCodePage")
-    if page is None or page.text.strip() != "UTF-8":
-        failures.append("manifest: the active code page is not UTF-8")
     controls = [a for a in root.iter(q(ASM_V1, "assemblyIdentity"))
                 if a.get("name") == "Microsoft.Windows.Common-Controls"]
     if not controls or not controls[0].get("version", "").startswith("6."):

@@ -47,10 +47,6 @@ bool HeldByLink(const char* linuxPath);
 // The executable's Linux path (/proc/self/exe), resolved once. False when the
 // system cannot say.
 bool ExecutablePath(const char** path);
-// When `linuxPath` is where the program's own name leads after its way
-// through the OEM and ANSI code pages, and that is not the program's file (a
-// character of the name has no place in them): the file's real path.
-bool OwnFileBehind(const char* linuxPath, const char** ownPath);
 // The program's instance handle, as main() passes it to the driver.
 HINSTANCE ProgramInstance();
 

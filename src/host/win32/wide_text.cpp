@@ -25,7 +25,7 @@ int ToWideShown(const char* utf8, int length, WCHAR* wide, int size) {
     int units = length == 0 ? 0 : ::MultiByteToWideChar(CP_UTF8, 0, utf8, length, wide, size - 1);
     if (units <= 0 && length != 0) {
         // Too long for the buffer: as much as fits, whole characters only.
-        int kept = length < 0 ? ::lstrlenA(utf8) : length;
+        int kept = length < 0 ? lstrlen(utf8) : length;
         if (kept > size - 1) kept = size - 1;  // a byte never takes more than one unit
         while (kept > 0 && (static_cast<BYTE>(utf8[kept]) & 0xC0) == 0x80) --kept;
         units = kept > 0 ? ::MultiByteToWideChar(CP_UTF8, 0, utf8, kept, wide, size - 1) : 0;
@@ -54,6 +54,12 @@ int FromWide(const WCHAR* wide, int units, char* utf8, int size) {
     if (length < 0) length = 0;
     utf8[length] = '\0';
     return length;
+}
+
+bool FromWideWhole(const WCHAR* wide, char* utf8, int size) {
+    const int needed = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0 || needed > size) return false;
+    return ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, size, nullptr, nullptr) == needed;
 }
 
 }  // namespace win32

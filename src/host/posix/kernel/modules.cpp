@@ -24,7 +24,6 @@
 
 #include "host/charset.h"
 #include "host/kernel.h"
-#include "host/keyboard.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -292,25 +291,6 @@ bool ExecutablePath(const char** path) {
 }
 
 HINSTANCE ProgramInstance() { return reinterpret_cast<HINSTANCE>(&programRecord); }
-
-// The program's name goes out and comes back through the OEM and ANSI
-// conversions. With UTF-8 for both they keep every name, so the path leads
-// back to the program's file itself; should it ever lead elsewhere, that
-// path, and no other, stands for the program's own file when it is opened
-// for reading.
-bool OwnFileBehind(const char* linuxPath, const char** ownPath) {
-    const char* exe;
-    if (!ExecutablePath(&exe)) return false;
-    char name[kModuleNameSize];
-    ToOem(exe, name);
-    OemToAnsi(name, name);
-    AnsiToOem(name, name);
-    char leadsTo[kLinuxPathSize];
-    if (!DosPathToLinux(name, leadsTo, sizeof leadsTo) || std::strcmp(leadsTo, exe) == 0) return false;
-    if (std::strcmp(leadsTo, linuxPath) != 0) return false;
-    *ownPath = exe;
-    return true;
-}
 
 }  // namespace posix
 

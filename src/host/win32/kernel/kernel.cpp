@@ -170,7 +170,7 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
     char utf8[3 * win32::kWidePathSize];
     const int length = win32::FromWide(wide, static_cast<int>(units), utf8, sizeof utf8);
     if (static_cast<UINT>(length) + 1 > size) return static_cast<UINT>(length) + 1;  // the size it needs
-    ::lstrcpyA(buffer, utf8);
+    lstrcpy(buffer, utf8);
     return static_cast<UINT>(length);
 }
 
