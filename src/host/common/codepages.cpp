@@ -3,8 +3,8 @@
 // both hosts share.
 //
 // Subtle: every byte of both pages has a character (1252's five undefined
-// bytes stand for C1 controls), so a conversion into UTF-8 never loses one;
-// the way back (FromUtf8) marks a character the page lacks with '_'.
+// bytes stand for C1 controls), so a conversion into UTF-8 never loses one.
+// Nothing converts back: inside, the program holds UTF-8 only.
 #include "host/common/codepages.h"
 
 #include "host/charset.h"
@@ -15,8 +15,6 @@ namespace codepage {
 #include "host/common/codepage_tables.inc"
 
 namespace {
-
-constexpr BYTE kUnmappable = '_';  // stands for a character the code page lacks
 
 // Appends the UTF-8 form of `unit` (below 0x10000); false when it does not fit.
 bool PutUtf8(uint16_t unit, char* out, size_t capacity, size_t* length) {
@@ -125,33 +123,6 @@ int CompareFolded(const char* a, const char* b) {
         if (x != y) return x < y ? -1 : 1;
         if (x == 0) return 0;
     }
-}
-
-size_t FromUtf8(const uint16_t* table, const char* utf8, char* out, size_t capacity) {
-    if (capacity == 0) return 0;
-    size_t length = 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        if (length + 1 >= capacity) {
-            out[length] = '\0';
-            return capacity;
-        }
-        const uint32_t point = NextCodePoint(&p);
-        BYTE byte = kUnmappable;
-        if (point < 0x80) {
-            byte = static_cast<BYTE>(point);
-        } else {
-            for (int b = 0x80; b < 256; ++b) {
-                if (table[b] == point) {
-                    byte = static_cast<BYTE>(b);
-                    break;
-                }
-            }
-        }
-        out[length++] = static_cast<char>(byte);
-    }
-    out[length] = '\0';
-    return length;
 }
 
 }  // namespace codepage

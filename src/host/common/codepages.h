@@ -25,9 +25,6 @@ uint32_t NextCodePoint(const unsigned char** text);
 // the letters of Latin-1, Latin Extended-A, Greek and Cyrillic fold to
 // their small forms; malformed bytes compare as themselves. <0, 0, >0.
 int CompareFolded(const char* a, const char* b);
-// Converts NUL-terminated UTF-8 to the code page of `table`; characters the
-// code page lacks, and malformed bytes, become '_'. Same limits as ToUtf8.
-size_t FromUtf8(const uint16_t* table, const char* utf8, char* out, size_t capacity);
 
 }  // namespace codepage
 }  // namespace host
