@@ -335,6 +335,16 @@ TEST_F(DosTest, NamesReachTheDiskAsTheCharactersTheyStandFor) {
         << "names come back as they are";
 }
 
+// Bytes that are not UTF-8 (a name of code page 850) never reach Windows:
+// the system would make the file under a replacement character instead.
+TEST_F(DosTest, NameThatIsNotUtf8IsAPathNotFound) {
+    host::DosRegisters r;
+    EXPECT_EQ(LongOpen("M\x84rz.txt", 2, 0x12, &r), 0);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    EXPECT_TRUE(Call(0x7139).DsDx("Ordner \x84").Run().carry);
+    EXPECT_TRUE(fs::is_empty(root_)) << "nothing made under another name";
+}
+
 TEST_F(DosTest, FullShortAndLongFormsOfAPath) {
     fs::create_directory(root_ / "Langer Ordner");
     Write("Langer Ordner\\Lange Datei.txt", "x");

@@ -26,7 +26,8 @@
 //   have taken such a module for its file anyway, its name being another.
 // - The real environment block is fetched once and never freed: callers
 //   keep pointers into it for the life of the program.
-#include "host/common/codepages.h"
+#include <cstring>
+
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
 
@@ -227,13 +228,13 @@ UINT WinExec(const char* commandLine, UINT show) {
 }
 
 // Without regard to case, as Windows compares text; a text that is not
-// UTF-8 is compared by the shared folding instead of being turned into
-// another one.
+// UTF-8 (which the program never holds) is compared byte by byte rather
+// than turned into another one.
 int lstrcmpi(const char* a, const char* b) {
     WCHAR wideA[win32::kWidePathSize], wideB[win32::kWidePathSize];
     if (!win32::ToWide(a ? a : "", wideA, win32::kWidePathSize) ||
         !win32::ToWide(b ? b : "", wideB, win32::kWidePathSize))
-        return codepage::CompareFolded(a, b);
+        return std::strcmp(a ? a : "", b ? b : "");
     return ::lstrcmpiW(wideA, wideB);
 }
 
