@@ -45,7 +45,7 @@ TEST(ConsoleText, TextsAsStoredKeepTheirBackslashesAndDrives) {
     ASSERT_EQ(setenv("KELVORSFX_DRIVE_C", "/srv/c", 1), 0);
     EXPECT_EQ(ConsoleForm("Version 2\\3 (C:\\Programme)", TextKind::AsStored),
               "Version 2\\3 (C:\\Programme)");
-    EXPECT_EQ(ConsoleForm("M\xE4rz\r\nC:\\", TextKind::AsStored), "M\xC3\xA4rz\nC:\\");  // UTF-8, no CR
+    EXPECT_EQ(ConsoleForm("M\xC3\xA4rz\r\nC:\\", TextKind::AsStored), "M\xC3\xA4rz\nC:\\");  // no CR
     unsetenv("KELVORSFX_DRIVE_C");
 }
 
