@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../host_shared/dos_contract_cases.h"
 #include "../host_shared/read_ahead_cases.h"
 #include "support.h"
 
@@ -342,25 +341,9 @@ TEST_F(DosTest, FullPathNameForms) {
     EXPECT_TRUE(carry);
 }
 
+}  // namespace
+
 class DosContract : public test::ScratchTest {};
 
-// The contract that both hosts keep, case by case (../host_shared/dos_contract_cases.h).
-TEST_F(DosContract, OpenActionsByAccessOnExistingAndMissingFiles) {
-    dos_contract::OpenActionsByAccessOnExistingAndMissingFiles();
-}
-TEST_F(DosContract, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
-    dos_contract::AFullHandleTableFailsOpensBeforeTheyTouchTheDisk();
-}
-TEST_F(DosContract, OpensOfFoldersAndMissingPaths) { dos_contract::OpensOfFoldersAndMissingPaths(); }
-TEST_F(DosContract, CallsOnBadHandlesAndUnknownServices) {
-    dos_contract::CallsOnBadHandlesAndUnknownServices();
-}
-TEST_F(DosContract, WriteSeekReadAndCutAtTheLimits) { dos_contract::WriteSeekReadAndCutAtTheLimits(); }
-TEST_F(DosContract, SetTimeReportsNoRefusalOfTheDate) { dos_contract::SetTimeReportsNoRefusalOfTheDate(); }
-TEST_F(DosContract, CloseReportsALateWriteFailure) { dos_contract::CloseReportsALateWriteFailure(); }
-TEST_F(DosContract, MakeAndChangeFolderAnswerAsDos) { dos_contract::MakeAndChangeFolderAnswerAsDos(); }
-TEST_F(DosContract, FindsWithAttributeMasks) { dos_contract::FindsWithAttributeMasks(); }
-TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) { dos_contract::FindRecordsAndAFindWithoutARecord(); }
-TEST_F(DosContract, FullPathLimitsAndForms) { dos_contract::FullPathLimitsAndForms(); }
-
-}  // namespace
+// The contract that both hosts keep, case by case.
+#include "../host_shared/dos_contract_cases.h"
