@@ -455,7 +455,9 @@ TEST_F(DosContract, FullPathLimitsAndForms) {
     char result[400];
     for (const int length : {200, host::kDosMaxPath - 1, host::kDosMaxPath}) {
         SCOPED_TRACE(length);
-        const std::string path = "C:\\" + std::string(length - 3, 'a');
+        std::string path = "C:";  // folders of 49 characters each: no name is too long for the platform
+        while (path.size() + 50 <= static_cast<size_t>(length)) path += "\\" + std::string(49, 'a');
+        path += "\\" + std::string(length - path.size() - 1, 'b');
         std::memset(result, 0, sizeof result);
         const DosRegisters r = Call(0x7160).Cx(0x8000).DsSi(path.c_str()).EsDi(result).Run();
         if (length < host::kDosMaxPath) {
