@@ -13,6 +13,7 @@
 
 namespace {
 
+using host::BYTE;
 using host::DosRegisters;
 using host::WORD;
 using test::Dos;
@@ -298,6 +299,56 @@ TEST_F(DosTest, SetFileTimeIsLocalTime) {
     EXPECT_EQ(local.tm_min, 30);
     EXPECT_EQ(local.tm_sec, 58);
     EXPECT_EQ(Dos(0x5701, nullptr, 99, time, date).ax, host::kDosInvalidHandle);
+}
+
+// The zone is read once per run and the conversion no longer asks mktime
+// every time: the seconds are the same as mktime's for every local time,
+// on the days the clock moves too (the suite runs in a zone that has them).
+TEST_F(DosTest, SetFileTimeGivesMktimesAnswerAroundTheSummerTimeChanges) {
+    const WORD h = test::CreateFile("dated.txt");
+    struct Day {
+        int year, month, day;
+    } days[] = {{2021, 3, 28}, {2021, 10, 31}, {1996, 10, 27}, {2021, 6, 15}, {2000, 1, 1}};
+    for (const Day& d : days) {
+        for (int minutes = 0; minutes < 24 * 60; minutes += 10) {
+            const WORD date = static_cast<WORD>(((d.year - 1980) << 9) | (d.month << 5) | d.day);
+            const WORD time = static_cast<WORD>(((minutes / 60) << 11) | ((minutes % 60) << 5) | 7);
+            ASSERT_FALSE(Dos(0x5701, nullptr, h, time, date).carry);
+            struct stat info;
+            ASSERT_EQ(stat("dated.txt", &info), 0);
+            struct tm local = {};
+            local.tm_year = d.year - 1900;
+            local.tm_mon = d.month - 1;
+            local.tm_mday = d.day;
+            local.tm_hour = minutes / 60;
+            local.tm_min = minutes % 60;
+            local.tm_sec = 14;
+            local.tm_isdst = -1;
+            EXPECT_EQ(info.st_mtime, mktime(&local))
+                << d.year << "-" << d.month << "-" << d.day << " minute " << minutes;
+        }
+    }
+    Dos(0x3E00, nullptr, h);
+}
+
+// The host remembers for one run the folders the run made or found; an
+// answer that turns stale is never silent: a create in a folder that has
+// vanished since fails, and nothing is made.
+TEST_F(DosTest, AFolderThatVanishedAfterTheRunMadeItFailsTheCreate) {
+    ASSERT_FALSE(Dos(0x7139, "made").carry);
+    ASSERT_EQ(mkdir("found", 0777), 0);
+    BYTE record[host::kFindDataSize];
+    ASSERT_FALSE(dos_call::Call(0x714E).Cx(0x37).DsDx("found").EsDi(record).Run().carry);
+    for (const char* folder : {"made", "found"}) {
+        SCOPED_TRACE(folder);
+        const std::string name = std::string(folder) + "\\x.txt";
+        DosRegisters r = dos_call::Call(0x714E).Cx(0x37).DsDx(name.c_str()).EsDi(record).Run();
+        EXPECT_EQ(r.ax, host::kDosFileNotFound);
+        ASSERT_EQ(rmdir(folder), 0);  // another program removes it
+        r = ExtendedOpen(name.c_str(), 2, 0x12);
+        EXPECT_TRUE(r.carry);
+        EXPECT_FALSE(test::Exists(Path(folder)));
+    }
 }
 
 TEST_F(DosTest, VolumeInformationOffersLongNames) {
