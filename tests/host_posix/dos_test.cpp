@@ -217,13 +217,8 @@ TEST_F(DosTest, LongFindFillsTheRecordAndCloses) {
     test::WriteFile(Path("langer Name.txt"), std::string(70000, 'x'));
     ASSERT_EQ(mkdir("ordner", 0777), 0);
     host::BYTE record[host::kFindDataSize];
-    DosRegisters r;
-    r.ax = 0x714E;
-    r.cx = 0x0016;  // folders, hidden and system allowed; nothing required
-    r.si = 0;
-    r.ds_dx = const_cast<char*>("langer Name.txt");
-    r.es_di = record;
-    host::DOS3Call(&r);
+    // Folders, hidden and system allowed; nothing required.
+    DosRegisters r = dos_call::Call(0x714E).Cx(0x0016).Si(0).DsDx("langer Name.txt").EsDi(record).Run();
     ASSERT_FALSE(r.carry);
     const WORD search = r.ax;
     uint32_t low;
@@ -268,12 +263,7 @@ TEST_F(DosTest, LongFindWithDosTimes) {
     struct timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "f", times, 0), 0);
     host::BYTE record[host::kFindDataSize];
-    DosRegisters r;
-    r.ax = 0x714E;
-    r.si = 1;
-    r.ds_dx = const_cast<char*>("f");
-    r.es_di = record;
-    host::DOS3Call(&r);
+    const DosRegisters r = dos_call::Call(0x714E).Si(1).DsDx("f").EsDi(record).Run();
     ASSERT_FALSE(r.carry);
     const WORD time = static_cast<WORD>(record[20] | record[21] << 8);
     const WORD date = static_cast<WORD>(record[22] | record[23] << 8);
@@ -371,12 +361,8 @@ TEST_F(DosTest, FullPathNameForms) {
     auto full = [](const char* source, host::BYTE form, bool* carry) {
         static char result[261];
         std::strcpy(result, "unchanged");
-        DosRegisters r;
-        r.ax = 0x7160;
-        r.cx = static_cast<WORD>(0x8000 | form);
-        r.ds_si = const_cast<char*>(source);
-        r.es_di = result;
-        host::DOS3Call(&r);
+        const DosRegisters r =
+            dos_call::Call(0x7160).Cx(static_cast<WORD>(0x8000 | form)).DsSi(source).EsDi(result).Run();
         *carry = r.carry;
         return std::string(result);
     };
