@@ -12,8 +12,7 @@
 #include "host/host.h"
 #include "host/seams.h"
 
-// The 356-byte Windows 3.x template of the main dialog.
-std::vector<host::BYTE> MainDialogTemplate();
+#include "../host_shared/main_template.h"
 
 // RunExtraction as the dialog sees it: counts its calls, sets RunBusy for its
 // duration and returns what RunBody returns (0 when unset).

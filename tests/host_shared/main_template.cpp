@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_fixture.h"
+#include "main_template.h"
 
 using namespace host;
 
