@@ -52,6 +52,7 @@ namespace {
 constexpr uint32_t kMeterStep = 65536;  // output between two meter updates
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
+constexpr uint16_t kMethodDeflate64 = 9;  // Deflate with a 64 KiB window
 constexpr uint16_t kOutputFileFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
 constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;              // 0x0124
 constexpr LPARAM kTransitionBit = static_cast<LPARAM>(0x80000000u);  // WM_CHAR: bit 31 of lParam
@@ -134,6 +135,10 @@ void ExtractMember() {
             // A damaged stream just ends the member early; the CRC below tells.
             InflateStream();
             break;
+        case kMethodDeflate64:
+            ShowProgressText();
+            InflateStream64();
+            break;
         default:
             FatalMessage(CatalogueText(MsgUnsupportedMethod));
     }
@@ -186,11 +191,11 @@ uint16_t RefillInput() {
     return count;
 }
 
-void FlushWindow(uint16_t count) {
-    const uint8_t* source = WindowBuffer;
+void FlushWindow(const uint8_t* window, uint32_t count) {
+    const uint8_t* source = window;
     while (count != 0) {
         uint16_t room = kBlockSize - OutputCount;
-        uint16_t piece = count < room ? count : room;
+        uint16_t piece = count < room ? static_cast<uint16_t>(count) : room;
         std::memcpy(OutputPointer, source, piece);
         OutputPointer += piece;
         OutputCount += piece;
