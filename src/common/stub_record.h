@@ -22,6 +22,11 @@ static_assert(sizeof(StubRecordLayout) == 30, "the record is 30 bytes in the fil
 constexpr uint16_t FlagUse3dControls = 0x0001;
 constexpr uint16_t FlagOverwrite = 0x0002;
 constexpr uint16_t FlagWarnNoLongNames = 0x0008;
+// TotalSize counts units of 64 KiB (the sum rounded up) rather than bytes:
+// set by the builder only when the sum reaches 4 GiB, so every file whose
+// total fits 32 bits keeps its record as before.
+constexpr uint16_t FlagTotalIn64KiB = 0x0040;
+constexpr int kTotalUnitShift = 16;
 
 constexpr int kSignatureSize = 8;
 constexpr uint32_t kSettingsBlockLimit = 1000;  // the settings block is at most this long
@@ -30,3 +35,9 @@ constexpr uint32_t kSettingsBlockLimit = 1000;  // the settings block is at most
 // the loader brings those values back. Volatile, so that the compiler reads
 // every field at run time instead of folding the initial values.
 extern volatile StubRecordLayout StubRecord;
+
+// The total that the meter's 100 % stands for, in bytes.
+inline uint64_t RecordTotalSize() {
+    uint64_t total = StubRecord.TotalSize;
+    return (StubRecord.Flags & FlagTotalIn64KiB) ? total << kTotalUnitShift : total;
+}

@@ -15,6 +15,11 @@
 //   checked; it shows up as a bad signature or a short read at the next one.
 // - An extracted member needs no seek past its data: the input stage has read
 //   exactly its compressed size. A skipped one is passed over by one seek.
+// - Zip64: a local record whose compressed or uncompressed size is the
+//   marker 0xFFFFFFFF takes both from its 0x0001 extra block; its data
+//   descriptor, if any, has 64-bit sizes (24 bytes). The Zip64 end record and
+//   its locator are stepped over like central records: their offsets are
+//   central offsets too, which the walk never needs.
 // - Relative seeks carry unsigned distances. A 32-bit size at or above 2 GiB
 //   would read as a step backwards to the file layer (and could make the walk
 //   go round for ever), so it is taken in steps below 2 GiB.
@@ -63,12 +68,52 @@ void ReadRecord(void* target, uint16_t count) {
 }
 
 // Moves forward by an unsigned distance; the result is not checked (see above).
-void SkipForward(uint32_t distance) {
+void SkipForward(uint64_t distance) {
     while (distance > kLargestStep) {
         FileSeek(ArchiveHandle, static_cast<int32_t>(kLargestStep), kSeekFromCurrent);
         distance -= kLargestStep;
     }
     FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
+}
+
+// The archive's own bytes contradict themselves: the damaged-archive message.
+[[noreturn]] void ReportDamagedZip64() { ReportDamagedArchive(CatalogueText(MsgDamagedZip)); }
+
+// Reads the local record's extra field, `length` bytes, for its Zip64 block
+// (0x0001), which holds the uncompressed and then the compressed size, both
+// in 64 bits, when either 32-bit field is the marker. Every other block is
+// passed over. A missing or short block, or a 32-bit size that is not the
+// marker and disagrees with its 64-bit value, is a damaged archive.
+void ReadZip64Sizes(uint16_t length) {
+    constexpr uint16_t kBlockHeaderSize = 4;  // tag and body length
+    constexpr uint16_t kSizesSize = 16;       // the two 64-bit sizes
+    bool found = false;
+    while (length >= kBlockHeaderSize) {
+        uint8_t header[kBlockHeaderSize];
+        ReadRecord(header, kBlockHeaderSize);
+        length = uint16_t(length - kBlockHeaderSize);
+        uint16_t body = Little16(header + 2);
+        if (body > length) ReportDamagedZip64();
+        length = uint16_t(length - body);
+        if (Little16(header) != zip::kExtraZip64 || found) {
+            SkipForward(body);
+            continue;
+        }
+        if (body < kSizesSize) ReportDamagedZip64();
+        uint8_t sizes[kSizesSize];
+        ReadRecord(sizes, kSizesSize);
+        SkipForward(uint16_t(body - kSizesSize));  // the offset and disk a local block may carry too
+        MemberUncompressedSize = Little64(sizes);
+        MemberCompressedSize = Little64(sizes + 8);
+        found = true;
+    }
+    SkipForward(length);
+    if (!found) ReportDamagedZip64();
+    uint32_t compressed32 = Little32(LocalField(zip::kLocCompressed));
+    uint32_t uncompressed32 = Little32(LocalField(zip::kLocUncompressed));
+    if ((compressed32 != zip::kMarker32 && compressed32 != MemberCompressedSize) ||
+        (uncompressed32 != zip::kMarker32 && uncompressed32 != MemberUncompressedSize))
+        ReportDamagedZip64();
 }
 
 // Folders are made from the OEM name, but the file is opened from its ANSI
@@ -160,6 +205,10 @@ void WalkArchive() {
             ReadLocalRecord();
         } else if (signature == zip::kCentralSignature) {
             SkipCentralRecord();
+        } else if (signature == zip::kZip64EndSignature) {
+            SkipZip64EndRecord();
+        } else if (signature == zip::kZip64LocatorSignature) {
+            SkipForward(zip::kZip64LocatorSize - zip::kSignatureSize);
         } else if (signature == zip::kEndSignature) {
             ReadEndRecord();
             return;
@@ -174,7 +223,13 @@ void ReadLocalRecord() {
     uint16_t nameLength = Little16(LocalField(zip::kLocNameLength));
     if (nameLength > kNameLimit) FatalMessage(CatalogueText(MsgNameTooLong));
     ReadMemberName(nameLength, MemberName);
-    SkipForward(Little16(LocalField(zip::kLocExtraLength)));
+    MemberCompressedSize = Little32(LocalField(zip::kLocCompressed));
+    MemberUncompressedSize = Little32(LocalField(zip::kLocUncompressed));
+    bool zip64 = MemberCompressedSize == zip::kMarker32 || MemberUncompressedSize == zip::kMarker32;
+    if (zip64)
+        ReadZip64Sizes(Little16(LocalField(zip::kLocExtraLength)));
+    else
+        SkipForward(Little16(LocalField(zip::kLocExtraLength)));
 
     // A directory entry: nothing is made for it, and nothing follows it but
     // the next record (folders come into being as parents of files).
@@ -189,8 +244,10 @@ void ReadLocalRecord() {
 
     bool extracted = false;
     if (NeutraliseMemberName(MemberName) > 0) extracted = ExtractOrSkip();
-    if (!extracted) SkipForward(Little32(LocalField(zip::kLocCompressed)));
-    if (Little16(LocalField(zip::kLocFlags)) & zip::kFlagDescriptor) SkipForward(zip::kDescriptorSize);
+    if (!extracted) SkipForward(MemberCompressedSize);
+    // A member with Zip64 sizes has them in 64 bits in its descriptor too.
+    if (Little16(LocalField(zip::kLocFlags)) & zip::kFlagDescriptor)
+        SkipForward(zip64 ? zip::kZip64DescriptorSize : zip::kDescriptorSize);
 }
 
 void SkipCentralRecord() {
@@ -204,6 +261,16 @@ void SkipCentralRecord() {
         ReadMemberName(nameLength, MemberName);
     SkipForward(Little16(header + zip::AfterSignature(zip::kCenExtraLength)));
     SkipForward(Little16(header + zip::AfterSignature(zip::kCenCommentLength)));
+}
+
+void SkipZip64EndRecord() {
+    // Its size field counts the bytes behind itself; it comes first.
+    uint8_t size[8];
+    ReadRecord(size, sizeof size);
+    uint64_t rest = Little64(size);
+    constexpr uint64_t kFixedRest = zip::kZip64EndSize - zip::kZip64EndMadeBy;  // the fields behind the size
+    if (rest < kFixedRest) ReportDamagedZip64();
+    SkipForward(rest);
 }
 
 void ReadEndRecord() {
