@@ -171,7 +171,7 @@ TEST_F(Members, ToMemoryOutputRunsOnWithoutGaps) {
 }
 
 TEST_F(Members, UnsupportedMethodLeavesItsEmptyFile) {
-    EXPECT_EQ(RunFixtureArchive("deflate64.zip"), kRunFailed);
+    EXPECT_EQ(Run(BuildZip({Member{"readme.txt", "imploded", 6}})), kRunFailed);
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0], "Nicht unterstützte Kompressionsmethode");
     ASSERT_TRUE(std::filesystem::exists(Out() / "readme.txt"));
