@@ -57,7 +57,8 @@ std::string WithZip64End(std::string zip, uint64_t recordSize = 44) {
 TEST_F(Zip64Walk, SizesComeFromTheZip64BlockAndZip64EndRecordsAreSteppedOver) {
     const std::string data = "the member's bytes, sized by Zip64";
     const uint64_t n = data.size();
-    std::string withOther = Le(0x000A, 2) + Le(4, 2) + "abcd" + Zip64Block(n, n) + Le(0x5455, 2) + Le(1, 2) + "x";
+    std::string withOther = Le(0x000A, 2) + Le(4, 2) + "abcd" + Zip64Block(n, n) + Le(0x5455, 2) + Le(1, 2) +
+                            "x";
     struct Case {
         const char* what;
         std::string archive;

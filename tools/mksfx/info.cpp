@@ -29,6 +29,7 @@ std::string FlagNames(uint16_t flags) {
     add(FlagUse3dControls, "3d");
     add(FlagOverwrite, "overwrite");
     add(FlagWarnNoLongNames, "warn-no-long-names");
+    add(FlagTotalIn64KiB, "total-in-64-KiB-units");
     return names.empty() ? "none" : names;
 }
 
@@ -97,7 +98,12 @@ int ShowInfo(const std::string& path) {
         sound = sound && found;
     }
     std::printf("  EndRecordOffset  %u%s\n", end, probe.c_str());
-    std::printf("  TotalSize        %u\n", total);
+    const uint64_t totalBytes = (flags & FlagTotalIn64KiB) ? uint64_t(total) << kTotalUnitShift : total;
+    if (flags & FlagTotalIn64KiB)
+        std::printf("  TotalSize        %u  (64 KiB units: %llu bytes)\n", total,
+                    static_cast<unsigned long long>(totalBytes));
+    else
+        std::printf("  TotalSize        %u\n", total);
     std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
     std::printf("Signature          %s\n", SignatureState(data, size).c_str());
 
@@ -132,8 +138,11 @@ int ShowInfo(const std::string& path) {
         const char* method = m.folder        ? "folder"
                              : m.method == 0 ? "stored"
                              : m.method == 8 ? "deflate"
+                             : m.method == 9 ? "deflate64"
                                              : "other";
-        std::printf("  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize, m.crc,
+        std::printf("  %-9s %10llu %10llu  %08x  %s  %s%s\n", method,
+                    static_cast<unsigned long long>(m.compressedSize),
+                    static_cast<unsigned long long>(m.uncompressedSize), m.crc,
                     DosDateTime(m.date, m.time).c_str(), ToUtf8(m.name, CodePage::Oem850).c_str(),
                     (m.flags & 1) ? "  (encrypted)" : "");
         sum += m.uncompressedSize;
@@ -148,7 +157,8 @@ int ShowInfo(const std::string& path) {
                     static_cast<unsigned long long>(walk.endRecordOffset));
         sound = false;
     }
-    if (sum != total)
+    const uint64_t unit = uint64_t(1) << kTotalUnitShift;
+    if ((flags & FlagTotalIn64KiB) ? (sum + unit - 1) / unit != total : sum != total)
         std::printf("  TotalSize differs from the members' sum: the meter will not end at 100%%\n");
     std::printf("%s\n", sound ? "sound" : "DAMAGED");
     return sound ? 0 : 1;
