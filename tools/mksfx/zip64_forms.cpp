@@ -42,7 +42,8 @@ uint16_t VersionNeeded(uint16_t given, bool zip64) {
 }
 
 uint64_t Zip64EndBytes(uint64_t entries, uint64_t centralSize, uint64_t centralStart) {
-    return EndNeedsZip64(entries, centralSize, centralStart) ? zip::kZip64EndSize + zip::kZip64LocatorSize : 0;
+    return EndNeedsZip64(entries, centralSize, centralStart) ? zip::kZip64EndSize + zip::kZip64LocatorSize
+                                                             : 0;
 }
 
 void AppendEndRecords(Bytes& out, uint64_t at, uint64_t entries, uint64_t centralSize, uint64_t centralStart,
