@@ -143,7 +143,7 @@ TEST_F(Members, MeterPositionIsFormedWithoutOverflow) {
         {uint64_t(2304) << 20, 73728, FlagTotalIn64KiB, 50},
         {uint64_t(4608) << 20, 73728, FlagTotalIn64KiB, 100},
         {uint64_t(4) << 30, 73728, FlagTotalIn64KiB, 88},  // past 4 GiB written
-        {65536, 73728, 0, 88},                              // the same total read as bytes
+        {65536, 73728, 0, 88},                             // the same total read as bytes
     };
     for (const Case& c : cases) {
         BytesWritten = c.written;
