@@ -617,6 +617,26 @@ class Refusals(Case):
         self.write("moved.zip", bytes(blob))
         self.assert_refused([self.path("moved.zip")], "Zip64 end record")
 
+    def test_windows_file_of_4_gib_or_more_is_refused(self):
+        # A stored member of 4 GiB whose data is a hole in the file: nothing
+        # is read or written before the refusal.
+        size = 1 << 32
+        name = b"big.bin"
+        with open(self.path("big.zip"), "wb") as f:
+            f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+                                len(name), 20) + name + struct.pack("<HHQQ", 1, 16, size, size))
+            f.seek(size, os.SEEK_CUR)
+            central = f.tell()
+            f.write(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF,
+                                0xFFFFFFFF, len(name), 20, 0, 0, 0, 0, 0) + name
+                    + struct.pack("<HHQQ", 1, 16, size, size))
+            zip64_end = f.tell()
+            f.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, zip64_end - central, central))
+            f.write(struct.pack("<IIQI", 0x07064B50, 0, zip64_end, 1))
+            f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, zip64_end - central, 0xFFFFFFFF, 0))
+        self.assertEqual(run(["unzip", "-l", self.path("big.zip")]).returncode, 0)
+        self.assert_refused([self.path("big.zip")], "Windows does not start a program of 4 GiB or more")
+
     def test_texts_too_long_or_outside_their_character_set(self):
         with zipfile.ZipFile(self.path("a.zip"), "w") as z:
             z.writestr("a", b"a")

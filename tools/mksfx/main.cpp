@@ -231,6 +231,14 @@ constexpr uint64_t kWindowsImageLimit = 0xFFFFFFFFu;  // the largest file Window
 
 bool IsWindowsImage(const Bytes& image) { return image.size() >= 2 && image[0] == 'M' && image[1] == 'Z'; }
 
+// Windows does not start an executable of 4 GiB or more.
+void RefuseWindowsSize(uint64_t size) {
+    if (size > kWindowsImageLimit)
+        Fail("the self-extracting file would be " + std::to_string(size) +
+             " bytes or more: Windows does not start a program of 4 GiB or more; make it with the Linux "
+             "stub, or put fewer bytes into the archive");
+}
+
 // The StubRecord's TotalSize for a sum of sizes: the bytes, or from 4 GiB on
 // the 64 KiB units rounded up, with FlagTotalIn64KiB set in `flags`.
 uint32_t TotalSizeField(uint64_t total, uint16_t& flags) {
@@ -309,6 +317,12 @@ int Build(const Options& o) {
     }
     Archive archive = ReadArchive(data, size, label);
 
+    // Before anything is written: the members' data alone may already be too much.
+    if (IsWindowsImage(image)) {
+        uint64_t atLeast = prefix.bytes.size();
+        for (const Member& m : archive.members) atLeast += m.compressedSize;
+        RefuseWindowsSize(atLeast);
+    }
     OutputFile out(o.out);
     out.Write(prefix.bytes);  // the record is filled in once the archive is written
     AppendResult appended = AppendArchive(data, archive, out, o.force, label, notes);
@@ -316,11 +330,7 @@ int Build(const Options& o) {
     RecordValues v;
     v.archiveOffset = static_cast<uint32_t>(prefix.bytes.size());
     v.settingsOffset = prefix.settingsOffset;
-    // Windows does not start an executable of 4 GiB or more.
-    if (IsWindowsImage(image) && out.Position() > kWindowsImageLimit)
-        Fail("the self-extracting file would be " + std::to_string(out.Position()) +
-             " bytes: Windows does not start a program of 4 GiB or more; make it with the Linux stub, or "
-             "put fewer bytes into the archive");
+    if (IsWindowsImage(image)) RefuseWindowsSize(out.Position());
     // An end record at 4 GiB or beyond has no place in the 32-bit field: no probe.
     v.endRecordOffset = o.probe && appended.endRecordOffset < zip::kMarker32
                             ? static_cast<uint32_t>(appended.endRecordOffset)
