@@ -413,8 +413,17 @@ class ExistingArchives(Case):
         with zipfile.ZipFile(self.path("z64.zip"), "w", zipfile.ZIP_DEFLATED) as z:
             with z.open("big.txt", "w", force_zip64=True) as f:
                 f.write(b"y" * 10000)
-        s = self.assert_tools_accept(self.build(self.path("z64.zip")))
+        sfx = self.build(self.path("z64.zip"))
+        s = self.assert_tools_accept(sfx)
         self.assertEqual(s.walk(), [(b"big.txt", b"y" * 10000)])
+        # Written again in the classic forms: no Zip64 block, version 20 in both records.
+        with zipfile.ZipFile(sfx) as z:
+            info = z.infolist()[0]
+            self.assertEqual((info.extract_version, info.extra), (20, b""))
+        with open(sfx, "rb") as f:
+            data = f.read()
+        local = data.index(b"PK\x03\x04" + struct.pack("<H", 20))
+        self.assertEqual(struct.unpack_from("<HH", data, local + 26), (7, 0))
 
     def test_empty_archive_gives_a_file_with_only_an_end_record(self):
         zipfile.ZipFile(self.path("empty.zip"), "w").close()
