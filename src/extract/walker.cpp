@@ -20,9 +20,10 @@
 //   descriptor, if any, has 64-bit sizes (24 bytes). The Zip64 end record and
 //   its locator are stepped over like central records: their offsets are
 //   central offsets too, which the walk never needs.
-// - Relative seeks carry unsigned distances. A 32-bit size at or above 2 GiB
-//   would read as a step backwards to the file layer (and could make the walk
-//   go round for ever), so it is taken in steps below 2 GiB.
+// - Relative seeks carry unsigned distances. A size at or above 2 GiB would
+//   read as a step backwards to the 32-bit seek (and could make the walk go
+//   round for ever), so it is taken by one 64-bit seek (FileSeek64); shorter
+//   steps keep the 32-bit seek of the classic walk.
 // - Member names are outside input. A name longer than MemberName holds ends
 //   the run (a central directory name is only passed over: it is discarded
 //   anyway), and every name is stripped of the components that could lead out
@@ -60,7 +61,7 @@ constexpr uint16_t kCentralHeaderSize = zip::AfterSignature(zip::kCentralSize);
 constexpr uint16_t kEndHeaderSize = zip::AfterSignature(zip::kEndSize);
 
 constexpr uint16_t kNameLimit = kPathBufferSize - 1;  // MemberName holds 261 characters
-constexpr uint32_t kLargestStep = 0x7FFFFFFFu;        // the longest forward seek the file layer takes
+constexpr uint32_t kLargestStep = 0x7FFFFFFFu;        // the longest forward step of the 32-bit seek
 
 // Reads `count` bytes of a record; a shortfall is a damaged or cut archive.
 void ReadRecord(void* target, uint16_t count) {
@@ -69,11 +70,10 @@ void ReadRecord(void* target, uint16_t count) {
 
 // Moves forward by an unsigned distance; the result is not checked (see above).
 void SkipForward(uint64_t distance) {
-    while (distance > kLargestStep) {
-        FileSeek(ArchiveHandle, static_cast<int32_t>(kLargestStep), kSeekFromCurrent);
-        distance -= kLargestStep;
-    }
-    FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
+    if (distance > kLargestStep)
+        FileSeek64(ArchiveHandle, static_cast<int64_t>(distance), kSeekFromCurrent);
+    else
+        FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
 }
 
 // The archive's own bytes contradict themselves: the damaged-archive message.

@@ -8,7 +8,12 @@
 #include "doubles.h"
 #include "extract/walker.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/scratch.h"
+#include "support/zip_writer.h"
+
+using test::BuildZip;
+using test::Crc32Of;
+using test::Member;
 
 namespace {
 
@@ -77,7 +82,7 @@ TEST_F(Zip64Walk, SizesComeFromTheZip64BlockAndZip64EndRecordsAreSteppedOver) {
         std::filesystem::remove_all(Out());
         EXPECT_EQ(Run(c.archive, uint32_t(n)), kRunComplete);
         EXPECT_TRUE(FatalTexts().empty());
-        EXPECT_EQ(Slurp(Out() / "big.bin"), data);
+        EXPECT_EQ(test::ReadAll(Out() / "big.bin"), data);
     }
 }
 
@@ -90,7 +95,7 @@ TEST_F(Zip64Walk, Zip64MemberIsFollowedByA24ByteDescriptor) {
     // A 16-byte step would land inside the descriptor: a bad signature.
     EXPECT_EQ(Run(zip, 100), kRunComplete);
     EXPECT_TRUE(FatalTexts().empty());
-    EXPECT_EQ(Slurp(Out() / "big.bin"), data);
+    EXPECT_EQ(test::ReadAll(Out() / "big.bin"), data);
 }
 
 TEST_F(Zip64Walk, DamagedZip64FieldsEndWithTheDamagedArchiveMessage) {
