@@ -169,6 +169,42 @@ def own_folders(dist, work):
     return problems
 
 
+def default_folders(dist, work):
+    """Where a file without a folder of its own extracts to (-auto keeps the
+    settings' folder): TEMP, else TMPDIR, else /tmp, as a Linux user expects
+    of a temporary folder; and a folder given in double quotes (as
+    Explorer's "Copy as path" gives it) is the folder between them."""
+    archive = os.path.join(work, "default.zip")
+    member = "kelvor-default-%d.txt" % os.getpid()  # its own name, for /tmp is shared
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(member, b"angekommen\n")
+    plain = os.path.join(work, "default.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", plain, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+    quoted_folder = os.path.join(work, "in quotes")
+    quoted = os.path.join(work, "quoted.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", quoted, "--stub", os.path.join(dist, "kelvorsfx"),
+         "--folder", '"%s"' % quoted_folder, archive])
+    base = {k: v for k, v in os.environ.items() if k not in ("TEMP", "TMPDIR")}
+    base["KELVORSFX_WINDIR"] = os.path.join(work, "windows")
+    tmpdir = os.path.join(work, "tmpdir")
+    os.makedirs(tmpdir)
+    cases = [(plain, dict(base, TEMP=os.path.join(work, "temp")), os.path.join(work, "temp")),
+             (plain, dict(base, TMPDIR=tmpdir), tmpdir),
+             (plain, base, "/tmp"),
+             (quoted, base, quoted_folder)]
+    problems = []
+    for sfx, env, folder in cases:
+        landed = os.path.join(folder, member)
+        result = subprocess.run([sfx, "-auto"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, env=env, timeout=60, cwd=work)
+        if result.returncode != 0 or not os.path.isfile(landed):
+            problems.append("%s into %s: exit code %d\n%s" % (os.path.basename(sfx), folder, result.returncode,
+                                                               result.stdout.decode("utf-8", "replace")[-1500:]))
+        if os.path.isfile(landed):
+            os.remove(landed)
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dist", required=True)
@@ -223,7 +259,12 @@ def main():
         print("FAIL own folder:", p)
     if not own:
         print("ok   own folders")
-    return 1 if failures or problems or own else 0
+    defaults = default_folders(args.dist, args.work)
+    for p in defaults:
+        print("FAIL default folder:", p)
+    if not defaults:
+        print("ok   default folders")
+    return 1 if failures or problems or own or defaults else 0
 
 if __name__ == "__main__":
     sys.exit(main())

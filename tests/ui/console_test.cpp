@@ -89,6 +89,17 @@ TEST_F(Console, ShowsTheDialogInUtf8AndEndsAtTheEndOfInput) {
     EXPECT_EQ(result_, 1);
 }
 
+TEST_F(Console, OnlyTheFolderFieldShowsItsPathAsALinuxPath) {
+    // The banner and the command are the file author's texts, shown as
+    // stored; the folder field is the target folder.
+    std::strcpy(BannerText, "Version 2\\3 (C:\\Programme)");
+    std::strcpy(CommandText, "C:\\SETUP");
+    const std::string out = Run("");
+    EXPECT_NE(out.find("\nVersion 2\\3 (C:\\Programme)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ausf\xC3\xBChren: C:\\SETUP [a]"), std::string::npos) << out;
+    EXPECT_NE(out.find("Unzip-Verzeichnis: " + root_ + "/c/TMP [V]"), std::string::npos) << out;
+}
+
 TEST_F(Console, KeysEditTheFolderToggleTheOptionAndPressUnzip) {
     Run("v D:\\NEU \xC3\xA4\n\xC3\xBC\nU\n");  // lower case, and the umlaut as UTF-8
     ASSERT_EQ(RunCalls, 1);
