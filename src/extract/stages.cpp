@@ -108,10 +108,11 @@ bool IsInputMessage(const MSG& message) {
 }  // namespace
 
 uint16_t MeterPosition() {
-    uint32_t total = StubRecord.TotalSize;
+    uint64_t total = RecordTotalSize();
     if (total == 0) return kMeterRange;  // nothing to divide by: all of it is done
-    // BytesWritten * 100 needs more than 32 bits past 42,949,672 bytes.
-    return static_cast<uint16_t>(static_cast<uint64_t>(BytesWritten) * kMeterRange / total);
+    // 64 bits: BytesWritten * 100 needs more than 32 bits past 42,949,672
+    // bytes, and a run may write more than 4 GiB.
+    return static_cast<uint16_t>(BytesWritten * kMeterRange / total);
 }
 
 void ExtractMember() {
@@ -119,7 +120,7 @@ void ExtractMember() {
     OutputCount = 0;
     OutputPointer = OutputBuffer;
     CrcRegister = kCrcPreset;
-    RemainingCompressed = Little32(LocalField(zip::kLocCompressed));
+    RemainingCompressed = MemberCompressedSize;
 
     CreateOutputFile();
 
@@ -132,6 +133,10 @@ void ExtractMember() {
             ShowProgressText();
             // A damaged stream just ends the member early; the CRC below tells.
             InflateStream();
+            break;
+        case zip::kMethodDeflate64:
+            ShowProgressText();
+            InflateStream64();
             break;
         default:
             FatalMessage(CatalogueText(MsgUnsupportedMethod));
@@ -185,11 +190,11 @@ uint16_t RefillInput() {
     return count;
 }
 
-void FlushWindow(uint16_t count) {
-    const uint8_t* source = WindowBuffer;
+void FlushWindow(const uint8_t* window, uint32_t count) {
+    const uint8_t* source = window;
     while (count != 0) {
         uint16_t room = kBlockSize - OutputCount;
-        uint16_t piece = count < room ? count : room;
+        uint16_t piece = count < room ? static_cast<uint16_t>(count) : room;
         std::memcpy(OutputPointer, source, piece);
         OutputPointer += piece;
         OutputCount += piece;
