@@ -29,13 +29,31 @@ ctest --test-dir build/native --output-on-failure --timeout 900 -j "$KELVOR_JOBS
 # The native suite over sanitized programs: the tests of this tree run its own
 # (sanitized) stub and mksfx. Left out are the tests of the cross tree's
 # Windows stub (DOSBox, its resources, the Wine GUI tests), which the
-# sanitizers do not reach. Any report fails the test that caused it.
+# sanitizers do not reach. A report ends its program with an exit code of its
+# own and goes to a file of reports, so that it fails the command even where
+# a test expects the program to fail (the stub's exit code 1 is also the
+# sanitizers' default).
 stage "sanitizer tree"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKELVOR_SANITIZE=ON -DKELVOR_WERROR=ON >/dev/null
+# clang: its sanitizers also see a call through a pointer of the wrong
+# function type, and write their reports where log_path says (GCC's
+# UndefinedBehaviorSanitizer beside AddressSanitizer writes to standard error
+# only).
+cmake -S . -B build/asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DKELVOR_SANITIZE=ON -DKELVOR_WERROR=ON >/dev/null
 cmake --build build/asan -j "$KELVOR_JOBS"
 stage "sanitizer suite"
-ctest --test-dir build/asan --output-on-failure --timeout 900 -j "$KELVOR_JOBS" \
+reports=$(pwd)/build/asan/sanitizer-reports
+rm -rf "$reports" && mkdir -p "$reports"
+sanitizer_exit=86  # no program of ours ends with it
+ASAN_OPTIONS="exitcode=$sanitizer_exit:log_path=$reports/asan" \
+  UBSAN_OPTIONS="exitcode=$sanitizer_exit:print_stacktrace=1:log_path=$reports/ubsan" \
+  ctest --test-dir build/asan --output-on-failure --timeout 900 -j "$KELVOR_JOBS" \
   -E '^(wine_.*|dos_notice|win32_resources)$' || status=1
+if [ -n "$(ls -A "$reports")" ]; then
+  echo "sanitizer reports (build/asan/sanitizer-reports):"
+  cat "$reports"/*
+  status=1
+fi
 
 # Each fuzz target on every seed of fuzz/seeds, then new inputs for a while;
 # a finding is left in build/fuzz/fuzz/findings.
