@@ -18,6 +18,9 @@ import subprocess
 import sys
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import LOCAL_SIGNATURE, run, write_tree  # noqa: E402
+
 def make_tree(root):
     random.seed(1234)
     files = {
@@ -29,17 +32,8 @@ def make_tree(root):
         "src/block2049.bin": bytes(i % 253 for i in range(2049)),
         "src/runs.bin": b"\0" * 200000 + b"A" * 70000,
     }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        # A fixed, even-second local time, so that DOS dates are exact.
-        os.utime(path, (1700000000, 1700000000))
-    return sorted(files)
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
+    # A fixed, even-second local time, so that DOS dates are exact.
+    return sorted(write_tree(root, files, mtime=1700000000))
 
 def makers(tree, work):
     names = make_tree(tree)
@@ -51,7 +45,7 @@ def makers(tree, work):
         if shutil.which(cmd[0]) is None:
             print("skip", name, "(", cmd[0], "missing )")
             return
-        run(cmd + [path] + names, cwd=tree)
+        run(cmd + [path] + names, cwd=tree, check=True)
         out[name] = path
     zip_with("zip-stored", ["zip", "-q", "-X", "-0"])
     zip_with("zip-deflated", ["zip", "-q", "-X", "-9"])
@@ -93,7 +87,7 @@ def exit_codes(dist, work):
         z.writestr("eins.txt", b"erste Datei " * 10)
         z.writestr("zwei.txt", b"zweite Datei " * 10)
     sound = os.path.join(work, "codes.sfx")
-    run([os.path.join(dist, "mksfx"), "-o", sound, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+    run([os.path.join(dist, "mksfx"), "-o", sound, "--stub", os.path.join(dist, "kelvorsfx"), archive], check=True)
     data = open(sound, "rb").read()
 
     def variant(name, at):
@@ -105,7 +99,7 @@ def exit_codes(dist, work):
         return path
 
     member_data = data.index(b"zweite Datei ")
-    before_archive = data.index(b"PK\x03\x04") - 1  # inside the checked prefix, not the program's code
+    before_archive = data.index(LOCAL_SIGNATURE) - 1  # inside the checked prefix, not the program's code
     cases = [
         # what, file, arguments, standard input, a file there already, exit code
         ("sound", sound, ["/AUTO"], b"", False, 0),
@@ -130,9 +124,8 @@ def exit_codes(dist, work):
             arguments = ["/AUTO", target]
         elif not arguments:
             arguments = []
-        result = subprocess.run([sfx] + arguments, input=answers, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, timeout=120, cwd=work,
-                                env=dict(os.environ, TEMP=target))
+        result = run([sfx] + arguments, merge=True, input=answers, timeout=120, cwd=work,
+                     env=dict(os.environ, TEMP=target))
         if result.returncode != code:
             problems.append("%s: exit code %d, not %d\n%s" % (what, result.returncode, code,
                                                              result.stdout.decode("utf-8", "replace")[-1500:]))
@@ -163,11 +156,11 @@ def own_folders(dist, work):
         os.makedirs(home)
         for name in ("setup.sfx", "\u20ac-setup.sfx"):  # and a name of its own outside both
             sfx = os.path.join(home, name)
-            run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+            run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", os.path.join(dist, "kelvorsfx"), archive],
+                check=True)
             # A plain target folder: it is the own file's folder that counts here.
             target = os.path.join(work, "own-out", "%d-%d" % (number, len(name)))
-            result = subprocess.run([sfx, "/AUTO", target], stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            result = run([sfx, "/AUTO", target], merge=True, stdin=subprocess.DEVNULL, timeout=60)
             landed = os.path.join(target, "inhalt.txt")
             if (result.returncode != 0 or not os.path.isfile(landed)
                     or open(landed, "rb").read() != b"angekommen\n"):
@@ -189,28 +182,27 @@ def main():
     failures = 0
     for maker, archive in sorted(archives.items()):
         sfx = os.path.join(args.work, maker + ".sfx")
-        run([os.path.join(args.dist, "mksfx"), "-o", sfx, "--stub", os.path.join(args.dist, "kelvorsfx"), archive])
+        run([os.path.join(args.dist, "mksfx"), "-o", sfx, "--stub", os.path.join(args.dist, "kelvorsfx"), archive],
+            check=True)
         problems = []
         # Both stubs' files must read as ordinary archives, without a warning.
         readable = [sfx]
         exe_stub = args.win32_stub or os.path.join(args.dist, "kelvorsfx.exe")
         if os.path.exists(exe_stub):
             exe = os.path.join(args.work, maker + ".exe")
-            run([os.path.join(args.dist, "mksfx"), "-o", exe, "--stub", exe_stub, archive])
+            run([os.path.join(args.dist, "mksfx"), "-o", exe, "--stub", exe_stub, archive], check=True)
             readable.append(exe)
         for f in readable:
-            t = subprocess.run(["unzip", "-t", f], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            t = run(["unzip", "-t", f], merge=True)
             text = t.stdout.decode("utf-8", "replace")
             if t.returncode != 0 or "warning" in text.lower() or "No errors detected" not in text:
                 problems.append("unzip -t %s: %s" % (os.path.basename(f), text[-500:]))
-            if shutil.which("7z") and subprocess.run(["7z", "t", f], stdout=subprocess.DEVNULL,
-                                                     stderr=subprocess.DEVNULL).returncode != 0:
+            if shutil.which("7z") and run(["7z", "t", f]).returncode != 0:
                 problems.append("7z t fails on " + os.path.basename(f))
         expected = os.path.join(args.work, maker + "-unzip")
-        run(["unzip", "-q", "-o", archive, "-d", expected])
+        run(["unzip", "-q", "-o", archive, "-d", expected], check=True)
         actual = os.path.join(args.work, maker + "-stub")
-        result = subprocess.run([sfx, "/AUTO", actual], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        result = run([sfx, "/AUTO", actual], merge=True, stdin=subprocess.DEVNULL, timeout=120)
         problems += compare(expected, actual, names)
         if result.returncode != 0:
             problems.append("exit code %d" % result.returncode)

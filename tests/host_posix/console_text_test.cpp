@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/posix/console_text.h"
+#include "host/posix/terminal/console_text.h"
 
 namespace {
 

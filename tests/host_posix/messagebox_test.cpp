@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/posix/cursor_record.h"
-#include "host/posix/interrupt.h"
+#include "host/posix/windows/cursor_record.h"
+#include "host/posix/terminal/interrupt.h"
 #include "host/posix/posix_host.h"
 #include "popup_double.h"
 #include "support.h"

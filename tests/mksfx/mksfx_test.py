@@ -27,13 +27,17 @@ import unittest
 import zipfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import (CENTRAL, CENTRAL_NAME_LENGTH, CENTRAL_SIGNATURE, DESCRIPTOR_SIGNATURE,  # noqa: E402
+                            DESCRIPTOR_SIZE, END, END_SIGNATURE, FLAG_DESCRIPTOR, LOCAL, LOCAL_SIGNATURE,
+                            METHOD_DEFLATED, run, signature_word, write_tree)
+
 MKSFX = None
 DIST = None
 WIN32_STUB = None
 
 SIGNATURE = b"QXJ\x01sfx\x02"
 RECORD = struct.Struct("<8sIIIIIH")  # Signature, StubCrc, ArchiveOffset, SettingsOffset, EndRecordOffset, TotalSize, Flags
-DESCRIPTOR_SIG = b"PK\x07\x08"
 
 
 # ---------------------------------------------------------------- fixtures
@@ -43,10 +47,6 @@ def stub_image():
     before the signature show that only the whole signature counts."""
     return (b"MZ" + bytes(range(256)) + b"QXJ\x01sf-" + b"\x00" * 40
             + SIGNATURE + b"\x00" * (RECORD.size - 8) + b"image tail" * 30)
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
 
 
 def mksfx(*args):
@@ -78,30 +78,30 @@ def hand_zip(members, descriptor="signed"):
         name, data, method, flags = member[:4]
         extra = member[4] if len(member) > 4 else b""
         packed = data
-        if method == 8:
+        if method == METHOD_DEFLATED:
             c = zlib.compressobj(9, zlib.DEFLATED, -15)
             packed = c.compress(data) + c.flush()
         crc = zlib.crc32(data)
         offset = len(out)
-        flags |= 8
-        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, method, 0x6000, 0x5A21, 0, 0, 0, len(name), 0)
+        flags |= FLAG_DESCRIPTOR
+        out += LOCAL.pack(signature_word(LOCAL_SIGNATURE), 20, flags, method, 0x6000, 0x5A21, 0, 0, 0, len(name), 0)
         out += name + packed
         if descriptor == "signed":
-            out += DESCRIPTOR_SIG + struct.pack("<III", crc, len(packed), len(data))
+            out += DESCRIPTOR_SIGNATURE + struct.pack("<III", crc, len(packed), len(data))
         elif descriptor == "unsigned":
             out += struct.pack("<III", crc, len(packed), len(data))
         else:
-            out += DESCRIPTOR_SIG + struct.pack("<IQQ", crc, len(packed), len(data))
-        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, method, 0x6000, 0x5A21,
-                               crc, len(packed), len(data), len(name), len(extra), 0, 0, 0, 0, offset)
+            out += DESCRIPTOR_SIGNATURE + struct.pack("<IQQ", crc, len(packed), len(data))
+        central += CENTRAL.pack(signature_word(CENTRAL_SIGNATURE), 20, 20, flags, method, 0x6000, 0x5A21,
+                                crc, len(packed), len(data), len(name), len(extra), 0, 0, 0, 0, offset)
         central += name + extra
     cd = len(out)
     out += central
-    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), cd, 0)
+    out += END.pack(signature_word(END_SIGNATURE), 0, 0, len(members), len(members), len(central), cd, 0)
     return bytes(out)
 
 
-def write_tree(root):
+def sample_tree(root):
     """Nested and empty folders, umlaut names, an empty file, an
     incompressible file and a compressible one; fixed modification times."""
     files = {
@@ -110,15 +110,7 @@ def write_tree(root):
         "top/Übersicht/größe.txt": "Größe und Übersicht\n".encode("utf-8") * 50,
         "top/deep/er/noise.bin": os.urandom(5000),
     }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        os.utime(path, (1700000000, 1700000000))
-    for d in ("top/leer", "top/deep/also empty"):
-        os.makedirs(os.path.join(root, d))
-    return files
+    return write_tree(root, files, mtime=1700000000, folders=("top/leer", "top/deep/also empty"))
 
 
 # ------------------------------------------------- independent reader
@@ -213,16 +205,16 @@ class Sfx:
         members = []
         while True:
             sig = d[at:at + 4]
-            if sig == b"PK\x03\x04":
-                (_, flags, method, _, _, crc, csize, usize, n, e) = struct.unpack_from("<HHHHHIIIHH", d, at + 4)
-                name = d[at + 30:at + 30 + n]
-                at += 30 + n + e
+            if sig == LOCAL_SIGNATURE:
+                (_, _, flags, method, _, _, crc, csize, usize, n, e) = LOCAL.unpack_from(d, at)
+                name = d[at + LOCAL.size:at + LOCAL.size + n]
+                at += LOCAL.size + n + e
                 if name.endswith(b"/") or name.endswith(b"\\"):
                     members.append((name, None))
                     continue
                 packed = d[at:at + csize]
                 assert len(packed) == csize, "member data runs past the file"
-                if method == 8:
+                if method == METHOD_DEFLATED:
                     z = zlib.decompressobj(-15)
                     data = z.decompress(packed) + z.flush()
                     assert z.eof and not z.unused_data, "%r: the Deflate stream does not end with its data" % name
@@ -231,12 +223,12 @@ class Sfx:
                     data = packed
                 assert zlib.crc32(data) == crc, "%r: CRC-32 in the local record is wrong" % name
                 assert len(data) == usize, "%r: size in the local record is wrong" % name
-                at += csize + (16 if flags & 8 else 0)
+                at += csize + (DESCRIPTOR_SIZE if flags & FLAG_DESCRIPTOR else 0)
                 members.append((name, data))
-            elif sig == b"PK\x01\x02":
-                n, e, c = struct.unpack_from("<HHH", d, at + 28)
-                at += 46 + n + e + c
-            elif sig == b"PK\x05\x06":
+            elif sig == CENTRAL_SIGNATURE:
+                n, e, c = struct.unpack_from("<HHH", d, at + CENTRAL_NAME_LENGTH)
+                at += CENTRAL.size + n + e + c
+            elif sig == END_SIGNATURE:
                 self.walk_end = at
                 return members
             else:
@@ -350,7 +342,7 @@ class ExistingArchives(Case):
                 self.assertEqual(got, files)
                 self.assertEqual(s.total, sum(len(d) for d in files.values()))
                 self.assertEqual(s.end, s.walk_end)
-                self.assertEqual(s.data[s.end:s.end + 4], b"PK\x05\x06")
+                self.assertEqual(s.data[s.end:s.end + 4], END_SIGNATURE)
 
     def test_descriptors_of_every_form_are_rewritten(self):
         members = [(b"a.txt", b"alpha " * 500, 8, 0), (b"b.bin", os.urandom(700), 0, 0),
@@ -371,7 +363,7 @@ class ExistingArchives(Case):
         at = s.archive
         self.assertEqual(struct.unpack_from("<HH4xIII", s.data, at + 6), (0, 0, 0, 0, 0),
                          "flags, method, crc and sizes of the folder entry")
-        self.assertEqual(s.data[at + 30 + 2:at + 30 + 2 + 4], b"PK\x03\x04")
+        self.assertEqual(s.data[at + 30 + 2:at + 30 + 2 + 4], LOCAL_SIGNATURE)
 
     def test_utf8_names_are_stored_in_oem_850_in_both_records(self):
         def unicode_path(header_name, utf8):
@@ -604,13 +596,13 @@ class RecordAndSettings(Case):
                     self.assertEqual(s.settings, want["settings"])
                 if "archive" in want:
                     self.assertEqual(s.archive, want["archive"])
-                    self.assertEqual(s.data[s.archive:s.archive + 4], b"PK\x03\x04")
+                    self.assertEqual(s.data[s.archive:s.archive + 4], LOCAL_SIGNATURE)
                 if want.get("check", True):
                     self.assertEqual(s.crc, s.computed_crc())
                 else:
                     self.assertEqual(s.crc, 0)
                 if want.get("probe", True):
-                    self.assertEqual(s.data[s.end:s.end + 4], b"PK\x05\x06")
+                    self.assertEqual(s.data[s.end:s.end + 4], END_SIGNATURE)
                 else:
                     self.assertEqual(s.end, 0)
                 fill_end = s.settings or s.archive
@@ -745,7 +737,7 @@ def sign_with_osslsigncode(source, target, key, cert):
 class FromFolders(Case):
     def test_tree_is_archived_with_oem_names_folder_entries_and_dos_times(self):
         root = self.path("tree")
-        files = write_tree(root)
+        files = sample_tree(root)
         sfx = self.path("tree.sfx")
         r = mksfx("-o", sfx, "--stub", self.stub, "-r", os.path.join(root, "top"))
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -766,7 +758,7 @@ class FromFolders(Case):
 
     def test_names_are_relative_to_each_paths_parent(self):
         root = self.path("tree")
-        write_tree(root)
+        sample_tree(root)
         self.write("single.txt", b"single")
         r = mksfx("-o", self.path("o.sfx"), "--stub", self.stub, "-r",
                   os.path.join(root, "top", "deep") + "/", self.path("single.txt"))
@@ -776,7 +768,7 @@ class FromFolders(Case):
 
     def test_levels_and_reproducibility(self):
         root = self.path("tree")
-        write_tree(root)
+        sample_tree(root)
         outputs = {}
         for level in ("-0", "-1", "-12", None):
             for copy in ("a", "b"):
@@ -978,7 +970,7 @@ class NativeStub(Case):
         if not DIST or not os.path.exists(stub):
             self.skipTest("dist/kelvorsfx is not built")
         root = self.path("tree")
-        files = write_tree(root)
+        files = sample_tree(root)
         unseekable = Unseekable()
         with zipfile.ZipFile(unseekable, "w", zipfile.ZIP_DEFLATED) as z:
             for name in files:

@@ -34,6 +34,9 @@ import sys
 import time
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import write_tree  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SCRIPTS = os.path.join(ROOT, "scripts")
@@ -157,18 +160,12 @@ class Session:
 
 def make_tree(root):
     """A few files: text, a binary with every byte value, a German name, a subfolder."""
-    files = {
+    return write_tree(root, {
         "liesmich.txt": b"Kelvor Self-Extractor\r\nzweite Zeile\r\n",
         "daten/zahlen.bin": bytes(range(256)) * 40,
         "daten/Gr\u00fc\u00dfe \u00e4\u00f6\u00fc.txt": "Gr\u00fc\u00dfe".encode("cp1252"),
         "leer.txt": b"",
-    }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    return files
+    })
 
 
 def mksfx(args, out, *options):
@@ -437,6 +434,34 @@ def scenario_auto(args, s):
         raise Failure("a window stayed open in auto mode")
 
 
+def scenario_dates(args, s):
+    """Members whose DOS date Windows cannot represent (date 0; month 13) are
+    extracted, and so is every member after them: a refused date is no write
+    error."""
+    archive = os.path.join(args.work, "dates.zip")
+    members = {"null.txt": b"Datum 0\r\n", "monat13.txt": b"Monat 13\r\n", "danach.txt": b"danach\r\n"}
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
+        for name, data in members.items():
+            z.writestr(zipfile.ZipInfo(name, date_time=(2021, 6, 15, 12, 30, 10)), data)
+    data = bytearray(open(archive, "rb").read())
+    dates = {b"null.txt": 0, b"monat13.txt": (41 << 9) | (13 << 5) | 1}
+    for signature, date_at, name_at in ((b"PK\x03\x04", 12, 30), (b"PK\x01\x02", 14, 46)):
+        at = data.find(signature)
+        while at >= 0:
+            for name, date in dates.items():
+                if data[at + name_at:at + name_at + len(name)] == name:
+                    data[at + date_at:at + date_at + 2] = date.to_bytes(2, "little")
+            at = data.find(signature, at + 4)
+    open(archive, "wb").write(bytes(data))
+    exe = os.path.join(args.work, "dates.exe")
+    mksfx(args, exe, archive)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    check_files(out, members, prefix="")
+
+
 def scenario_makers(args, s):
     """Archives of Info-ZIP zip (stored, deflated), 7z, bsdtar and Python's
     zipfile, extracted unattended by the Windows stub: the same files, bytes
@@ -666,6 +691,7 @@ SCENARIOS = {
     "mksfx_exe": scenario_mksfx_exe,
     "links": scenario_links,
     "own_folder": scenario_own_folder,
+    "dates": scenario_dates,
 }
 
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "host/common/seam_state.h"
-#include "host/posix/console_text.h"
-#include "host/posix/interrupt.h"
-#include "host/posix/popup.h"
+#include "host/posix/terminal/console_text.h"
+#include "host/posix/terminal/interrupt.h"
+#include "host/posix/windows/popup.h"
 #include "host/posix/posix_host.h"
 #include "host/user.h"
 

@@ -9,7 +9,7 @@
 // Lines are wrapped at blanks to the terminal's width, so that a long
 // message does not break in the middle of a word; text that goes into a
 // file or a pipe keeps its lines, so that a transcript can be searched.
-#include "host/posix/console_text.h"
+#include "host/posix/terminal/console_text.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "host/common/codepages.h"
 #include "host/path_separators.h"
 #include "host/posix/posix_host.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/user_test.h"
 
 namespace host {
 namespace posix {

@@ -34,10 +34,10 @@
 
 #include "host/common/codepages.h"
 #include "host/common/unwind_count.h"
-#include "host/posix/console_text.h"
-#include "host/posix/interrupt.h"
-#include "host/posix/user_model.h"
-#include "host/posix/user_test.h"
+#include "host/posix/terminal/console_text.h"
+#include "host/posix/terminal/interrupt.h"
+#include "host/posix/windows/user_model.h"
+#include "host/posix/windows/user_test.h"
 
 namespace host {
 namespace posix {
