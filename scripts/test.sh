@@ -37,9 +37,10 @@ stage "sanitizer tree"
 # clang: its sanitizers also see a call through a pointer of the wrong
 # function type, and write their reports where log_path says (GCC's
 # UndefinedBehaviorSanitizer beside AddressSanitizer writes to standard error
-# only).
+# only). Its warnings are shown, not errors: the release trees hold the
+# warnings to GCC's -Werror, and this tree is for what the programs do.
 cmake -S . -B build/asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DKELVOR_SANITIZE=ON -DKELVOR_WERROR=ON >/dev/null
+  -DKELVOR_SANITIZE=ON -DKELVOR_WERROR=OFF >/dev/null
 cmake --build build/asan -j "$KELVOR_JOBS"
 stage "sanitizer suite"
 reports=$(pwd)/build/asan/sanitizer-reports
