@@ -25,6 +25,8 @@
 //   is empty, or empty after that, is skipped with its data.
 // - A name travels as OEM to the folders and through ANSI to the file; the
 //   characters that cannot make that trip are replaced once, up front.
+// - The host learns the target folder at the start of every run: links on
+//   the way to it are followed, links in it are not.
 // - The run arms the one recovery point for its own duration and hands the
 //   driver's back when it ends, so that no later unwind lands in a frame
 //   that is gone.
@@ -145,6 +147,9 @@ uint16_t RunExtraction() {
         MembersFound = 0;
         ArchiveDamaged = 0;
         CloseRequested = 0;
+        // Links at or above the chosen folder are the person's; below it the
+        // host passes none.
+        SetTargetFolder(TargetFolder);
         uint32_t offset = StubRecord.ArchiveOffset;
         if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kSeekFromStart) != offset)
             ReportDamagedArchive(CatalogueText(MsgSeekError));

@@ -30,6 +30,7 @@ void ScratchTest::SetUp() {
 
 void ScratchTest::TearDown() {
     host::seam::Reset();
+    host::SetTargetFolder("");  // no test's folder is the next one's
     if (!previous_.empty()) {
         EXPECT_EQ(chdir(previous_.c_str()), 0);
     }

@@ -11,6 +11,12 @@
 // all: a file is therefore made only where the system agrees that nothing
 // stands (CREATE_NEW), see dos.cpp.
 //
+// The folder the person chose (SetTargetFolder) and every folder on the way
+// to it are theirs: Wine makes Desktop, Documents and Downloads links in
+// every prefix, shows each Linux mount point as a reparse point, and a
+// Windows user may have a redirected or linked folder. Those are not looked
+// at; the folders below the target are.
+//
 // Subtle points:
 // - Other reparse points (cloud placeholders, deduplicated files) are
 //   ordinary files and folders that happen to be stored differently; only
@@ -45,6 +51,49 @@ int RootLength(const char* path) {
     return IsSeparator(path[0]) ? 1 : 0;
 }
 
+// The run's target folder (ANSI, as given; empty: none told).
+char targetFolder[kPathSize];
+
+// The next component at or after `p` (separators and "." components
+// skipped); its length in *length, 0 at the end.
+const char* NextComponent(const char* p, int* length) {
+    for (;;) {
+        while (IsSeparator(*p)) ++p;
+        const char* end = p;
+        while (*end != '\0' && !IsSeparator(*end)) ++end;
+        if (end - p == 1 && *p == '.') {
+            p = end;
+            continue;
+        }
+        *length = static_cast<int>(end - p);
+        return p;
+    }
+}
+
+// Compares component by component without regard to case, as the file
+// system names them: every member's path begins with the target folder as
+// it was given. For kBelow, *rest is the part inside it.
+Standing StandingOf(const char* path, const char** rest) {
+    if (targetFolder[0] == '\0' || IsSeparator(path[0]) != IsSeparator(targetFolder[0]))
+        return Standing::kElsewhere;
+    const char* target = targetFolder;
+    for (;;) {
+        int targetLength, pathLength;
+        target = NextComponent(target, &targetLength);
+        path = NextComponent(path, &pathLength);
+        if (targetLength == 0) {
+            *rest = path;
+            return pathLength == 0 ? Standing::kAtOrAbove : Standing::kBelow;
+        }
+        if (pathLength == 0) return Standing::kAtOrAbove;
+        if (::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, target, targetLength, path,
+                             pathLength) != CSTR_EQUAL)
+            return Standing::kElsewhere;
+        target += targetLength;
+        path += pathLength;
+    }
+}
+
 // Plain folders looked at since the last make (ANSI paths as asked).
 constexpr int kCheckedFolders = 16;  // a member's folders, with room to spare
 constexpr DWORD kCheckedForMs = 20;  // a member's finds and its make take well under 1 ms
@@ -75,6 +124,8 @@ bool FolderNamesAnother(const char* folder) {
 }
 
 }  // namespace
+
+Standing StandingOfPath(const char* ansiPath, const char** rest) { return StandingOf(ansiPath, rest); }
 
 void NoteAttributes(const char* ansiPath, DWORD attributes) {
     const bool plainFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -167,16 +218,29 @@ bool HeldByLink(const char* ansiPath) {
     }
     if (cut < RootLength(ansiPath) || cut <= 0) return false;  // in the root or the current folder
     folder[cut] = '\0';
+    const char* rest;
+    if (StandingOf(folder, &rest) == Standing::kAtOrAbove) return false;  // the person's own
     return FolderNamesAnother(folder);
 }
 
 // Each folder on the way is looked at: an attribute query is answered
 // without a server round trip under Wine, where the one open that would
 // give the folder's final name costs some fourteen.
+// Only the folders below the target are looked at.
 bool PassesLink(const char* ansiPath) {
     char prefix[kPathSize];
     int length = 0;
-    const int root = RootLength(ansiPath);
+    int root = RootLength(ansiPath);
+    const char* rest;
+    switch (StandingOf(ansiPath, &rest)) {
+        case Standing::kAtOrAbove:
+            return false;
+        case Standing::kBelow:
+            root = static_cast<int>(rest - ansiPath);
+            break;
+        case Standing::kElsewhere:
+            break;
+    }
     for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
         if (i >= root && IsSeparator(ansiPath[i]) && length > root) {
             prefix[length] = '\0';
@@ -188,4 +252,12 @@ bool PassesLink(const char* ansiPath) {
 }
 
 }  // namespace win32
+
+void SetTargetFolder(const char* oemFolder) {
+    win32::targetFolder[0] = '\0';
+    if (oemFolder && std::strlen(oemFolder) < sizeof win32::targetFolder)
+        ::OemToCharA(oemFolder, win32::targetFolder);  // the form in which the services get their paths
+    win32::ForgetCheckedFolders();
+}
+
 }  // namespace host

@@ -83,6 +83,14 @@ inline RECT Ours(const ::RECT& r) {
                 static_cast<int>(r.bottom)};
 }
 
+// Where a path stands to the run's target folder (SetTargetFolder, links.cpp).
+enum class Standing {
+    kElsewhere,  // no target, or a path beside it: every folder is looked at
+    kAtOrAbove,  // the target or a folder on the way to it: the person's own
+    kBelow,      // inside the target; *rest is the part below it
+};
+Standing StandingOfPath(const char* ansiPath, const char** rest);
+
 // Links on the way (links.cpp): whether a folder before the path's last
 // component is a reparse point that names another entry (a symbolic link or
 // a junction), and what stands in the last component's own place.
