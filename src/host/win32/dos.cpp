@@ -32,9 +32,10 @@
 //   ReadFile and SetFilePointer is a system call. Reads and seeks on it
 //   answer as plain ones; bytes that reach a file, and an open that empties
 //   it, drop what the other handles of that file read ahead.
-// - Nothing is made or written through a link (links.cpp): a link where a
-//   folder of the path goes is "path not found", one in the file's own place
-//   is refused ("access denied"), and the finds report nothing behind one.
+// - Nothing is made or written through a link below the target folder
+//   (links.cpp, handle_walk.cpp): a link where a folder of the path goes is
+//   "path not found", one in the file's own place is refused ("access
+//   denied"), and the finds report nothing behind one.
 //   Reading follows links as any reader does.
 // - A file opened for reading by the name that the program's own name came
 //   back as, after a character of its folder was lost in the code pages, is
@@ -167,38 +168,13 @@ DWORD CreationAttributes(WORD dosAttributes) {
 
 // An open that may write or create, never through a link: one where a
 // folder of the path goes is "path not found", as a file there would be; one
-// in the file's own place is refused ("access denied"). A file that may be
-// made is first made only where nothing stands (CREATE_NEW), which needs no
-// look at the name and is what a run does most; only when something is
-// there is it looked at. Wine shows a link that points nowhere as nothing:
-// something that CREATE_NEW meets and no look can see is such a link.
+// in the file's own place is refused ("access denied"); see handle_walk.cpp.
 // INVALID_HANDLE_VALUE with *error set on failure.
 HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
                              WORD* error) {
-    const bool passesLink = win32::PassesLink(path);
-    win32::ForgetCheckedFolders();
-    if (passesLink) {
-        *error = kDosPathNotFound;
-        return INVALID_HANDLE_VALUE;
-    }
-    const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
-    if (mayCreate) {
-        HANDLE file = ::CreateFileA(path, access, share, nullptr, CREATE_NEW, attributes, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
-        const DWORD failure = ::GetLastError();
-        if (failure != ERROR_FILE_EXISTS) {
-            *error = DosError(failure);
-            return INVALID_HANDLE_VALUE;
-        }
-    }
-    const win32::EntryKind entry = win32::EntryAt(path);
-    if (entry == win32::EntryKind::kLink || (mayCreate && entry == win32::EntryKind::kNone) ||
-        (entry == win32::EntryKind::kEntry && win32::LeadsElsewhere(path))) {
-        *error = kDosAccessDenied;
-        return INVALID_HANDLE_VALUE;
-    }
-    HANDLE file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
-    if (file == INVALID_HANDLE_VALUE) *error = DosError(::GetLastError());
+    DWORD failure = 0;
+    HANDLE file = win32::OpenForWriting(path, access, share, disposition, attributes, &failure);
+    if (file == INVALID_HANDLE_VALUE) *error = DosError(failure);
     return file;
 }
 
@@ -428,15 +404,7 @@ static void PathCall(DosRegisters* r, const void* oemPath, BOOL(WINAPI* call)(LP
 }
 
 // A folder is made only where no link on the way would carry it elsewhere.
-static BOOL WINAPI NewFolder(LPCSTR path) {
-    const bool passesLink = win32::PassesLink(path);
-    win32::ForgetCheckedFolders();
-    if (passesLink) {
-        ::SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    return ::CreateDirectoryA(path, nullptr);
-}
+static BOOL WINAPI NewFolder(LPCSTR path) { return win32::MakeFolderWithoutLinks(path); }
 static BOOL WINAPI EnterFolder(LPCSTR path) { return ::SetCurrentDirectoryA(path); }
 
 void MakeDirectory(DosRegisters* r) { PathCall(r, r->ds_dx, NewFolder); }

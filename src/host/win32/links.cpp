@@ -1,15 +1,12 @@
-// Links on the way to a file, as Win32 shows them: reparse points that stand
-// for another name (symbolic links and junctions; Wine shows a Linux link to
-// a folder as one). The DOS services that make or write entries refuse a
-// path that passes one, so that a link planted in the target never carries
-// a member elsewhere. The link is never removed either: Wine deletes what a
+// Links on the way to a file, as Win32 shows them by name: reparse points
+// that stand for another name (symbolic links and junctions; Wine shows a
+// Linux link to a folder, and a Linux mount point, as one). The DOS services
+// that make or write entries refuse a path that passes one, so that a link
+// planted in the target never carries a member elsewhere. This is the look
+// by name, before anything is opened; the walk by handles (handle_walk.cpp)
+// then judges what the opens really reach, so a swap after this look
+// changes nothing. A link is never removed by its name: Wine deletes what a
 // link points to when asked to delete the link.
-//
-// Wine shows a Linux link to a file as that file, with no reparse point, so
-// such a link is not seen there (on Windows a link to a file is a reparse
-// point like any other). A link that points nowhere Wine shows as nothing at
-// all: a file is therefore made only where the system agrees that nothing
-// stands (CREATE_NEW), see dos.cpp.
 //
 // The folder the person chose (SetTargetFolder) and every folder on the way
 // to it are theirs: Wine makes Desktop, Documents and Downloads links in
@@ -40,7 +37,6 @@ namespace host {
 namespace win32 {
 namespace {
 
-constexpr DWORD kNameSurrogateBit = 0x20000000;  // the tag bit of reparse points that name another entry
 constexpr int kPathSize = MAX_PATH + 1;
 
 // Where the components below the root begin: after "X:\" or a leading
@@ -148,65 +144,7 @@ bool NamesAnother(const char* ansiPath, DWORD attributes) {
     HANDLE search = ::FindFirstFileA(ansiPath, &found);
     if (search == INVALID_HANDLE_VALUE) return true;  // one we cannot look into
     ::FindClose(search);
-    const DWORD tag = found.dwReserved0;
-    return tag == 0 || (tag & kNameSurrogateBit) != 0;
-}
-
-EntryKind EntryAt(const char* ansiPath) {
-    const DWORD attributes = ::GetFileAttributesA(ansiPath);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
-    return NamesAnother(ansiPath, attributes) ? EntryKind::kLink : EntryKind::kEntry;
-}
-
-namespace {
-
-constexpr DWORD kFinalNameSize = 1024;  // wide characters: a long form may outgrow the DOS path
-
-// Where the entry at `ansiPath` really is, as the system names the open
-// entry (links followed); false when it cannot tell.
-bool FinalName(const char* ansiPath, WCHAR* name) {
-    HANDLE entry = ::CreateFileA(ansiPath, FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (entry == INVALID_HANDLE_VALUE) return false;
-    const DWORD length = ::GetFinalPathNameByHandleW(entry, name, kFinalNameSize,
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    ::CloseHandle(entry);
-    return length > 0 && length < kFinalNameSize;
-}
-
-// Cuts `name` at its last backslash; false when it has none.
-bool CutLastComponent(WCHAR* name) {
-    WCHAR* last = nullptr;
-    for (WCHAR* p = name; *p != L'\0'; ++p)
-        if (*p == L'\\') last = p;
-    if (!last) return false;
-    *last = L'\0';
-    return true;
-}
-
-}  // namespace
-
-bool LeadsElsewhere(const char* ansiPath) {
-    char folder[kPathSize];
-    int cut = -1, length = 0;
-    for (; ansiPath[length] != '\0' && length < kPathSize - 1; ++length) {
-        folder[length] = ansiPath[length];
-        if (IsSeparator(ansiPath[length])) cut = length;
-    }
-    if (cut < 0) {
-        folder[0] = '.';
-        cut = 1;
-    } else if (cut < RootLength(ansiPath)) {
-        ++cut;  // the root keeps its separator
-    }
-    folder[cut] = '\0';
-    WCHAR fileName[kFinalNameSize], folderName[kFinalNameSize];
-    if (!FinalName(ansiPath, fileName) || !FinalName(folder, folderName)) return false;
-    // A root's final name ends in a backslash, any other folder's does not.
-    const int folderLength = ::lstrlenW(folderName);
-    if (folderLength > 0 && folderName[folderLength - 1] == L'\\') folderName[folderLength - 1] = L'\0';
-    return CutLastComponent(fileName) && ::lstrcmpiW(fileName, folderName) != 0;
+    return TagNamesAnother(attributes, found.dwReserved0);
 }
 
 bool HeldByLink(const char* ansiPath) {

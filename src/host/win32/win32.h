@@ -100,12 +100,22 @@ bool HeldByLink(const char* ansiPath);
 // Whether an entry with these attributes is such a link: a reparse point
 // whose tag names another entry (only then is its find record asked).
 bool NamesAnother(const char* ansiPath, DWORD attributes);
-enum class EntryKind { kNone, kEntry, kLink };
-EntryKind EntryAt(const char* ansiPath);
-// Whether the entry at `ansiPath` really lies in another folder than the one
-// its path names: a link that Wine shows as the file it points to. False
-// when the system cannot tell.
-bool LeadsElsewhere(const char* ansiPath);
+// Opens or creates a file for writing as CreateFileA would (the last error
+// ERROR_ALREADY_EXISTS when it existed), walking the path below the target
+// folder by handles (handle_walk.cpp): a link on the way is "path not found",
+// one in the file's place, or an existing file that another link reaches
+// and that cannot be replaced, "access denied". INVALID_HANDLE_VALUE with the
+// Win32 error in *error on failure.
+HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
+                      DWORD* error);
+// CreateDirectoryA by the same walk.
+BOOL MakeFolderWithoutLinks(const char* ansiPath);
+constexpr DWORD kNameSurrogateBit = 0x20000000;  // the tag bit of reparse points that name another entry
+// Whether an entry with these attributes and reparse tag names another
+// entry: Wine fills in no tag at all, and an unknown tag (0) counts as one.
+inline bool TagNamesAnother(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || (tag & kNameSurrogateBit) != 0);
+}
 // What a query of this host found at `ansiPath`: a plain folder is taken as
 // no link by the two checks above for a few milliseconds, until
 // ForgetCheckedFolders, which every make of a file or folder calls once its
