@@ -85,6 +85,7 @@ protected:
     }
     void TearDown() override {
         host::seam::Reset();
+        host::SetTargetFolder("");  // lets go of the folder the last open walked to
         fs::current_path(home_);
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -590,13 +591,13 @@ TEST_F(DosTest, ASwapBetweenTheLookAndTheOpenWritesNothingOutside) {
         for (const WORD service : {WORD{0x716C}, WORD{0x3C00}, WORD{0x3D01}}) {
             SCOPED_TRACE(testing::Message()
                          << c.path << " target '" << c.target << "' service " << std::hex << service);
+            host::SetTargetFolder(c.target);  // lets go of the last case's folder too
             fs::remove_all(root_ / "ziel");
             fs::create_directories(root_ / "ziel" / "tree" / "deep");
             Write("ziel/tree/f.txt", "alt");
             Write("ziel/tree/deep/a.txt", "alt");
             Write("ziel/tree/a.txt", "alt");
             Write("outside/victim.txt", "bleibt");
-            host::SetTargetFolder(c.target);
             swap = Swap{root_ / c.swapped, root_ / "ziel" / "swapping", root_ / c.pointsTo};
             host::seam::BetweenLookAndOpen(swapNow, nullptr);
             host::DosRegisters r = service == 0x716C ? Call(0x716C).Bx(0x42).Cx(0).Dx(0x12).DsSi(c.path).Run()
@@ -652,6 +653,34 @@ TEST_F(DosTest, AFolderFlippingToALinkDuringOpensWritesNothingOutside) {
     EXPECT_TRUE(fs::is_empty(root_ / "outside")) << made << " of 300 made";
     wine_links::Remove(root_ / "ziel" / "tree.link");
     wine_links::Remove(root_ / "ziel" / "tree");
+}
+
+// As a run goes through folders and the folders in them: each folder is
+// found missing and made, then its members are made, several in a row (the
+// host keeps the folder it walked to for them). Every member lands, and a
+// folder made again is "access denied", as DOS says for one that exists.
+TEST_F(DosTest, MembersOfFoldersMadeInARowAllLand) {
+    host::SetTargetFolder("out");
+    fs::create_directories(root_ / "out");
+    BYTE record[host::kFindDataSize];
+    for (const char* name : {"tree", "tree\\d0", "tree\\d0\\sub", "tree\\d1", "tree\\d1\\sub"}) {
+        const std::string folder = std::string("out\\") + name;
+        SCOPED_TRACE(folder);
+        const host::DosRegisters found =
+            Call(0x714E).Cx(0x0037).Si(0).DsDx(folder.c_str()).EsDi(record).Run();
+        EXPECT_TRUE(found.carry);
+        EXPECT_FALSE(Call(0x7139).DsDx(folder.c_str()).Run().carry);
+        EXPECT_EQ(Call(0x7139).DsDx(folder.c_str()).Run().ax, host::kDosAccessDenied);
+        for (int i = 0; i < 3; ++i) {
+            const std::string file = folder + "\\f" + std::to_string(i) + ".txt";
+            const WORD h = LongOpen(file.c_str(), 2, 0x12);
+            ASSERT_NE(h, 0) << file;
+            Call(0x4000).Bx(h).Cx(1).DsDx("x").Run();
+            Close(h);
+        }
+    }
+    for (const char* name : {"tree", "tree/d0", "tree/d0/sub", "tree/d1", "tree/d1/sub"})
+        EXPECT_EQ(Slurp(root_ / "out" / name / "f2.txt"), "x") << name;
 }
 
 // A file that has another name (a hard link planted in the target reaches a

@@ -163,10 +163,74 @@ HANDLE OpenStart(const char* ansiPath, const char** walk) {
                          nullptr);
 }
 
+// The folders that walks reached, kept for the members that follow in them
+// (a walk costs each folder an open, a listing and a close, and under Wine
+// each is a round trip; a run may take its members from many folders in
+// turn): within kHeldForMs of its walk a path in the same folder takes its
+// handle instead of a walk. A member that takes that long to write is
+// written into its folder as judged at the open all the same, so keeping
+// it that long adds no exposure. Handles past that time are closed at the
+// next walk, so that no folder stays open (and undeletable) for long.
+constexpr DWORD kHeldForMs = 20;
+constexpr int kHeldFolders = 32;  // folders a run takes members from in turn, with room to spare
+struct HeldFolder {
+    char path[kPathSize];  // ANSI, as the services got it, up to the last separator
+    HANDLE handle;         // nullptr: a free slot
+    DWORD since;           // when it was walked to
+};
+HeldFolder held[kHeldFolders];
+
+bool Fresh(const HeldFolder& folder) { return folder.handle && ::GetTickCount() - folder.since < kHeldForMs; }
+
+void Let(HeldFolder* folder) {
+    if (folder->handle) ::CloseHandle(folder->handle);
+    folder->handle = nullptr;
+}
+
+bool IsHeld(HANDLE handle) {
+    for (const HeldFolder& folder : held)
+        if (folder.handle == handle) return true;
+    return false;
+}
+
+// Keeps `handle` for the folder `ansiPath` names up to `length`, in a free
+// slot or one past its time (every such one is let go), else the oldest.
+void Hold(const char* ansiPath, int length, HANDLE handle, DWORD since) {
+    HeldFolder* slot = &held[0];
+    for (HeldFolder& folder : held) {
+        if (!Fresh(folder)) Let(&folder);
+        if (!folder.handle || (slot->handle && folder.since - slot->since > 0x80000000u)) slot = &folder;
+    }
+    Let(slot);
+    std::memcpy(slot->path, ansiPath, length);
+    slot->path[length] = '\0';
+    slot->handle = handle;
+    slot->since = since;
+}
+
+// The name of the path's last component, in wide characters.
+void LastName(const char* ansiPath, int folderLength, WCHAR* name) {
+    const char* last = ansiPath + folderLength + 1;
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, last, -1, name, kPathSize);
+    if (length == 0) name[0] = L'\0';
+}
+
 // Walks to the folder that holds the path's last component; that
 // component's name (wide) in `name`. A link or a missing folder on the way
-// is "path not found".
+// is "path not found". The handle is held here (HeldFolder): the caller
+// does not close it.
 HANDLE OpenHoldingFolder(const char* ansiPath, WCHAR* name, DWORD* error) {
+    int folderLength = -1;
+    for (int i = 0; ansiPath[i] != '\0'; ++i)
+        if (IsSeparator(ansiPath[i]) && ansiPath[i + 1] != '\0') folderLength = i;
+    for (const HeldFolder& folder : held) {
+        if (Fresh(folder) && folderLength >= 0 && std::strncmp(folder.path, ansiPath, folderLength) == 0 &&
+            folder.path[folderLength] == '\0') {
+            LastName(ansiPath, folderLength, name);
+            return folder.handle;
+        }
+    }
+    const DWORD walkedAt = ::GetTickCount();
     const char* p;
     HANDLE folder = OpenStart(ansiPath, &p);
     if (folder == INVALID_HANDLE_VALUE) {
@@ -182,7 +246,10 @@ HANDLE OpenHoldingFolder(const char* ansiPath, WCHAR* name, DWORD* error) {
         const int length = ::MultiByteToWideChar(CP_ACP, 0, p, static_cast<int>(end - p), name,
                                                  kPathSize - 1);
         name[length] = L'\0';
-        if (*next == '\0' && length > 0) return folder;  // the last component: the caller's
+        if (*next == '\0' && length > 0) {  // the last component: the caller's
+            if (folderLength >= 0) Hold(ansiPath, folderLength, folder, walkedAt);
+            return folder;
+        }
         HANDLE inner = INVALID_HANDLE_VALUE;
         NTSTATUS status = -1;
         if (length > 0)
@@ -203,6 +270,23 @@ HANDLE OpenHoldingFolder(const char* ansiPath, WCHAR* name, DWORD* error) {
     }
 }
 
+// LiesIn for an entry of a folder that may be a held one, listed through a
+// handle of its own: Windows keeps the first name that a folder handle was
+// listed for, and a held handle serves many names.
+bool EntryLiesIn(HANDLE entry, HANDLE folder, const WCHAR* name) {
+    HANDLE listing;
+    if (OpenRelative(folder, L"", kFolderAccess, 0, kShareAll, FILE_OPEN, kFolderOptions, &listing) < 0)
+        return false;
+    const bool inside = LiesIn(entry, listing, name);
+    ::CloseHandle(listing);
+    return inside;
+}
+
+// Closes a folder that OpenHoldingFolder handed out, unless it is held.
+void Done(HANDLE folder) {
+    if (!IsHeld(folder)) ::CloseHandle(folder);
+}
+
 // Removes the entry `name` of `folder` through a handle that is judged as
 // every other: what a link leads to is never removed.
 bool RemoveEntry(HANDLE folder, const WCHAR* name) {
@@ -213,7 +297,7 @@ bool RemoveEntry(HANDLE folder, const WCHAR* name) {
     FILE_DISPOSITION_INFORMATION disposition;
     disposition.DoDeleteFile = TRUE;
     IO_STATUS_BLOCK status;
-    const bool removed = LiesIn(entry, folder, name) &&
+    const bool removed = EntryLiesIn(entry, folder, name) &&
                          ::NtSetInformationFile(entry, &status, &disposition, sizeof disposition,
                                                 FileDispositionInformation) >= 0;
     ::CloseHandle(entry);
@@ -264,7 +348,7 @@ HANDLE OpenFileIn(HANDLE folder, const WCHAR* name, DWORD access, DWORD share, D
                 *error = ERROR_ACCESS_DENIED;
             return INVALID_HANDLE_VALUE;
         }
-        if (!LiesIn(file, folder, name) || LiesElsewhere(file, folder)) {
+        if (!EntryLiesIn(file, folder, name) || LiesElsewhere(file, folder)) {
             ::CloseHandle(file);
             *error = ERROR_ACCESS_DENIED;
             return INVALID_HANDLE_VALUE;
@@ -292,6 +376,10 @@ HANDLE OpenFileIn(HANDLE folder, const WCHAR* name, DWORD access, DWORD share, D
 
 }  // namespace
 
+void DropHeldFolder() {
+    for (HeldFolder& folder : held) Let(&folder);
+}
+
 HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
                       DWORD* error) {
     const bool passesLink = PassesLink(ansiPath);  // the cheap look by name first
@@ -312,7 +400,7 @@ HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD dis
     if (folder == INVALID_HANDLE_VALUE) return folder;
     HANDLE file = OpenFileIn(folder, name, access, share, disposition, attributes, error);
     const DWORD lastError = ::GetLastError();
-    ::CloseHandle(folder);
+    Done(folder);
     ::SetLastError(lastError);
     return file;
 }
@@ -337,7 +425,7 @@ BOOL MakeFolderWithoutLinks(const char* ansiPath) {
     const NTSTATUS status = OpenRelative(folder, name, FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                          FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_CREATE, kFolderOptions,
                                          &made);
-    ::CloseHandle(folder);
+    Done(folder);
     if (status < 0) {
         ::SetLastError(ErrorOf(status));
         return FALSE;

@@ -196,6 +196,7 @@ void SetTargetFolder(const char* oemFolder) {
     if (oemFolder && std::strlen(oemFolder) < sizeof win32::targetFolder)
         ::OemToCharA(oemFolder, win32::targetFolder);  // the form in which the services get their paths
     win32::ForgetCheckedFolders();
+    win32::DropHeldFolder();
 }
 
 }  // namespace host

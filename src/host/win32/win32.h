@@ -110,6 +110,8 @@ HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD dis
                       DWORD* error);
 // CreateDirectoryA by the same walk.
 BOOL MakeFolderWithoutLinks(const char* ansiPath);
+// Lets go of the folders that walks reached (a new run, a new target).
+void DropHeldFolder();
 constexpr DWORD kNameSurrogateBit = 0x20000000;  // the tag bit of reparse points that name another entry
 // Whether an entry with these attributes and reparse tag names another
 // entry: Wine fills in no tag at all, and an unknown tag (0) counts as one.
