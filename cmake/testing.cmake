@@ -1,5 +1,6 @@
 # The set-up every unit-test executable shares: GoogleTest's main, the
-# project's warnings, the sources' folders to include, and on the Windows
+# test-support library (tests/support), the project's warnings, the
+# sources' folders to include, and on the Windows
 # build a static link, so that no MinGW runtime DLL has to sit beside it
 # under Wine.
 #
@@ -24,7 +25,7 @@ function(kelvor_test_executable name)
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KELVOR_WARNINGS} ${arg_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} ${KELVOR_GTEST_MAIN})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} kelvor_test_support ${KELVOR_GTEST_MAIN})
   if(KELVOR_HOST STREQUAL win32)
     target_link_options(${name} PRIVATE -static)
   endif()

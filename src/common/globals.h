@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/zip_records.h"
 #include "host/catch.h"
 #include "host/types.h"
 
@@ -15,7 +16,8 @@ constexpr int kWindowBufferSize = 32776;  // 32768 + 8
 constexpr int kStageBufferSize = 2068;    // input and output blocks; 2048 bytes used
 constexpr int kCommandTextSize = 100;
 constexpr int kBannerTextSize = 100;
-constexpr int kLocalHeaderSize = 26;  // the local record's fixed bytes behind its signature
+// The local record's fixed bytes behind its signature (LocalHeader).
+constexpr int kLocalHeaderSize = zip::AfterSignature(zip::kLocalSize);
 
 // The message-box title of every box the program shows.
 inline constexpr char kProgramTitle[] = "Kelvor Self-Extractor";

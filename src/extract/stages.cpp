@@ -38,6 +38,7 @@
 #include "common/globals.h"
 #include "common/recovery.h"
 #include "common/stub_record.h"
+#include "common/zip_records.h"
 #include "extract/progress_calls.h"
 #include "extract/walker.h"
 #include "host/host.h"
@@ -50,8 +51,6 @@ using namespace host;
 namespace {
 
 constexpr uint32_t kMeterStep = 65536;  // output between two meter updates
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kOutputFileFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
 constexpr UINT kCancelQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;              // 0x0124
 constexpr LPARAM kTransitionBit = static_cast<LPARAM>(0x80000000u);  // WM_CHAR: bit 31 of lParam
@@ -120,16 +119,16 @@ void ExtractMember() {
     OutputCount = 0;
     OutputPointer = OutputBuffer;
     CrcRegister = kCrcPreset;
-    RemainingCompressed = Little32(LocalHeader + kLocalCompressedSize);
+    RemainingCompressed = Little32(LocalField(zip::kLocCompressed));
 
     CreateOutputFile();
 
-    switch (Little16(LocalHeader + kLocalMethod)) {
-        case kMethodStored:
+    switch (Little16(LocalField(zip::kLocMethod))) {
+        case zip::kMethodStored:
             ShowProgressText();
             CopyStoredData();
             break;
-        case kMethodDeflated:
+        case zip::kMethodDeflated:
             ShowProgressText();
             // A damaged stream just ends the member early; the CRC below tells.
             InflateStream();
@@ -148,7 +147,7 @@ void ExtractMember() {
     // A host may hold writes back and report a failed one only at the next
     // call on the file: the set-time and the close are checked as a write
     // is. After a failed set-time the run's unwind closes the file.
-    if (FileSetTime(OutputHandle, Little16(LocalHeader + kLocalDate), Little16(LocalHeader + kLocalTime)) !=
+    if (FileSetTime(OutputHandle, Little16(LocalField(zip::kLocDate)), Little16(LocalField(zip::kLocTime))) !=
         0)
         ReportWriteError();
     int16_t closed = FileClose(OutputHandle);
@@ -156,7 +155,7 @@ void ExtractMember() {
     if (closed == -1) ReportWriteError();
 
     uint32_t computed = CrcRegister ^ kCrcPreset;
-    uint32_t stored = Little32(LocalHeader + kLocalCrc);
+    uint32_t stored = Little32(LocalField(zip::kLocCrc));
     if (computed != stored) ReportBadCrc(computed, stored);
 }
 

@@ -52,22 +52,10 @@ using namespace host;
 
 namespace {
 
-// Record signatures: "PK" and then the record's own word.
-constexpr uint16_t kSignatureMagic = 0x4B50;  // "PK"
-constexpr uint16_t kLocalRecord = 0x0403;
-constexpr uint16_t kCentralRecord = 0x0201;
-constexpr uint16_t kEndRecord = 0x0605;
-constexpr uint16_t kRecordSignatureSize = 4;
+// The fixed bytes of the central and end records behind their signatures.
+constexpr uint16_t kCentralHeaderSize = zip::AfterSignature(zip::kCentralSize);
+constexpr uint16_t kEndHeaderSize = zip::AfterSignature(zip::kEndSize);
 
-constexpr uint16_t kCentralHeaderSize = 42;  // the central record's fixed bytes behind its signature
-constexpr int kCentralNameLength = 24;       // record offsets 28, 30, 32 less the signature
-constexpr int kCentralExtraLength = 26;
-constexpr int kCentralCommentLength = 28;
-constexpr uint16_t kEndHeaderSize = 18;  // the end record's fixed bytes behind its signature
-constexpr int kEndCommentLength = 16;    // record offset 20 less the signature
-
-constexpr uint16_t kFlagDataDescriptor = 0x0008;      // general-purpose flag bit 3
-constexpr int32_t kDataDescriptorSize = 16;           // signature, CRC-32, both sizes
 constexpr uint16_t kNameLimit = kPathBufferSize - 1;  // MemberName holds 261 characters
 constexpr uint32_t kLargestStep = 0x7FFFFFFFu;        // the longest forward seek the file layer takes
 
@@ -170,15 +158,14 @@ uint16_t RunExtraction() {
 
 void WalkArchive() {
     for (;;) {
-        uint8_t signature[kRecordSignatureSize];
-        ReadRecord(signature, kRecordSignatureSize);
-        uint16_t magic = Little16(signature);
-        uint16_t kind = Little16(signature + 2);
-        if (magic == kSignatureMagic && kind == kLocalRecord) {
+        uint8_t bytes[zip::kSignatureSize];
+        ReadRecord(bytes, zip::kSignatureSize);
+        uint32_t signature = Little32(bytes);
+        if (signature == zip::kLocalSignature) {
             ReadLocalRecord();
-        } else if (magic == kSignatureMagic && kind == kCentralRecord) {
+        } else if (signature == zip::kCentralSignature) {
             SkipCentralRecord();
-        } else if (magic == kSignatureMagic && kind == kEndRecord) {
+        } else if (signature == zip::kEndSignature) {
             ReadEndRecord();
             return;
         } else {
@@ -189,10 +176,10 @@ void WalkArchive() {
 
 void ReadLocalRecord() {
     ReadRecord(LocalHeader, kLocalHeaderSize);
-    uint16_t nameLength = Little16(LocalHeader + kLocalNameLength);
+    uint16_t nameLength = Little16(LocalField(zip::kLocNameLength));
     if (nameLength > kNameLimit) FatalMessage(CatalogueText(MsgNameTooLong));
     ReadMemberName(nameLength, MemberName);
-    SkipForward(Little16(LocalHeader + kLocalExtraLength));
+    SkipForward(Little16(LocalField(zip::kLocExtraLength)));
 
     // A directory entry: nothing is made for it, and nothing follows it but
     // the next record (folders come into being as parents of files).
@@ -207,27 +194,27 @@ void ReadLocalRecord() {
 
     bool extracted = false;
     if (NeutraliseMemberName(MemberName) > 0) extracted = ExtractOrSkip();
-    if (!extracted) SkipForward(Little32(LocalHeader + kLocalCompressedSize));
-    if (Little16(LocalHeader + kLocalFlags) & kFlagDataDescriptor) SkipForward(kDataDescriptorSize);
+    if (!extracted) SkipForward(Little32(LocalField(zip::kLocCompressed)));
+    if (Little16(LocalField(zip::kLocFlags)) & zip::kFlagDescriptor) SkipForward(zip::kDescriptorSize);
 }
 
 void SkipCentralRecord() {
     uint8_t header[kCentralHeaderSize];
     ReadRecord(header, kCentralHeaderSize);
-    uint16_t nameLength = Little16(header + kCentralNameLength);
+    uint16_t nameLength = Little16(header + zip::AfterSignature(zip::kCenNameLength));
     // The name is discarded anyway; one that does not fit is passed over.
     if (nameLength > kNameLimit)
         SkipForward(nameLength);
     else
         ReadMemberName(nameLength, MemberName);
-    SkipForward(Little16(header + kCentralExtraLength));
-    SkipForward(Little16(header + kCentralCommentLength));
+    SkipForward(Little16(header + zip::AfterSignature(zip::kCenExtraLength)));
+    SkipForward(Little16(header + zip::AfterSignature(zip::kCenCommentLength)));
 }
 
 void ReadEndRecord() {
     uint8_t header[kEndHeaderSize];
     ReadRecord(header, kEndHeaderSize);
-    SkipForward(Little16(header + kEndCommentLength));
+    SkipForward(Little16(header + zip::AfterSignature(zip::kEndCommentLength)));
 }
 
 void ReadMemberName(uint16_t length, char* buffer) {

@@ -2,9 +2,12 @@
 // globals (LocalHeader, MemberName, AnsiName, RunBusy) are in
 // common/globals.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "common/globals.h"
 #include "common/recovery.h"
+#include "common/zip_records.h"
 
 // Run results: an unwind that ends the run gives its code as the result.
 constexpr uint16_t kRunComplete = 0;
@@ -21,13 +24,6 @@ void ReadMemberName(uint16_t length, char* buffer);
 // FatalMessage for a fault of the archive itself; marks ArchiveDamaged.
 [[noreturn]] void ReportDamagedArchive(const char* text);
 
-// Fields of LocalHeader (offsets behind the signature).
-constexpr int kLocalFlags = 2;
-constexpr int kLocalMethod = 4;
-constexpr int kLocalTime = 6;
-constexpr int kLocalDate = 8;
-constexpr int kLocalCrc = 10;
-constexpr int kLocalCompressedSize = 14;
-constexpr int kLocalUncompressedSize = 18;
-constexpr int kLocalNameLength = 22;
-constexpr int kLocalExtraLength = 24;
+// A field of LocalHeader, which holds the local record without its
+// signature; `offset` is the field's place in the record (zip::kLoc...).
+inline const uint8_t* LocalField(size_t offset) { return LocalHeader + zip::AfterSignature(offset); }

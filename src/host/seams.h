@@ -16,6 +16,12 @@ void Reset();
 // The n-th allocation from now (LocalAlloc or GlobalAlloc; 1 = the next one)
 // fails. 0 turns the seam off.
 void FailAllocation(int nth);
+// The n-th re-dating of a file from now (5701h) is refused by the platform,
+// as a date it cannot represent or a file of another user is.
+void RefuseSetTime(int nth);
+// The n-th close of a file from now reports a late write failure, as a
+// network file system's close does.
+void FailPlatformClose(int nth);
 
 // The n-th DOS call from now of `service` fails with `dosError`. A service
 // up to 0xFF matches by AH (0x3F = read); a larger one by AX (0x716C, 0x5701);

@@ -26,7 +26,9 @@
 #include "common/crc32.h"
 #include "common/driver_calls.h"
 #include "common/globals.h"
+#include "common/zip_records.h"
 #include "host/host.h"
+#include "host/little_endian.h"
 #include "platform/file.h"
 #include "startup/driver.h"
 #include "startup/signed_image.h"
@@ -39,8 +41,6 @@ constexpr uint16_t kPrefixReadSize = 0x8000;  // largest piece of the prefix per
 constexpr int kCrcFieldOffset = offsetof(StubRecordLayout, StubCrc);
 constexpr int kCrcFieldSize = sizeof(StubRecordLayout::StubCrc);
 constexpr int kSettingsStrings = 4;
-constexpr int kEndRecordSignatureSize = 4;
-const uint8_t kEndRecordSignature[kEndRecordSignatureSize] = {'P', 'K', 0x05, 0x06};
 
 // Reads `count` bytes at the current position; false on any shortfall.
 bool ReadWhole(uint8_t* target, uint32_t count) {
@@ -157,9 +157,8 @@ void CheckEndRecord() {
     if (endOffset == 0) return;
     if (FileSeek(ArchiveHandle, static_cast<int32_t>(endOffset), 0) != endOffset)
         FatalMessage(CatalogueText(MsgDamagedZip));
-    uint8_t signature[kEndRecordSignatureSize];
-    if (FileRead(ArchiveHandle, signature, kEndRecordSignatureSize) != kEndRecordSignatureSize)
+    uint8_t signature[zip::kSignatureSize];
+    if (FileRead(ArchiveHandle, signature, zip::kSignatureSize) != zip::kSignatureSize)
         FatalMessage(CatalogueText(MsgDamagedZip));
-    for (int i = 0; i < kEndRecordSignatureSize; ++i)
-        if (signature[i] != kEndRecordSignature[i]) FatalMessage(CatalogueText(MsgDamagedZip));
+    if (Little32(signature) != zip::kEndSignature) FatalMessage(CatalogueText(MsgDamagedZip));
 }

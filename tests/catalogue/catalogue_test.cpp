@@ -11,6 +11,7 @@
 
 #include "host/seams.h"
 #include "startup/catalogue.h"
+#include "support/dialog_template.h"
 
 extern std::jmp_buf FatalUnwind;
 extern std::string FatalShown;
@@ -53,66 +54,6 @@ std::vector<std::string> SourceTexts() {
         texts.push_back(ToAnsi(text));
     }
     return texts;
-}
-
-void Put16(std::vector<uint8_t>& out, unsigned v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-void PutText(std::vector<uint8_t>& out, const char* text) {
-    out.insert(out.end(), text, text + strlen(text) + 1);
-}
-
-// The main dialog's template from its table, in the Windows 3.x layout.
-std::vector<uint8_t> DialogTemplate() {
-    struct Control {
-        unsigned id;
-        const char* cls;  // one-byte class, or a class name
-        uint32_t style;
-        unsigned x, y, cx, cy;
-        const char* text;
-    };
-    const Control controls[] = {
-        {101, "\x82", 0x50020000, 6, 6, 200, 19, ""},
-        {105, "\x82", 0x50020000, 6, 27, 74, 8, "Unzip-&Verzeichnis:"},
-        {106, "\x81", 0x50810080, 6, 39, 198, 12, ""},
-        {102, "\x80", 0x50010003, 6, 56, 161, 10,
-         "Dateien ohne Nachfrage &\xDC"
-         "berschreiben"},
-        {111, "\x80", 0x50010003, 6, 70, 166, 10, ""},
-        {1, "\x80", 0x50010001, 210, 6, 54, 14, "&Unzip"},
-        {113, "\x80", 0x50010000, 210, 24, 54, 14, "&Kelvor starten"},
-        {2, "\x80", 0x50010000, 210, 42, 54, 14,
-         "Sch&lie\xDF"
-         "en"},
-        {104, "\x80", 0x50010000, 210, 78, 54, 14, "&Hilfe"},
-        {112, "\x80", 0x50010000, 210, 60, 54, 14, "&Info"},
-        {103, "\x82", 0x50020000, 5, 82, 199, 8, ""},
-        {109, "\x82", 0x50020001, 0, 100, 270, 8, ""},
-        {201, "meter", 0x50800000, 6, 98, 252, 12, ""},
-    };
-    std::vector<uint8_t> out;
-    Put32(out, 0x90C800C4);
-    out.push_back(13);
-    for (unsigned v : {43, 29, 270, 114}) Put16(out, v);
-    out.insert(out.end(), {0, 0, 0});  // menu, class, caption
-    Put16(out, 8);
-    PutText(out, "MS Sans Serif");
-    for (const Control& c : controls) {
-        for (unsigned v : {c.x, c.y, c.cx, c.cy, c.id}) Put16(out, v);
-        Put32(out, c.style);
-        if (uint8_t(c.cls[0]) >= 0x80)
-            out.push_back(uint8_t(c.cls[0]));
-        else
-            PutText(out, c.cls);
-        PutText(out, c.text);
-        out.push_back(0);  // no creation data
-    }
-    return out;
 }
 
 class Catalogue : public testing::Test {
@@ -235,7 +176,7 @@ TEST_F(Catalogue, UmlautsAreConvertedToTheWindowsCodePage) {
 }
 
 TEST_F(Catalogue, DialogTemplateIsTheDialogTableUnconverted) {
-    std::vector<uint8_t> expected = DialogTemplate();
+    std::vector<uint8_t> expected = test::MainDialogTemplate();  // from the dialog's table
     ASSERT_EQ(expected.size(), size_t(kDialogTemplateSize));
     const auto* stored = reinterpret_cast<const uint8_t*>(CatalogueText(MsgDialogTemplate));
     EXPECT_EQ(std::vector<uint8_t>(stored, stored + kDialogTemplateSize), expected);

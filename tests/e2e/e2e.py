@@ -19,6 +19,9 @@ import subprocess
 import sys
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import LOCAL_SIGNATURE, run, write_tree  # noqa: E402
+
 def make_tree(root):
     random.seed(1234)
     files = {
@@ -30,17 +33,8 @@ def make_tree(root):
         "src/block2049.bin": bytes(i % 253 for i in range(2049)),
         "src/runs.bin": b"\0" * 200000 + b"A" * 70000,
     }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        # A fixed, even-second local time, so that DOS dates are exact.
-        os.utime(path, (1700000000, 1700000000))
-    return sorted(files)
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
+    # A fixed, even-second local time, so that DOS dates are exact.
+    return sorted(write_tree(root, files, mtime=1700000000))
 
 def makers(tree, work):
     names = make_tree(tree)
@@ -52,7 +46,7 @@ def makers(tree, work):
         if shutil.which(cmd[0]) is None:
             print("skip", name, "(", cmd[0], "missing )")
             return
-        run(cmd + [path] + names, cwd=tree)
+        run(cmd + [path] + names, cwd=tree, check=True)
         out[name] = path
     zip_with("zip-stored", ["zip", "-q", "-X", "-0"])
     zip_with("zip-deflated", ["zip", "-q", "-X", "-9"])
@@ -94,7 +88,7 @@ def exit_codes(dist, work):
         z.writestr("eins.txt", b"erste Datei " * 10)
         z.writestr("zwei.txt", b"zweite Datei " * 10)
     sound = os.path.join(work, "codes.sfx")
-    run([os.path.join(dist, "mksfx"), "-o", sound, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+    run([os.path.join(dist, "mksfx"), "-o", sound, "--stub", os.path.join(dist, "kelvorsfx"), archive], check=True)
     data = open(sound, "rb").read()
 
     def variant(name, at):
@@ -106,7 +100,7 @@ def exit_codes(dist, work):
         return path
 
     member_data = data.index(b"zweite Datei ")
-    before_archive = data.index(b"PK\x03\x04") - 1  # inside the checked prefix, not the program's code
+    before_archive = data.index(LOCAL_SIGNATURE) - 1  # inside the checked prefix, not the program's code
     cases = [
         # what, file, arguments, standard input, a file there already, exit code
         ("sound", sound, ["/AUTO"], b"", False, 0),
@@ -131,9 +125,8 @@ def exit_codes(dist, work):
             arguments = ["/AUTO", target]
         elif not arguments:
             arguments = []
-        result = subprocess.run([sfx] + arguments, input=answers, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, timeout=120, cwd=work,
-                                env=dict(os.environ, TEMP=target))
+        result = run([sfx] + arguments, merge=True, input=answers, timeout=120, cwd=work,
+                     env=dict(os.environ, TEMP=target))
         if result.returncode != code:
             problems.append("%s: exit code %d, not %d\n%s" % (what, result.returncode, code,
                                                              result.stdout.decode("utf-8", "replace")[-1500:]))
@@ -164,16 +157,52 @@ def own_folders(dist, work):
         os.makedirs(home)
         for name in ("setup.sfx", "\u20ac-setup.sfx"):  # and a name of its own outside both
             sfx = os.path.join(home, name)
-            run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+            run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", os.path.join(dist, "kelvorsfx"), archive],
+                check=True)
             # A plain target folder: it is the own file's folder that counts here.
             target = os.path.join(work, "own-out", "%d-%d" % (number, len(name)))
-            result = subprocess.run([sfx, "/AUTO", target], stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            result = run([sfx, "/AUTO", target], merge=True, stdin=subprocess.DEVNULL, timeout=60)
             landed = os.path.join(target, "inhalt.txt")
             if (result.returncode != 0 or not os.path.isfile(landed)
                     or open(landed, "rb").read() != b"angekommen\n"):
                 problems.append("%s/%s: exit code %d\n%s" % (folder, name, result.returncode,
                                                               result.stdout.decode("utf-8", "replace")[-1500:]))
+    return problems
+
+
+def default_folders(dist, work):
+    """Where a file without a folder of its own extracts to (-auto keeps the
+    settings' folder): TEMP, else TMPDIR, else /tmp, as a Linux user expects
+    of a temporary folder; and a folder given in double quotes (as
+    Explorer's "Copy as path" gives it) is the folder between them."""
+    archive = os.path.join(work, "default.zip")
+    member = "kelvor-default-%d.txt" % os.getpid()  # its own name, for /tmp is shared
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(member, b"angekommen\n")
+    plain = os.path.join(work, "default.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", plain, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+    quoted_folder = os.path.join(work, "in quotes")
+    quoted = os.path.join(work, "quoted.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", quoted, "--stub", os.path.join(dist, "kelvorsfx"),
+         "--folder", '"%s"' % quoted_folder, archive])
+    base = {k: v for k, v in os.environ.items() if k not in ("TEMP", "TMPDIR")}
+    base["KELVORSFX_WINDIR"] = os.path.join(work, "windows")
+    tmpdir = os.path.join(work, "tmpdir")
+    os.makedirs(tmpdir)
+    cases = [(plain, dict(base, TEMP=os.path.join(work, "temp")), os.path.join(work, "temp")),
+             (plain, dict(base, TMPDIR=tmpdir), tmpdir),
+             (plain, base, "/tmp"),
+             (quoted, base, quoted_folder)]
+    problems = []
+    for sfx, env, folder in cases:
+        landed = os.path.join(folder, member)
+        result = subprocess.run([sfx, "-auto"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, env=env, timeout=60, cwd=work)
+        if result.returncode != 0 or not os.path.isfile(landed):
+            problems.append("%s into %s: exit code %d\n%s" % (os.path.basename(sfx), folder, result.returncode,
+                                                               result.stdout.decode("utf-8", "replace")[-1500:]))
+        if os.path.isfile(landed):
+            os.remove(landed)
     return problems
 
 
@@ -190,7 +219,7 @@ def linked_targets(dist, work):
         z.writestr("tree/deep/b.txt", b"tief\n")
     sfx = os.path.join(work, "linked.sfx")
     run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", os.path.join(dist, "kelvorsfx"), "--overwrite",
-         archive])
+         archive], check=True)
     root = os.path.join(work, "linked")
     real, outside = os.path.join(root, "real"), os.path.join(root, "outside")
     os.makedirs(os.path.join(real, "data"))
@@ -199,8 +228,7 @@ def linked_targets(dist, work):
     os.symlink(os.path.join(real, "data"), os.path.join(real, "Desktop"))
 
     def auto(target):
-        return subprocess.run([sfx, "/AUTO", target], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=60)
+        return run([sfx, "/AUTO", target], merge=True, stdin=subprocess.DEVNULL, timeout=60)
 
     problems = []
     for target, lands in (("home/ziel", "real/ziel"), ("home/Desktop", "real/data")):
@@ -250,28 +278,27 @@ def main():
     failures = 0
     for maker, archive in sorted(archives.items()):
         sfx = os.path.join(args.work, maker + ".sfx")
-        run([os.path.join(args.dist, "mksfx"), "-o", sfx, "--stub", os.path.join(args.dist, "kelvorsfx"), archive])
+        run([os.path.join(args.dist, "mksfx"), "-o", sfx, "--stub", os.path.join(args.dist, "kelvorsfx"), archive],
+            check=True)
         problems = []
         # Both stubs' files must read as ordinary archives, without a warning.
         readable = [sfx]
         exe_stub = os.path.join(args.dist, "kelvorsfx.exe")
         if os.path.exists(exe_stub):
             exe = os.path.join(args.work, maker + ".exe")
-            run([os.path.join(args.dist, "mksfx"), "-o", exe, "--stub", exe_stub, archive])
+            run([os.path.join(args.dist, "mksfx"), "-o", exe, "--stub", exe_stub, archive], check=True)
             readable.append(exe)
         for f in readable:
-            t = subprocess.run(["unzip", "-t", f], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            t = run(["unzip", "-t", f], merge=True)
             text = t.stdout.decode("utf-8", "replace")
             if t.returncode != 0 or "warning" in text.lower() or "No errors detected" not in text:
                 problems.append("unzip -t %s: %s" % (os.path.basename(f), text[-500:]))
-            if shutil.which("7z") and subprocess.run(["7z", "t", f], stdout=subprocess.DEVNULL,
-                                                     stderr=subprocess.DEVNULL).returncode != 0:
+            if shutil.which("7z") and run(["7z", "t", f]).returncode != 0:
                 problems.append("7z t fails on " + os.path.basename(f))
         expected = os.path.join(args.work, maker + "-unzip")
-        run(["unzip", "-q", "-o", archive, "-d", expected])
+        run(["unzip", "-q", "-o", archive, "-d", expected], check=True)
         actual = os.path.join(args.work, maker + "-stub")
-        result = subprocess.run([sfx, "/AUTO", actual], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        result = run([sfx, "/AUTO", actual], merge=True, stdin=subprocess.DEVNULL, timeout=120)
         problems += compare(expected, actual, names)
         if result.returncode != 0:
             problems.append("exit code %d" % result.returncode)
@@ -293,12 +320,17 @@ def main():
         print("FAIL own folder:", p)
     if not own:
         print("ok   own folders")
+    defaults = default_folders(args.dist, args.work)
+    for p in defaults:
+        print("FAIL default folder:", p)
+    if not defaults:
+        print("ok   default folders")
     linked = linked_targets(args.dist, args.work)
     for p in linked:
         print("FAIL linked target:", p)
     if not linked:
         print("ok   linked targets")
-    return 1 if failures or problems or own or linked else 0
+    return 1 if failures or problems or own or defaults or linked else 0
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -11,13 +11,17 @@
 #include "common/globals.h"
 #include "extract/walker.h"
 #include "host/host.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/user_test.h"
 #include "host/seams.h"
 #include "run_fixture.h"
 #include "ui/controls.h"
-#include "zip_builder.h"
+#include "support/dialog_template.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 
@@ -35,45 +39,14 @@ LRESULT RecordingMeter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 BOOL QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-void Put16(std::vector<BYTE>& out, int value) {
-    out.push_back(static_cast<BYTE>(value & 0xFF));
-    out.push_back(static_cast<BYTE>((value >> 8) & 0xFF));
-}
-
-void Put32(std::vector<BYTE>& out, DWORD value) {
-    Put16(out, static_cast<int>(value & 0xFFFF));
-    Put16(out, static_cast<int>(value >> 16));
-}
-
-void PutString(std::vector<BYTE>& out, const char* text) {
-    for (; *text; ++text) out.push_back(static_cast<BYTE>(*text));
-    out.push_back(0);
-}
-
-// A dialog with the meter control and one push button (Windows 3.x layout).
+// A dialog with the meter control and one push button.
 std::vector<BYTE> DialogTemplate() {
-    std::vector<BYTE> t;
-    Put32(t, 0x80000040);  // WS_POPUP | DS_SETFONT
-    t.push_back(2);
-    for (int v : {10, 10, 200, 80}) Put16(t, v);
-    PutString(t, "");  // menu
-    PutString(t, "");  // class
-    PutString(t, "");  // caption
-    Put16(t, 8);
-    PutString(t, "Helv");
-    for (int v : {10, 10, 180, 12}) Put16(t, v);
-    Put16(t, IDC_METER);
-    Put32(t, 0x50000000);  // WS_CHILD | WS_VISIBLE
-    PutString(t, "meter");
-    PutString(t, "");
-    t.push_back(0);
-    for (int v : {10, 40, 50, 14}) Put16(t, v);
-    Put16(t, kButtonId);
-    Put32(t, 0x50010000);  // WS_CHILD | WS_VISIBLE | WS_TABSTOP
-    t.push_back(0x80);     // BUTTON
-    PutString(t, "OK");
-    t.push_back(0);
-    return t;
+    return test::DialogTemplateBytes(
+        {0x80000040, 10, 10, 200, 80, "", 8, "Helv"},  // WS_POPUP | DS_SETFONT
+        {
+            {10, 10, 180, 12, IDC_METER, 0x50000000, 0, "meter", ""},      // WS_CHILD | WS_VISIBLE
+            {10, 40, 50, 14, kButtonId, 0x50010000, 0x80, nullptr, "OK"},  // and WS_TABSTOP, BUTTON
+        });
 }
 
 class InDialog : public RunFixture {
@@ -152,8 +125,8 @@ TEST_F(InDialog, InputToTheDialogRaisesTheCancelQuestion) {
             EXPECT_FALSE(std::filesystem::exists(Out() / "later.txt"));
             EXPECT_TRUE(FatalTexts().empty());
         } else {
-            EXPECT_EQ(Slurp(Out() / "big.bin"), Blocks(10000));
-            EXPECT_EQ(Slurp(Out() / "later.txt"), "l");
+            EXPECT_EQ(test::ReadAll(Out() / "big.bin"), Blocks(10000));
+            EXPECT_EQ(test::ReadAll(Out() / "later.txt"), "l");
         }
         EXPECT_EQ(OutputHandle, 0);
     }

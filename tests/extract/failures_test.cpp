@@ -11,9 +11,12 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 
@@ -113,7 +116,7 @@ TEST_F(Failures, UnknownSignatureIsABadHeader) {
     EXPECT_EQ(Run(archive), kRunFailed);
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0], kBadHeader);
-    EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(test::ReadAll(Out() / "a.txt"), std::string(3000, 'a'));
     EXPECT_FALSE(std::filesystem::exists(Out() / "b.txt"));
 }
 
@@ -142,8 +145,8 @@ TEST_F(Failures, DiskFullMidFileKeepsThePartialFile) {
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0],
               "Fehler beim Schreiben von " + OutDos("b.txt") + ". Mögliche Ursache: Datenträger voll.");
-    EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
-    EXPECT_EQ(Slurp(Out() / "b.txt"), std::string(100, 'b'));
+    EXPECT_EQ(test::ReadAll(Out() / "a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(test::ReadAll(Out() / "b.txt"), std::string(100, 'b'));
     EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
     EXPECT_EQ(OutputHandle, 0);
 }
@@ -165,8 +168,8 @@ TEST_F(Failures, FailuresAfterTheLastWriteAreWriteErrors) {
          [] { host::seam::LimitDiskSpace(3000 + 1000); }, 1000},
         {"disk full in b.txt's last held bytes, found at its set-time",
          [] { host::seam::LimitDiskSpace(3000 + 99000); }, 99000},
-        {"set-time of b.txt refused", [] { host::seam::FailDosCall(0x5701, 2, host::kDosAccessDenied); },
-         big.size()},
+        {"set-time of b.txt failed by its handle",
+         [] { host::seam::FailDosCall(0x5701, 2, host::kDosInvalidHandle); }, big.size()},
         {"close of b.txt refused", [] { host::seam::FailDosCall(0x3E, 2, host::kDosInvalidHandle); },
          big.size()},
     };
@@ -180,11 +183,24 @@ TEST_F(Failures, FailuresAfterTheLastWriteAreWriteErrors) {
         ASSERT_EQ(FatalTexts().size(), 1u);
         EXPECT_EQ(FatalTexts()[0],
                   "Fehler beim Schreiben von " + OutDos("b.txt") + ". Mögliche Ursache: Datenträger voll.");
-        EXPECT_EQ(Slurp(Out() / "a.txt"), std::string(3000, 'a'));
-        EXPECT_EQ(Slurp(Out() / "b.txt"), big.substr(0, c.kept));
+        EXPECT_EQ(test::ReadAll(Out() / "a.txt"), std::string(3000, 'a'));
+        EXPECT_EQ(test::ReadAll(Out() / "b.txt"), big.substr(0, c.kept));
         EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
         EXPECT_EQ(OutputHandle, 0);
     }
+}
+
+// A set-time that the platform refuses (a date it cannot represent, a file
+// we may write but not re-date) is no write error: the member is extracted
+// with whatever time the platform left it, and the run goes on.
+TEST_F(Failures, SetTimeThePlatformRefusesDoesNotEndTheRun) {
+    const std::string archive = BuildZip({Member{"a.txt", std::string(3000, 'a')},
+                                          Member{"b.txt", std::string(100000, 'b')}, Member{"c.txt", "c"}});
+    host::seam::RefuseSetTime(2);  // b.txt's
+    EXPECT_EQ(Run(archive), kRunComplete);
+    EXPECT_TRUE(FatalTexts().empty());
+    EXPECT_EQ(test::ReadAll(Out() / "b.txt"), std::string(100000, 'b'));
+    EXPECT_EQ(test::ReadAll(Out() / "c.txt"), "c");
 }
 
 TEST_F(Failures, OutputFileThatCannotBeCreated) {
@@ -204,8 +220,8 @@ TEST_F(Failures, FolderThatCannotBeMade) {
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0],
               "Konnte " + OutDos("made\\refused") + " nicht erstellen - Unzip-Vorgang wird abgebrochen");
-    EXPECT_EQ(Slurp(Out() / "first.txt"), "1");
-    EXPECT_EQ(Slurp(Out() / "made"), "a file");
+    EXPECT_EQ(test::ReadAll(Out() / "first.txt"), "1");
+    EXPECT_EQ(test::ReadAll(Out() / "made"), "a file");
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ import os
 import random
 import shutil
 import struct
-import subprocess
 import sys
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import LOCAL, LOCAL_CRC, LOCAL_NAME_LENGTH, run, write_tree  # noqa: E402
 
 FIXED_TIME = 1700000000  # an even second: DOS times count in steps of two
 
@@ -47,25 +49,9 @@ TREE = {
 EMPTY_FOLDER = "emptydir"
 
 
-def run(cmd, cwd):
-    subprocess.run(cmd, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-
-
-def make_tree(root):
-    for name, data in TREE.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    os.makedirs(os.path.join(root, EMPTY_FOLDER), exist_ok=True)
-    for folder, dirs, files in os.walk(root, topdown=False):
-        for n in files + dirs:
-            os.utime(os.path.join(folder, n), (FIXED_TIME, FIXED_TIME))
-
-
 def local_data_offset(blob, header_offset):
-    name_length, extra_length = struct.unpack_from("<HH", blob, header_offset + 26)
-    return header_offset + 30 + name_length + extra_length
+    name_length, extra_length = struct.unpack_from("<HH", blob, header_offset + LOCAL_NAME_LENGTH)
+    return header_offset + LOCAL.size + name_length + extra_length
 
 
 def fill_local_headers(source, target):
@@ -74,7 +60,7 @@ def fill_local_headers(source, target):
     blob = bytearray(open(source, "rb").read())
     with zipfile.ZipFile(source) as z:
         for info in z.infolist():
-            struct.pack_into("<III", blob, info.header_offset + 14, info.CRC, info.compress_size, info.file_size)
+            struct.pack_into("<III", blob, info.header_offset + LOCAL_CRC, info.CRC, info.compress_size, info.file_size)
     open(target, "wb").write(blob)
 
 
@@ -92,14 +78,15 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     tree = os.path.join(out, "tree")
     os.makedirs(tree)
-    make_tree(tree)
+    write_tree(tree, TREE, mtime=FIXED_TIME, folders=[EMPTY_FOLDER], stamp_folders=True)
     entries = sorted(TREE) + [EMPTY_FOLDER]
 
-    run(["zip", "-q", "-X", "-r", "-0", os.path.join(out, "zip-stored.zip")] + entries, tree)
-    run(["zip", "-q", "-X", "-r", "-9", os.path.join(out, "zip-deflated.zip")] + entries, tree)
-    run(["7z", "a", "-tzip", "-bd", "-bb0", os.path.join(out, "7z.zip")] + entries, tree)
-    run(["7z", "a", "-tzip", "-bd", "-bb0", "-mm=Deflate64", os.path.join(out, "deflate64.zip"), "readme.txt"], tree)
-    run(["bsdtar", "--format", "zip", "-cf", os.path.join(out, "bsdtar.zip")] + entries, tree)
+    run(["zip", "-q", "-X", "-r", "-0", os.path.join(out, "zip-stored.zip")] + entries, cwd=tree, check=True)
+    run(["zip", "-q", "-X", "-r", "-9", os.path.join(out, "zip-deflated.zip")] + entries, cwd=tree, check=True)
+    run(["7z", "a", "-tzip", "-bd", "-bb0", os.path.join(out, "7z.zip")] + entries, cwd=tree, check=True)
+    run(["7z", "a", "-tzip", "-bd", "-bb0", "-mm=Deflate64", os.path.join(out, "deflate64.zip"), "readme.txt"],
+        cwd=tree, check=True)
+    run(["bsdtar", "--format", "zip", "-cf", os.path.join(out, "bsdtar.zip")] + entries, cwd=tree, check=True)
     fill_local_headers(os.path.join(out, "bsdtar.zip"), os.path.join(out, "bsdtar-filled.zip"))
     with zipfile.ZipFile(os.path.join(out, "python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
         for name in sorted(TREE):

@@ -17,9 +17,14 @@
 #include "inflate/inflate.h"
 #include "run_fixture.h"
 #include "startup/stub.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Crc32Of;
+using test::Member;
+using test::RawDeflate;
 
 namespace {
 
@@ -54,7 +59,7 @@ TEST_F(Members, BlocksWrittenAndCountedBySize) {
         ASSERT_EQ(Run(archive), kRunComplete);
         EXPECT_EQ(host::seam::DosCallCount(0x40) - writesBefore, c.writes);
         EXPECT_EQ(BytesWritten, c.counted);
-        EXPECT_EQ(Slurp(Out() / "m.bin"), data);
+        EXPECT_EQ(test::ReadAll(Out() / "m.bin"), data);
     }
 }
 
@@ -75,7 +80,7 @@ TEST_F(Members, StoredMemberAlternatesReadsAndWrites) {
         if (*call == WORD{0x4000}) order += 'W';
     }
     EXPECT_EQ(order, "RWRWRW");
-    EXPECT_EQ(Slurp(Out() / "stored.bin"), data);
+    EXPECT_EQ(test::ReadAll(Out() / "stored.bin"), data);
 
     host::seam::Reset();
     doubles::Reset();
@@ -84,7 +89,7 @@ TEST_F(Members, StoredMemberAlternatesReadsAndWrites) {
     EXPECT_EQ(Run(BuildZip({Member{"stored.bin", data}})), kRunFailed);
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_NE(FatalTexts()[0].find("Fehler beim Lesen von"), std::string::npos) << FatalTexts()[0];
-    EXPECT_EQ(Slurp(Out() / "stored.bin"), data.substr(0, 2048));
+    EXPECT_EQ(test::ReadAll(Out() / "stored.bin"), data.substr(0, 2048));
 }
 
 TEST_F(Members, ExtractedFileCarriesTheRecordsDosDate) {
@@ -193,8 +198,8 @@ TEST_F(Members, CrcMismatchNamesTheFileAndBothSums) {
                   OutDos("sub\\bad.txt").c_str(), Crc32Of(data));
     EXPECT_EQ(FatalTexts()[0], expected);
     // The complete file stays, dated; the one before stays, the one after never comes.
-    EXPECT_EQ(Slurp(Out() / "sub/bad.txt"), data);
-    EXPECT_EQ(Slurp(Out() / "good.txt"), "fine");
+    EXPECT_EQ(test::ReadAll(Out() / "sub/bad.txt"), data);
+    EXPECT_EQ(test::ReadAll(Out() / "good.txt"), "fine");
     EXPECT_FALSE(std::filesystem::exists(Out() / "later.txt"));
 }
 
@@ -229,7 +234,7 @@ TEST_F(Members, StreamEndingBeforeItsCompressedSizeLeavesTheWalkInTheData) {
     EXPECT_EQ(Run(BuildZip({m, Member{"next.txt", "n"}})), kRunFailed);
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0], "Ungültiger ZIP-Dateikopf. Mögliche Ursache: Dateiübertragungsfehler.");
-    EXPECT_EQ(Slurp(Out() / "early.bin"), data);  // complete and its CRC matched
+    EXPECT_EQ(test::ReadAll(Out() / "early.bin"), data);  // complete and its CRC matched
 }
 
 // Flag bit 3: 16 bytes are passed over behind the data, whether the member
@@ -241,15 +246,15 @@ TEST_F(Members, DataDescriptorIsSkippedAsSixteenBytes) {
     Member second{"second.txt", "two"};
     second.descriptor = true;
     ASSERT_EQ(Run(BuildZip({first, second, Member{"third.txt", "three"}})), kRunComplete);
-    EXPECT_EQ(Slurp(Out() / "second.txt"), "two");
-    EXPECT_EQ(Slurp(Out() / "third.txt"), "three");
+    EXPECT_EQ(test::ReadAll(Out() / "second.txt"), "two");
+    EXPECT_EQ(test::ReadAll(Out() / "third.txt"), "three");
 
     // Skipped (No to the overwrite question): the descriptor is passed over too.
     host::seam::PushMessageBoxAnswer(IDNO);
     host::seam::PushMessageBoxAnswer(IDNO);
     std::filesystem::remove(Out() / "third.txt");
     ASSERT_EQ(Run(BuildZip({first, second, Member{"third.txt", "three"}})), kRunComplete);
-    EXPECT_EQ(Slurp(Out() / "third.txt"), "three");
+    EXPECT_EQ(test::ReadAll(Out() / "third.txt"), "three");
 }
 
 TEST_F(Members, DescriptorWithoutSignatureLandsOnABadHeader) {
@@ -258,7 +263,7 @@ TEST_F(Members, DescriptorWithoutSignatureLandsOnABadHeader) {
     EXPECT_EQ(Run(BuildZip({m, Member{"next.txt", "n"}})), kRunFailed);
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0], "Ungültiger ZIP-Dateikopf. Mögliche Ursache: Dateiübertragungsfehler.");
-    EXPECT_EQ(Slurp(Out() / "bare.txt"), "data");
+    EXPECT_EQ(test::ReadAll(Out() / "bare.txt"), "data");
 }
 
 }  // namespace

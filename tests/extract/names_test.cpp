@@ -14,9 +14,12 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 
@@ -70,10 +73,10 @@ TEST_F(HostileNames, StayInsideTheTargetFolder) {
     EXPECT_TRUE(FatalTexts().empty());
     for (const Case& c : cases) {
         if (*c.lands) {
-            EXPECT_EQ(Slurp(Out() / c.lands), std::string("payload of ") + c.name) << c.name;
+            EXPECT_EQ(test::ReadAll(Out() / c.lands), std::string("payload of ") + c.name) << c.name;
         }
     }
-    EXPECT_EQ(Slurp(Out() / "last.txt"), "the walk went on");
+    EXPECT_EQ(test::ReadAll(Out() / "last.txt"), "the walk went on");
     EXPECT_EQ(FilesExtracted, 10);
     EXPECT_EQ(FilesOutsideOut(), std::vector<std::string>{});
 }
@@ -83,7 +86,7 @@ TEST_F(HostileNames, StayInsideTheTargetFolder) {
 TEST_F(HostileNames, FoldersOnADriveAreMadeButNeverTheDrive) {
     out_ = "C:\\OUT";
     ASSERT_EQ(Run(BuildZip({Member{"a/b/c.txt", "deep"}})), kRunComplete);
-    EXPECT_EQ(Slurp(scratch_ / "OUT/a/b/c.txt"), "deep");
+    EXPECT_EQ(test::ReadAll(scratch_ / "OUT/a/b/c.txt"), "deep");
     EXPECT_EQ(host::seam::DosCallCount(0x7139), 3);  // C:\OUT, C:\OUT\a, C:\OUT\a\b
 }
 
@@ -132,7 +135,7 @@ TEST_F(Names, FixUpWithoutLongNames) {
         host::seam::SetLongNames(c.longNames);
         std::filesystem::remove_all(Out());
         ASSERT_EQ(Run(BuildZip({Member{"docs/read me+.txt", "text"}})), kRunComplete);
-        EXPECT_EQ(Slurp(Out() / c.lands), "text") << c.lands;
+        EXPECT_EQ(test::ReadAll(Out() / c.lands), "text") << c.lands;
         EXPECT_EQ(ListFiles(Out()).size(), 1u);
     }
 }
@@ -154,8 +157,8 @@ TEST_F(Names, CharactersLostThroughAnsiLandUnderOneName) {
                                                                               "table"}})),
                   kRunComplete);
         EXPECT_TRUE(FatalTexts().empty());
-        EXPECT_EQ(Slurp(Out() / "d_r/x.txt"), "in a folder");
-        EXPECT_EQ(Slurp(Out() / "Tabelle_1.txt"), "table");
+        EXPECT_EQ(test::ReadAll(Out() / "d_r/x.txt"), "in a folder");
+        EXPECT_EQ(test::ReadAll(Out() / "Tabelle_1.txt"), "table");
         EXPECT_EQ(ListFiles(Out()).size(), 2u);
         EXPECT_EQ(FilesExtracted, 2u);
     }
@@ -164,8 +167,10 @@ TEST_F(Names, CharactersLostThroughAnsiLandUnderOneName) {
 TEST_F(Names, RealArchiveWithoutLongNames) {
     host::seam::SetLongNames(false);
     ASSERT_EQ(RunFixtureArchive("zip-deflated.zip"), kRunComplete);
-    EXPECT_EQ(Slurp(Out() / "docs/read_me_.txt"), Slurp(FixturePath("tree/docs/read me+.txt")));
-    EXPECT_EQ(Slurp(Out() / "docs/deep/leaf.bin"), Slurp(FixturePath("tree/docs/deep/leaf.bin")));
+    EXPECT_EQ(test::ReadAll(Out() / "docs/read_me_.txt"),
+              test::ReadAll(FixturePath("tree/docs/read me+.txt")));
+    EXPECT_EQ(test::ReadAll(Out() / "docs/deep/leaf.bin"),
+              test::ReadAll(FixturePath("tree/docs/deep/leaf.bin")));
 }
 
 TEST_F(Names, EmptyNameIsSkippedWithItsData) {
@@ -175,14 +180,14 @@ TEST_F(Names, EmptyNameIsSkippedWithItsData) {
     const std::string innerRecord = inner.substr(0, inner.find("PK\x01\x02"));
     ASSERT_EQ(Run(BuildZip({Member{"", innerRecord}, Member{"after.txt", "after"}})), kRunComplete);
     EXPECT_FALSE(std::filesystem::exists(Out() / "inner.txt"));
-    EXPECT_EQ(Slurp(Out() / "after.txt"), "after");
+    EXPECT_EQ(test::ReadAll(Out() / "after.txt"), "after");
 }
 
 TEST_F(Names, DirectoryEntryIsFollowedByTheNextRecordAtOnce) {
     ASSERT_EQ(Run(BuildZip({Member{"folder/", ""}, Member{"folder\\", ""}, Member{"x.txt", "x"}})),
               kRunComplete);
     EXPECT_FALSE(std::filesystem::exists(Out() / "folder"));
-    EXPECT_EQ(Slurp(Out() / "x.txt"), "x");
+    EXPECT_EQ(test::ReadAll(Out() / "x.txt"), "x");
 }
 
 TEST_F(Names, LocalNameLongerThanTheBufferEndsTheRun) {
@@ -199,7 +204,7 @@ TEST_F(Names, CentralNameLongerThanTheBufferIsPassedOver) {
     m.centralName = std::string(4000, 'c');
     ASSERT_EQ(Run(BuildZip({m, Member{"second.txt", "2"}})), kRunComplete);
     EXPECT_TRUE(FatalTexts().empty());
-    EXPECT_EQ(Slurp(Out() / "second.txt"), "2");
+    EXPECT_EQ(test::ReadAll(Out() / "second.txt"), "2");
 }
 
 // The file layer hands DOS at most 259 characters: a joined path of 259 is
@@ -217,7 +222,7 @@ TEST_F(Names, TargetPathLimitIs259Characters) {
     };
     const std::string fits = NameOfTotal(259), tooLong = NameOfTotal(260);
     ASSERT_EQ(Run(BuildZip({Member{fits, "fits"}})), kRunComplete);
-    EXPECT_EQ(Slurp(Out() / fits), "fits");
+    EXPECT_EQ(test::ReadAll(Out() / fits), "fits");
 
     std::filesystem::remove_all(Out());
     EXPECT_EQ(Run(BuildZip({Member{tooLong, "long"}})), kRunFailed);

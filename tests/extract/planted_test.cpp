@@ -15,7 +15,10 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 
@@ -67,7 +70,7 @@ TEST_F(Planted, LinkInPlaceOfAFolderEndsTheRunLikeAFile) {
             ASSERT_EQ(FatalTexts().size(), 1u);
             EXPECT_EQ(FatalTexts()[0].rfind(c.message, 0), 0u) << FatalTexts()[0];
             EXPECT_FALSE(fs::exists(Out() / "after.txt"));  // the run ended there
-            EXPECT_EQ(Slurp(outside_ / "victim.txt"), "keep");
+            EXPECT_EQ(test::ReadAll(outside_ / "victim.txt"), "keep");
             EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
         }
     }
@@ -107,9 +110,9 @@ TEST_F(Planted, LinkInPlaceOfTheFileIsAskedAboutAndReplaced) {
         }
         EXPECT_EQ(fs::is_symlink(Out() / "x.txt"), !c.replaced);
         if (c.replaced) {
-            EXPECT_EQ(Slurp(Out() / "x.txt"), "from the archive");
+            EXPECT_EQ(test::ReadAll(Out() / "x.txt"), "from the archive");
         }
-        EXPECT_EQ(Slurp(outside_ / "victim.txt"), "keep");
+        EXPECT_EQ(test::ReadAll(outside_ / "victim.txt"), "keep");
         EXPECT_FALSE(fs::exists(outside_ / "not-yet.txt"));
         EXPECT_FALSE(fs::exists(outside_ / "x.txt"));
         EXPECT_TRUE(FatalTexts().empty());
@@ -136,15 +139,15 @@ TEST_F(Planted, TargetReachedThroughLinksTakesTheMembers) {
                   kRunComplete);
         EXPECT_EQ(host::seam::MessageBoxes().size(), 1u) << "the overwrite question";
         EXPECT_TRUE(FatalTexts().empty());
-        EXPECT_EQ(Slurp(Out() / "tree" / "old.txt"), "new");
-        EXPECT_EQ(Slurp(Out() / "tree" / "deeper" / "x.txt"), "x");
+        EXPECT_EQ(test::ReadAll(Out() / "tree" / "old.txt"), "new");
+        EXPECT_EQ(test::ReadAll(Out() / "tree" / "deeper" / "x.txt"), "x");
     }
-    EXPECT_EQ(Slurp(scratch_ / "real" / "data" / "tree" / "deeper" / "x.txt"), "x");
+    EXPECT_EQ(test::ReadAll(scratch_ / "real" / "data" / "tree" / "deeper" / "x.txt"), "x");
 
     doubles::Reset();
     fs::create_directory_symlink(outside_, Out() / "planted");
     EXPECT_EQ(Run(BuildZip({Member{"planted/victim.txt", "from the archive"}})), kRunFailed);
-    EXPECT_EQ(Slurp(outside_ / "victim.txt"), "keep");
+    EXPECT_EQ(test::ReadAll(outside_ / "victim.txt"), "keep");
 }
 
 // The program's own file reached through a link in the target is still a
@@ -179,11 +182,11 @@ TEST_F(Planted, PatternCharactersAreOrdinary) {
     EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),
               "Datei " + OutDos("Foto [1]*.txt") + " ist bereits vorhanden. Überschreiben ?");
     EXPECT_EQ(FilesExtracted, 3);
-    EXPECT_EQ(Slurp(Out() / "a?.txt"), "new");
-    EXPECT_EQ(Slurp(Out() / "x*" / "in.txt"), "in");
-    EXPECT_EQ(Slurp(Out() / "Foto [1]*.txt"), "old");  // No kept it
-    EXPECT_EQ(Slurp(Out() / "[ab].txt"), "new");
-    EXPECT_EQ(Slurp(Out() / "ab.txt"), "unrelated");
+    EXPECT_EQ(test::ReadAll(Out() / "a?.txt"), "new");
+    EXPECT_EQ(test::ReadAll(Out() / "x*" / "in.txt"), "in");
+    EXPECT_EQ(test::ReadAll(Out() / "Foto [1]*.txt"), "old");  // No kept it
+    EXPECT_EQ(test::ReadAll(Out() / "[ab].txt"), "new");
+    EXPECT_EQ(test::ReadAll(Out() / "ab.txt"), "unrelated");
     EXPECT_TRUE(FatalTexts().empty());
 }
 

@@ -11,9 +11,12 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 
@@ -50,7 +53,7 @@ TEST_F(Prompts, ExistingFileIsAskedAboutAndTheAnswerObeyed) {
         EXPECT_EQ(box.caption, "Kelvor Self-Extractor");
         EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNOCANCEL));
         EXPECT_EQ(box.owner, DialogHandle);
-        EXPECT_EQ(Slurp(Out() / "exists.txt"), c.content);
+        EXPECT_EQ(test::ReadAll(Out() / "exists.txt"), c.content);
         EXPECT_EQ(std::filesystem::exists(Out() / "new.txt"), c.newWritten);
         EXPECT_TRUE(FatalTexts().empty());
     }
@@ -62,7 +65,7 @@ TEST_F(Prompts, OverwriteFlagOverwritesWithoutAsking) {
     OverwriteFlag = 2;
     EXPECT_EQ(Run(TwoMembers()), kRunComplete);
     EXPECT_TRUE(host::seam::MessageBoxes().empty());
-    EXPECT_EQ(Slurp(Out() / "exists.txt"), "from the archive");
+    EXPECT_EQ(test::ReadAll(Out() / "exists.txt"), "from the archive");
 }
 
 // A member whose target is the running program: reported, and skipped on OK;
@@ -71,7 +74,7 @@ TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
     const std::filesystem::path program = std::filesystem::read_symlink(
         "/proc/self/exe");  // this test program
     out_ = program.parent_path();
-    const std::string before = Slurp(program);
+    const std::string before = test::ReadAll(program);
     const std::string marker = "kv_in_use_after.txt";
     struct Case {
         int answer;
@@ -95,7 +98,7 @@ TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
         EXPECT_EQ(std::filesystem::exists(out_ / marker), c.after);
         std::filesystem::remove(out_ / marker);
     }
-    EXPECT_TRUE(Slurp(program) == before);
+    EXPECT_TRUE(test::ReadAll(program) == before);
 }
 
 // The in-use prompt comes before any folder of the target is looked at or

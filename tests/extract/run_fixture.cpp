@@ -11,10 +11,12 @@
 #include "doubles.h"
 #include "common/crc32.h"
 #include "common/globals.h"
+#include "common/zip_records.h"
 #include "extract/walker.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/stub.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -24,18 +26,16 @@ uint8_t inputBlock[kStageBufferSize];
 uint8_t outputBlock[kStageBufferSize];
 
 uint32_t SumOfMembers(const std::string& archive) {
-    // Local records in order: the uncompressed size at offset 22.
+    // The local records in order, each with its uncompressed size.
     uint32_t sum = 0;
     size_t at = 0;
-    while (at + 30 <= archive.size() && archive.compare(at, 4, "PK\x03\x04", 4) == 0) {
-        auto u16 = [&](size_t o) {
-            return static_cast<uint32_t>(static_cast<uint8_t>(archive[o]) |
-                                         (static_cast<uint8_t>(archive[o + 1]) << 8));
-        };
-        auto u32 = [&](size_t o) { return u16(o) | (u16(o + 2) << 16); };
-        sum += u32(at + 22);
-        bool descriptor = (u16(at + 6) & 8) != 0;
-        at += 30 + u16(at + 26) + u16(at + 28) + u32(at + 18) + (descriptor ? 16 : 0);
+    while (at + zip::kLocalSize <= archive.size() && test::Read32(&archive[at]) == zip::kLocalSignature) {
+        const char* r = &archive[at];
+        sum += test::Read32(r + zip::kLocUncompressed);
+        bool descriptor = (test::Read16(r + zip::kLocFlags) & zip::kFlagDescriptor) != 0;
+        at += zip::kLocalSize + test::Read16(r + zip::kLocNameLength) +
+              test::Read16(r + zip::kLocExtraLength) + test::Read32(r + zip::kLocCompressed) +
+              (descriptor ? zip::kDescriptorSize : 0);
     }
     return sum;
 }
@@ -47,13 +47,8 @@ const std::vector<std::string>& FatalTexts() { return doubles::Calls().fatal; }
 void RunFixture::SetUp() {
     host::seam::Reset();
     doubles::Reset();
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    scratch_ = std::filesystem::current_path() / "kv_runs" / name;
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
+    folder_.MakeIn(std::filesystem::current_path() / "kv_runs");
+    scratch_ = folder_.Path();
     out_ = scratch_ / "out";
 
     BuildCrcTable();
@@ -77,10 +72,8 @@ void RunFixture::TearDown() {
     host::seam::Reset();
     if (ArchiveHandle != 0) FileClose(ArchiveHandle);
     ArchiveHandle = 0;
-    if (!HasFailure()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_, ignored);
-    }
+    if (HasFailure()) folder_.Keep();
+    folder_.Remove();
 }
 
 uint16_t RunFixture::Run(const std::string& archive, uint32_t totalSize) {
@@ -106,12 +99,7 @@ std::string RunFixture::FixturePath(const std::string& name) {
     return std::string(KELVOR_FIXTURES) + "/" + name;
 }
 
-std::string RunFixture::Fixture(const std::string& name) { return Slurp(FixturePath(name)); }
-
-std::string RunFixture::Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string RunFixture::Fixture(const std::string& name) { return test::ReadAll(FixturePath(name)); }
 
 Listing RunFixture::ListFiles(const std::filesystem::path& root) {
     Listing listing;
@@ -121,7 +109,7 @@ Listing RunFixture::ListFiles(const std::filesystem::path& root) {
         struct stat facts;
         stat(entry.path().c_str(), &facts);
         listing[std::filesystem::relative(entry.path(), root).generic_string()] = FileFacts{
-            Slurp(entry.path()), facts.st_mtime};
+            test::ReadAll(entry.path()), facts.st_mtime};
     }
     return listing;
 }
@@ -129,10 +117,7 @@ Listing RunFixture::ListFiles(const std::filesystem::path& root) {
 Listing RunFixture::UnzipReference(const std::string& archive) {
     std::filesystem::path reference = scratch_ / "unzip-reference";
     std::filesystem::path zip = scratch_ / "reference.zip";
-    {
-        std::ofstream out(zip, std::ios::binary);
-        out << archive;
-    }
+    test::WriteFile(zip, archive);
     std::string command = "unzip -qq -o '" + zip.string() + "' -d '" + reference.string() +
                           "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;

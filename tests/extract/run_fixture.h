@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "support/scratch.h"
+
 struct FileFacts {
     std::string bytes;
     std::time_t mtime;
@@ -35,11 +37,11 @@ protected:
     // What the standard unzip extracts from `archive` (files only).
     Listing UnzipReference(const std::string& archive);
     static Listing ListFiles(const std::filesystem::path& root);
-    static std::string Slurp(const std::filesystem::path& path);
 
     std::filesystem::path Out() const { return out_; }
     std::string OutDos(const std::string& name = "") const;  // the DOS form of a path under Out()
-    std::filesystem::path scratch_;
+    test::ScratchFolder folder_;                             // kept when the test failed
+    std::filesystem::path scratch_;                          // folder_'s path
     std::filesystem::path out_;  // the target folder: scratch_/out unless a test moves it
     std::string sfxPath_;
     uint32_t prefixSize_ = 777;  // bytes in front of the archive, as the stub would be

@@ -12,9 +12,12 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "run_fixture.h"
-#include "zip_builder.h"
+#include "support/zip_writer.h"
 
 using namespace host;
+
+using test::BuildZip;
+using test::Member;
 
 namespace {
 

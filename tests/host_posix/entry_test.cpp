@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.h"
+
 namespace {
 
 struct Outcome {
@@ -72,9 +74,10 @@ TEST(Entry, TailNeverLongerThan127) {
 TEST(Entry, InstanceNamesTheProgramInOem) {
     // The driver converts its own name from OEM to ANSI: the name it gets
     // must be OEM, or a folder like "Prüfung" would not open again.
-    char pattern[] = "/tmp/kelvor-entry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) +
+    test::ScratchFolder scratch;  // removed with what it holds at the end
+    scratch.MakeTemporary("kelvor-entry");
+    const std::string pattern = scratch.Path().string();
+    const std::string folder = pattern +
                                "/Pr\xC3\xBC"
                                "fung";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
@@ -87,14 +90,11 @@ TEST(Entry, InstanceNamesTheProgramInOem) {
     ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
     const Outcome o = RunProbe({}, "0", copy.c_str());
     EXPECT_NE(o.output.find("module:" +
-                            Hex(std::string(pattern) + "/Pr\x81"
-                                                       "fung/probe") +
+                            Hex(pattern + "/Pr\x81"
+                                          "fung/probe") +
                             "\n"),
               std::string::npos)
         << o.output;
-    unlink(copy.c_str());
-    rmdir(folder.c_str());
-    rmdir(pattern);
 }
 
 TEST(Entry, ExitCodeIsTheDriversLowByte) {

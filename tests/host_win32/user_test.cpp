@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "host/seams.h"
+#include "support/dialog_template.h"
 
 using namespace host;
 
@@ -23,60 +24,21 @@ constexpr int kEditId = 106;
 constexpr int kProbeId = 201;
 constexpr host::WPARAM kNotification = 0x0300;  // EN_CHANGE, in the high word under Win32
 
-// A Windows 3.x template in its in-memory form, built byte by byte.
-struct TemplateBytes {
-    std::vector<host::BYTE> bytes;
-    void Byte(int b) { bytes.push_back(static_cast<host::BYTE>(b)); }
-    void Word(int w) {
-        Byte(w & 0xFF);
-        Byte((w >> 8) & 0xFF);
-    }
-    void Dword(host::DWORD d) {
-        Word(d & 0xFFFF);
-        Word(d >> 16);
-    }
-    void String(const char* s) {
-        do Byte(*s);
-        while (*s++);
-    }
-    void Control(int x, int y, int cx, int cy, int id, host::DWORD style, int atom, const char* cls,
-                 const char* text) {
-        Word(x);
-        Word(y);
-        Word(cx);
-        Word(cy);
-        Word(id);
-        Dword(style);
-        if (atom)
-            Byte(atom);
-        else
-            String(cls);
-        String(text);
-        Byte(0);  // no extra bytes
-    }
-};
-
-TemplateBytes ProbeDialog() {
-    TemplateBytes t;
-    t.Dword(0x80C00040);  // WS_POPUP | WS_CAPTION | DS_SETFONT, not visible
-    t.Byte(3);
-    t.Word(10);
-    t.Word(10);
-    t.Word(200);
-    t.Word(80);
-    t.Byte(0);
-    t.Byte(0);  // no menu, default class
-    t.String(
-        "Pr\xFC"
-        "fung");  // "Prüfung" in ANSI
-    t.Word(8);
-    t.String("MS Sans Serif");
-    t.Control(5, 5, 60, 14, host::IDOK, 0x50010000, 0x80, nullptr,
-              "&\xDC"
-              "bernehmen");
-    t.Control(5, 25, 100, 12, kEditId, 0x50810080, 0x81, nullptr, "C:\\Ziel");
-    t.Control(5, 45, 150, 12, kProbeId, 0x50000000, 0, "kvprobe", "");  // registered as "KvProbe"
-    return t;
+// A Windows 3.x template with a button, an edit field and a control of a
+// registered class.
+std::vector<host::BYTE> ProbeDialog() {
+    return test::DialogTemplateBytes(
+        {0x80C00040, 10, 10, 200, 80,  // WS_POPUP | WS_CAPTION | DS_SETFONT, not visible
+         "Pr\xFC"
+         "fung",  // "Prüfung" in ANSI
+         8, "MS Sans Serif"},
+        {
+            {5, 5, 60, 14, host::IDOK, 0x50010000, 0x80, nullptr,
+             "&\xDC"
+             "bernehmen"},
+            {5, 25, 100, 12, kEditId, 0x50810080, 0x81, nullptr, "C:\\Ziel"},
+            {5, 45, 150, 12, kProbeId, 0x50000000, 0, "kvprobe", ""},  // registered as "KvProbe"
+        });
 }
 
 // What the procedures saw.
@@ -175,9 +137,9 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
     probeClass.lpszClassName = "KvProbe";
     ASSERT_NE(host::RegisterClass(&probeClass), 0);
 
-    const TemplateBytes t = ProbeDialog();
+    const std::vector<host::BYTE> t = ProbeDialog();
     host::HGLOBAL block = host::GlobalAlloc(host::GMEM_MOVEABLE | host::GMEM_ZEROINIT, 1024);
-    std::memcpy(host::GlobalLock(block), t.bytes.data(), t.bytes.size());
+    std::memcpy(host::GlobalLock(block), t.data(), t.size());
     host::GlobalUnlock(block);
 
     host::seam::UseManualClock(true);
@@ -218,10 +180,10 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
 }
 
 TEST_F(UserTest, BrokenTemplateIsRefusedWithoutADialog) {
-    TemplateBytes t = ProbeDialog();
-    t.bytes.resize(40);  // ends inside the first control
-    host::HGLOBAL block = host::GlobalAlloc(host::GMEM_MOVEABLE, static_cast<host::DWORD>(t.bytes.size()));
-    std::memcpy(host::GlobalLock(block), t.bytes.data(), t.bytes.size());
+    std::vector<host::BYTE> t = ProbeDialog();
+    t.resize(40);  // ends inside the first control
+    host::HGLOBAL block = host::GlobalAlloc(host::GMEM_MOVEABLE, static_cast<host::DWORD>(t.size()));
+    std::memcpy(host::GlobalLock(block), t.data(), t.size());
     host::GlobalUnlock(block);
     EXPECT_EQ(host::DialogBoxIndirect(nullptr, block, nullptr, ProbeDialogProc), -1);
     EXPECT_EQ(seen.initLParam, -1) << "the procedure never ran";

@@ -22,17 +22,22 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zipfile
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import (CENTRAL, CENTRAL_NAME_LENGTH, CENTRAL_SIGNATURE, DESCRIPTOR_SIGNATURE,  # noqa: E402
+                            DESCRIPTOR_SIZE, END, END_SIGNATURE, FLAG_DESCRIPTOR, LOCAL, LOCAL_SIGNATURE,
+                            METHOD_DEFLATED, run, signature_word, write_tree)
 
 MKSFX = None
 DIST = None
 
 SIGNATURE = b"QXJ\x01sfx\x02"
 RECORD = struct.Struct("<8sIIIIIH")  # Signature, StubCrc, ArchiveOffset, SettingsOffset, EndRecordOffset, TotalSize, Flags
-DESCRIPTOR_SIG = b"PK\x07\x08"
 
 
 # ---------------------------------------------------------------- fixtures
@@ -42,10 +47,6 @@ def stub_image():
     before the signature show that only the whole signature counts."""
     return (b"MZ" + bytes(range(256)) + b"QXJ\x01sf-" + b"\x00" * 40
             + SIGNATURE + b"\x00" * (RECORD.size - 8) + b"image tail" * 30)
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
 
 
 def mksfx(*args):
@@ -77,30 +78,30 @@ def hand_zip(members, descriptor="signed"):
         name, data, method, flags = member[:4]
         extra = member[4] if len(member) > 4 else b""
         packed = data
-        if method == 8:
+        if method == METHOD_DEFLATED:
             c = zlib.compressobj(9, zlib.DEFLATED, -15)
             packed = c.compress(data) + c.flush()
         crc = zlib.crc32(data)
         offset = len(out)
-        flags |= 8
-        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, method, 0x6000, 0x5A21, 0, 0, 0, len(name), 0)
+        flags |= FLAG_DESCRIPTOR
+        out += LOCAL.pack(signature_word(LOCAL_SIGNATURE), 20, flags, method, 0x6000, 0x5A21, 0, 0, 0, len(name), 0)
         out += name + packed
         if descriptor == "signed":
-            out += DESCRIPTOR_SIG + struct.pack("<III", crc, len(packed), len(data))
+            out += DESCRIPTOR_SIGNATURE + struct.pack("<III", crc, len(packed), len(data))
         elif descriptor == "unsigned":
             out += struct.pack("<III", crc, len(packed), len(data))
         else:
-            out += DESCRIPTOR_SIG + struct.pack("<IQQ", crc, len(packed), len(data))
-        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, method, 0x6000, 0x5A21,
-                               crc, len(packed), len(data), len(name), len(extra), 0, 0, 0, 0, offset)
+            out += DESCRIPTOR_SIGNATURE + struct.pack("<IQQ", crc, len(packed), len(data))
+        central += CENTRAL.pack(signature_word(CENTRAL_SIGNATURE), 20, 20, flags, method, 0x6000, 0x5A21,
+                                crc, len(packed), len(data), len(name), len(extra), 0, 0, 0, 0, offset)
         central += name + extra
     cd = len(out)
     out += central
-    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), cd, 0)
+    out += END.pack(signature_word(END_SIGNATURE), 0, 0, len(members), len(members), len(central), cd, 0)
     return bytes(out)
 
 
-def write_tree(root):
+def sample_tree(root):
     """Nested and empty folders, umlaut names, an empty file, an
     incompressible file and a compressible one; fixed modification times."""
     files = {
@@ -109,15 +110,7 @@ def write_tree(root):
         "top/Übersicht/größe.txt": "Größe und Übersicht\n".encode("utf-8") * 50,
         "top/deep/er/noise.bin": os.urandom(5000),
     }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        os.utime(path, (1700000000, 1700000000))
-    for d in ("top/leer", "top/deep/also empty"):
-        os.makedirs(os.path.join(root, d))
-    return files
+    return write_tree(root, files, mtime=1700000000, folders=("top/leer", "top/deep/also empty"))
 
 
 # ------------------------------------------------- independent reader
@@ -212,16 +205,16 @@ class Sfx:
         members = []
         while True:
             sig = d[at:at + 4]
-            if sig == b"PK\x03\x04":
-                (_, flags, method, _, _, crc, csize, usize, n, e) = struct.unpack_from("<HHHHHIIIHH", d, at + 4)
-                name = d[at + 30:at + 30 + n]
-                at += 30 + n + e
+            if sig == LOCAL_SIGNATURE:
+                (_, _, flags, method, _, _, crc, csize, usize, n, e) = LOCAL.unpack_from(d, at)
+                name = d[at + LOCAL.size:at + LOCAL.size + n]
+                at += LOCAL.size + n + e
                 if name.endswith(b"/") or name.endswith(b"\\"):
                     members.append((name, None))
                     continue
                 packed = d[at:at + csize]
                 assert len(packed) == csize, "member data runs past the file"
-                if method == 8:
+                if method == METHOD_DEFLATED:
                     z = zlib.decompressobj(-15)
                     data = z.decompress(packed) + z.flush()
                     assert z.eof and not z.unused_data, "%r: the Deflate stream does not end with its data" % name
@@ -230,12 +223,12 @@ class Sfx:
                     data = packed
                 assert zlib.crc32(data) == crc, "%r: CRC-32 in the local record is wrong" % name
                 assert len(data) == usize, "%r: size in the local record is wrong" % name
-                at += csize + (16 if flags & 8 else 0)
+                at += csize + (DESCRIPTOR_SIZE if flags & FLAG_DESCRIPTOR else 0)
                 members.append((name, data))
-            elif sig == b"PK\x01\x02":
-                n, e, c = struct.unpack_from("<HHH", d, at + 28)
-                at += 46 + n + e + c
-            elif sig == b"PK\x05\x06":
+            elif sig == CENTRAL_SIGNATURE:
+                n, e, c = struct.unpack_from("<HHH", d, at + CENTRAL_NAME_LENGTH)
+                at += CENTRAL.size + n + e + c
+            elif sig == END_SIGNATURE:
                 self.walk_end = at
                 return members
             else:
@@ -349,7 +342,7 @@ class ExistingArchives(Case):
                 self.assertEqual(got, files)
                 self.assertEqual(s.total, sum(len(d) for d in files.values()))
                 self.assertEqual(s.end, s.walk_end)
-                self.assertEqual(s.data[s.end:s.end + 4], b"PK\x05\x06")
+                self.assertEqual(s.data[s.end:s.end + 4], END_SIGNATURE)
 
     def test_descriptors_of_every_form_are_rewritten(self):
         members = [(b"a.txt", b"alpha " * 500, 8, 0), (b"b.bin", os.urandom(700), 0, 0),
@@ -370,7 +363,7 @@ class ExistingArchives(Case):
         at = s.archive
         self.assertEqual(struct.unpack_from("<HH4xIII", s.data, at + 6), (0, 0, 0, 0, 0),
                          "flags, method, crc and sizes of the folder entry")
-        self.assertEqual(s.data[at + 30 + 2:at + 30 + 2 + 4], b"PK\x03\x04")
+        self.assertEqual(s.data[at + 30 + 2:at + 30 + 2 + 4], LOCAL_SIGNATURE)
 
     def test_utf8_names_are_stored_in_oem_850_in_both_records(self):
         def unicode_path(header_name, utf8):
@@ -536,6 +529,34 @@ class Refusals(Case):
                     self.write(name, data)
                 self.assert_refused([self.path(name)], word)
 
+    def test_central_directory_is_walked_by_its_size(self):
+        def many(count, stored_count, size_slack=0):
+            """`count` empty stored members; the end record holds `stored_count`
+            and no Zip64 record follows, as a writer that wraps the count makes it."""
+            local, central = bytearray(), bytearray()
+            for i in range(count):
+                name = b"f%06d" % i
+                central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0x5A21, 0, 0, 0,
+                                       len(name), 0, 0, 0, 0, 0, len(local)) + name
+                local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0x5A21, 0, 0, 0, len(name), 0) + name
+            return bytes(local + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, stored_count, stored_count,
+                                                       len(central) + size_slack, len(local), 0))
+
+        for count in (65536, 200000):
+            with self.subTest(members=count):
+                archive = self.write("wrapped.zip", many(count, count % 65536))
+                r = mksfx("-o", self.path("w.sfx"), "--stub", self.stub, archive)
+                if r.returncode == 0:  # a builder that writes Zip64 keeps them all
+                    self.assertEqual(len(Sfx(self.path("w.sfx")).walk()), count)
+                else:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn("needs Zip64", r.stderr.decode())
+        self.build(self.write("three.zip", many(3, 3)))
+        for what, archive in (("a count that is not the records'", many(3, 5)),
+                              ("a directory size beyond its records", many(3, 3, size_slack=4))):
+            with self.subTest(what=what):
+                self.assert_refused([self.write("bad.zip", archive)], "is damaged")
+
     def test_archive_that_needs_zip64_is_refused(self):
         with zipfile.ZipFile(self.path("many.zip"), "w") as z:
             for i in range(65536):
@@ -603,13 +624,13 @@ class RecordAndSettings(Case):
                     self.assertEqual(s.settings, want["settings"])
                 if "archive" in want:
                     self.assertEqual(s.archive, want["archive"])
-                    self.assertEqual(s.data[s.archive:s.archive + 4], b"PK\x03\x04")
+                    self.assertEqual(s.data[s.archive:s.archive + 4], LOCAL_SIGNATURE)
                 if want.get("check", True):
                     self.assertEqual(s.crc, s.computed_crc())
                 else:
                     self.assertEqual(s.crc, 0)
                 if want.get("probe", True):
-                    self.assertEqual(s.data[s.end:s.end + 4], b"PK\x05\x06")
+                    self.assertEqual(s.data[s.end:s.end + 4], END_SIGNATURE)
                 else:
                     self.assertEqual(s.end, 0)
                 fill_end = s.settings or s.archive
@@ -648,6 +669,39 @@ class RecordAndSettings(Case):
         self.assertIn(b"does NOT verify", r.stdout)
 
 
+class InfoTestsMembers(Case):
+    """--info tests every member's data against its CRC-32, as unzip -t does,
+    names each damaged member and exits 1 when there is one."""
+
+    def test_each_damaged_member_is_named(self):
+        members = {"gut.txt": b"Kelvor gut\n" * 300, "kaputt.txt": b"Kelvor kaputt\n" * 300,
+                   "roh.bin": os.urandom(3000)}
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("gut.txt", members["gut.txt"], zipfile.ZIP_DEFLATED)
+            z.writestr("kaputt.txt", members["kaputt.txt"], zipfile.ZIP_DEFLATED)
+            z.writestr("roh.bin", members["roh.bin"], zipfile.ZIP_STORED)
+            z.writestr("leer/", b"")
+        sfx = self.build(self.path("a.zip"))
+        r = mksfx("--info", sfx)
+        self.assertEqual(r.returncode, 0, r.stdout.decode())
+        self.assertIn(b"3 members tested (CRC-32 of their data), 0 damaged", r.stdout)
+        data = bytearray(open(sfx, "rb").read())
+        for name in ("kaputt.txt", "roh.bin"):
+            at = data.find(name.encode()) + len(name) + 40  # inside its data, behind the local record
+            data[at] ^= 0x55
+        self.write("damaged.sfx", bytes(data))
+        r = mksfx("--info", self.path("damaged.sfx"))
+        text = r.stdout.decode()
+        self.assertEqual(r.returncode, 1, text)
+        self.assertIn('DAMAGED member "kaputt.txt"', text)
+        self.assertIn('DAMAGED member "roh.bin": the CRC-32 of its data is', text)
+        self.assertNotIn('member "gut.txt"', text)
+        self.assertIn("2 damaged", text)
+        self.assertIn("verifies", text)  # the self-check covers the prefix only
+        self.assertTrue(text.endswith("DAMAGED\n"), text)
+        self.assertNotEqual(run(["unzip", "-tq", self.path("damaged.sfx")]).returncode, 0)
+
+
 class SignedFiles(Case):
     """A signed Windows file: the signature's two header fields are left out
     of the self-check, every other byte before the archive is still in it."""
@@ -674,7 +728,40 @@ class SignedFiles(Case):
                 code, text = self.info(sfx)
                 self.assertEqual(code, 0, text)
                 self.assertIn("verifies", text)
-                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+\)")
+                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+; "
+                                       r"the signature itself is not verified\)")
+
+    def test_signed_only_for_a_table_inside_the_file_and_well_formed(self):
+        self.write("stub.img", pe_stub_image())
+        sfx = self.build(self.path("a.zip"))
+        sign_like_authenticode(sfx)
+        signed = open(sfx, "rb").read()
+        (_, _), (entry, _) = signed_fields(signed)
+        table, length = struct.unpack_from("<II", signed, entry)
+
+        def with_table(at=table, size=length, body=None, cut=0):
+            data = bytearray(signed[:len(signed) - cut])
+            struct.pack_into("<II", data, entry, at, size)
+            if body is not None:
+                data[table:table + len(body)] = body
+            return bytes(data)
+
+        header = struct.pack("<IHH", length, 0x200, 2)
+        cases = {
+            "cut short": with_table(cut=100),
+            "named past the end": with_table(size=length + 64),
+            "an entry longer than the table": with_table(body=struct.pack("<IHH", length + 8, 0x200, 2)),
+            "an unknown revision": with_table(body=struct.pack("<IHH", length, 0x300, 2)),
+            "an unknown type": with_table(body=struct.pack("<IHH", length, 0x200, 9)),
+            "no PKCS #7 structure": with_table(body=header + b"\x00"),
+        }
+        for what, data in cases.items():
+            with self.subTest(what=what):
+                self.write("damaged.sfx", data)
+                _, text = self.info(self.path("damaged.sfx"))
+                self.assertRegex(text, r"Signature +NOT signed: the header names a certificate table of \d+ bytes")
+        _, text = self.info(sfx)
+        self.assertIn("the signature itself is not verified", text)
 
     def test_damage_to_a_signed_file_is_still_found(self):
         self.write("stub.img", pe_stub_image())
@@ -744,7 +831,7 @@ def sign_with_osslsigncode(source, target, key, cert):
 class FromFolders(Case):
     def test_tree_is_archived_with_oem_names_folder_entries_and_dos_times(self):
         root = self.path("tree")
-        files = write_tree(root)
+        files = sample_tree(root)
         sfx = self.path("tree.sfx")
         r = mksfx("-o", sfx, "--stub", self.stub, "-r", os.path.join(root, "top"))
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -765,7 +852,7 @@ class FromFolders(Case):
 
     def test_names_are_relative_to_each_paths_parent(self):
         root = self.path("tree")
-        write_tree(root)
+        sample_tree(root)
         self.write("single.txt", b"single")
         r = mksfx("-o", self.path("o.sfx"), "--stub", self.stub, "-r",
                   os.path.join(root, "top", "deep") + "/", self.path("single.txt"))
@@ -775,7 +862,7 @@ class FromFolders(Case):
 
     def test_levels_and_reproducibility(self):
         root = self.path("tree")
-        write_tree(root)
+        sample_tree(root)
         outputs = {}
         for level in ("-0", "-1", "-12", None):
             for copy in ("a", "b"):
@@ -848,6 +935,19 @@ class FromFolders(Case):
         with zipfile.ZipFile(path) as z:
             return [i.compress_type for i in z.infolist() if not i.is_dir()]
 
+    def test_links_are_followed_and_one_that_leads_nowhere_is_skipped_with_a_note(self):
+        os.makedirs(self.path("t/sub"))
+        self.write("t/sub/a.txt", b"a")
+        self.write("elsewhere.txt", b"e")
+        os.symlink(self.path("elsewhere.txt"), self.path("t/to-file"))
+        os.symlink("sub", self.path("t/to-folder"))
+        os.symlink("nothing-there", self.path("t/dangling"))
+        r = mksfx("-o", self.path("l.sfx"), "--stub", self.stub, "-r", self.path("t"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("skipped " + self.path("t/dangling") + ": a symbolic link", r.stderr.decode())
+        self.assertEqual(sorted(Sfx(self.path("l.sfx")).walk()),
+                         [(b"t/sub/a.txt", b"a"), (b"t/to-file", b"e"), (b"t/to-folder/a.txt", b"a")])
+
     def test_tree_refusals(self):
         self.write("日本.txt", b"j")
         os.makedirs(self.path("one"))
@@ -859,7 +959,7 @@ class FromFolders(Case):
         cases = [
             ([self.path("日本.txt")], "OEM 850"),
             ([self.path("one/same.txt"), self.path("two/same.txt")], "twice"),
-            ([self.path("nothing-here")], "cannot read"),
+            ([self.path("nothing-here")], "cannot read %s: No such file" % self.path("nothing-here")),
             ([self.path("loop")], "leads back"),
         ]
         for paths, word in cases:
@@ -868,6 +968,113 @@ class FromFolders(Case):
         r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", "-r", self.path("日本.txt"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual([n for n, _ in Sfx(self.path("f.sfx")).walk()], [b"__.txt"])
+
+
+class InputsThatChange(Case):
+    """Inputs that are not what they were when mksfx looked at them: each
+    ends mksfx with a message naming the file, never with a signal, a wait
+    for ever or a member whose CRC-32 was taken over other bytes."""
+
+    def test_what_is_no_regular_file_once_opened_is_refused_without_waiting(self):
+        # A FIFO with no writer, as the archive and as the stub: opening it
+        # for reading would wait for a writer that never comes.
+        os.mkfifo(self.path("pipe"))
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("a.txt", b"a")
+        for args in (["--stub", self.path("pipe"), self.path("a.zip")], [self.path("pipe")]):
+            with self.subTest(args=args[0]):
+                try:
+                    r = run([MKSFX, "-o", self.path("out.sfx"), "--stub", self.stub] + args, timeout=20)
+                except subprocess.TimeoutExpired:
+                    self.fail("mksfx waits on a FIFO")
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(self.path("pipe") + ": not a regular file", r.stderr.decode())
+
+    def test_file_holding_more_than_its_size_is_refused(self):
+        # A file of the kernel's: its size says 0, a read gives its text.
+        # Taken as its size says, the member would be empty.
+        source = "/proc/sys/kernel/ostype"
+        if not os.path.isfile(source):
+            self.skipTest("no " + source)
+        os.makedirs(self.path("t"))
+        self.write("t/a.txt", b"a")
+        os.symlink(source, self.path("t/ostype"))
+        message = self.assert_refused(["-r", self.path("t")], "changed while mksfx read it")
+        self.assertIn(self.path("t/ostype"), message)
+
+    def test_file_rewritten_or_cut_short_during_the_build(self):
+        # Another program cuts a file of the tree short and writes it again
+        # while mksfx runs. Every run ends with the member as it was read,
+        # whole (unzip -t passes), or with a message that names the file.
+        os.makedirs(self.path("t"))
+        big = self.write("t/big.bin", b"")
+        size = 24 << 20
+        stop = threading.Event()
+
+        def rewrite():
+            fill = 0
+            while not stop.is_set():
+                with open(big, "r+b") as f:
+                    f.truncate(size // 3)
+                    f.seek(0, 2)
+                    f.write(bytes([fill]) * (size - size // 3))
+                fill = (fill + 1) % 256
+                with open(big, "r+b") as f:
+                    f.truncate(1)
+
+        with open(big, "wb") as f:
+            f.write(os.urandom(size))
+        racer = threading.Thread(target=rewrite)
+        racer.start()
+        outcomes = []
+        try:
+            for i in range(12):
+                out = self.path("race%d.sfx" % i)
+                r = run([MKSFX, "-o", out, "--stub", self.stub, "-0", "--jobs", "1", "-r", self.path("t")],
+                        timeout=120)
+                outcomes.append(r.returncode)
+                self.assertGreaterEqual(r.returncode, 0, "mksfx ended by signal %d" % -r.returncode)
+                if r.returncode == 0:
+                    self.assertEqual(run(["unzip", "-tq", out]).returncode, 0, "a member with a wrong CRC-32")
+                else:
+                    self.assertIn(big + " changed while mksfx read it", r.stderr.decode())
+        finally:
+            stop.set()
+            racer.join()
+
+
+class CaseTwins(Case):
+    """Names that differ only in case are one file on Windows: a file for the
+    Windows stub gets a note naming each such pair; one for the Linux stub,
+    which keeps both, gets none."""
+
+    PAIRS = [("index.html", "Index.html"), ("Docs/Ärger.txt", "docs/ärger.TXT")]
+
+    def test_each_pair_is_named_for_the_windows_stub_only(self):
+        os.makedirs(self.path("t/Docs"))
+        os.makedirs(self.path("t/docs"))
+        for pair in self.PAIRS:
+            for name in pair:
+                self.write("t/" + name, name.encode())
+        self.write("t/other.txt", b"o")
+        self.write("t/Docs/other.txt", b"o")  # a folder in two spellings alone loses nothing
+        with zipfile.ZipFile(self.path("twins.zip"), "w") as z:
+            for pair in self.PAIRS:
+                for name in pair:
+                    z.writestr(name, name.encode())
+        self.write("pe.img", pe_stub_image())
+        for inputs, prefix in ((["-r", self.path("t")], "t/"), ([self.path("twins.zip")], "")):
+            with self.subTest(inputs=inputs[-1]):
+                r = mksfx("-o", self.path("w.exe"), "--stub", self.path("pe.img"), *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                message = r.stderr.decode()
+                for a, b in self.PAIRS:
+                    said = ['"%s%s" and "%s%s" differ only in case' % (prefix, x, prefix, y) for x, y in ((a, b), (b, a))]
+                    self.assertTrue(any(t in message for t in said), "%s not in %s" % (said[0], message))
+                self.assertEqual(message.count("differ only in case"), len(self.PAIRS), message)
+                r = mksfx("-o", self.path("l.sfx"), "--stub", self.stub, *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn("differ only in case", r.stderr.decode())
 
 
 class NamesThroughAnsi(Case):
@@ -977,7 +1184,7 @@ class NativeStub(Case):
         if not DIST or not os.path.exists(stub):
             self.skipTest("dist/kelvorsfx is not built")
         root = self.path("tree")
-        files = write_tree(root)
+        files = sample_tree(root)
         unseekable = Unseekable()
         with zipfile.ZipFile(unseekable, "w", zipfile.ZIP_DEFLATED) as z:
             for name in files:

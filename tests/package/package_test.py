@@ -18,12 +18,11 @@ import sys
 import unittest
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import run, write_tree  # noqa: E402
+
 ARGS = None
 SKIP = 77
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
 
 
 def files_under(root):
@@ -35,13 +34,8 @@ def files_under(root):
 
 
 def make_tree(root):
-    files = {"paket/liesmich.txt": b"Kelvor\n" * 300, "paket/unter/zahlen.bin": bytes(range(256)) * 20}
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    return files
+    return write_tree(
+        root, {"paket/liesmich.txt": b"Kelvor\n" * 300, "paket/unter/zahlen.bin": bytes(range(256)) * 20})
 
 
 class Packages(unittest.TestCase):
@@ -51,10 +45,10 @@ class Packages(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
         os.makedirs(cls.work)
         cls.out = os.path.join(cls.work, "packages")
-        r = run(["bash", os.path.join(ARGS.root, "scripts", "package.sh"), "--no-build", "--out", cls.out])
+        r = run(["bash", os.path.join(ARGS.root, "scripts", "package.sh"), "--no-build", "--out", cls.out], merge=True)
         assert r.returncode == 0, r.stdout.decode()
         cls.report = r.stdout.decode()
-        version = run([os.path.join(ARGS.root, "dist", "mksfx"), "--version"]).stdout.decode().split()[1]
+        version = run([os.path.join(ARGS.root, "dist", "mksfx"), "--version"], merge=True).stdout.decode().split()[1]
         cls.version = version
         cls.deb = os.path.join(cls.out, "kelvorsfx_%s_amd64.deb" % version)
         cls.zip = os.path.join(cls.out, "kelvorsfx-%s-win32.zip" % version)
@@ -65,20 +59,20 @@ class Packages(unittest.TestCase):
         return os.path.join(self.work, *names)
 
     def assert_sound(self, mksfx, sfx):
-        r = run([mksfx, "--info", sfx])
+        r = run([mksfx, "--info", sfx], merge=True)
         self.assertEqual(r.returncode, 0, r.stdout.decode())
-        r = run(["unzip", "-tq", sfx])
+        r = run(["unzip", "-tq", sfx], merge=True)
         self.assertEqual(r.returncode, 0, r.stdout.decode())
 
     def test_deb_holds_the_installed_tree_and_passes_lintian(self):
         self.assertTrue(os.path.isfile(self.deb), self.report)
-        fields = {f: run(["dpkg-deb", "-f", self.deb, f]).stdout.decode().strip()
+        fields = {f: run(["dpkg-deb", "-f", self.deb, f], merge=True).stdout.decode().strip()
                   for f in ("Package", "Version", "Architecture", "Depends")}
         self.assertEqual((fields["Package"], fields["Version"], fields["Architecture"]),
                          ("kelvorsfx", self.version, "amd64"))
         self.assertIn("libdeflate0", fields["Depends"])
         unpacked = self.path("deb")
-        run(["dpkg-deb", "-x", self.deb, unpacked], check=True)
+        run(["dpkg-deb", "-x", self.deb, unpacked], check=True, merge=True)
         self.assertEqual(files_under(unpacked), {
             "usr/bin/mksfx", "usr/lib/kelvorsfx/kelvorsfx", "usr/lib/kelvorsfx/kelvorsfx.exe",
             "usr/share/man/man1/mksfx.1.gz", "usr/share/doc/kelvorsfx/mksfx-guide.md",
@@ -90,34 +84,34 @@ class Packages(unittest.TestCase):
                 self.assertEqual(a.read(), b.read(), "%s is not the built stub" % stub)
         # cmake --install lays out the same tree (less what only a .deb has).
         installed = self.path("install")
-        r = run(["cmake", "--install", ARGS.build, "--prefix", os.path.join(installed, "usr")])
+        r = run(["cmake", "--install", ARGS.build, "--prefix", os.path.join(installed, "usr")], merge=True)
         self.assertEqual(r.returncode, 0, r.stdout.decode())
         deb_only = {"usr/share/doc/kelvorsfx/copyright", "usr/share/doc/kelvorsfx/changelog.gz",
                     "usr/share/lintian/overrides/kelvorsfx"}
         self.assertEqual(files_under(installed),
                          {f[:-3] if f.endswith(".1.gz") else f for f in files_under(unpacked) - deb_only})
         if shutil.which("lintian"):
-            r = run(["lintian", self.deb])
+            r = run(["lintian", self.deb], merge=True)
             self.assertEqual(r.returncode, 0, r.stdout.decode())
             self.assertNotRegex(r.stdout.decode(), r"(?m)^[EW]: ")
 
     def test_unpacked_deb_makes_files_for_both_systems(self):
         unpacked = self.path("anywhere else")
-        run(["dpkg-deb", "-x", self.deb, unpacked], check=True)
+        run(["dpkg-deb", "-x", self.deb, unpacked], check=True, merge=True)
         mksfx = os.path.join(unpacked, "usr", "bin", "mksfx")
         # The default stub, from ../lib/kelvorsfx: a Windows file.
         windows = self.path("paket.exe")
-        r = run([mksfx, "-o", windows, "-r", "paket"], cwd=self.tree)
+        r = run([mksfx, "-o", windows, "-r", "paket"], cwd=self.tree, merge=True)
         self.assertEqual(r.returncode, 0, r.stdout.decode())
         with open(windows, "rb") as f:
             self.assertEqual(f.read(2), b"MZ")
         self.assert_sound(mksfx, windows)
         # The Linux stub by its bare name, run unattended.
         linux = self.path("paket.sfx")
-        r = run([mksfx, "-o", linux, "--stub", "kelvorsfx", "-r", "paket"], cwd=self.tree)
+        r = run([mksfx, "-o", linux, "--stub", "kelvorsfx", "-r", "paket"], cwd=self.tree, merge=True)
         self.assertEqual(r.returncode, 0, r.stdout.decode())
         target = self.path("ausgepackt")
-        r = run([linux, "/AUTO", target], stdin=subprocess.DEVNULL, timeout=60)
+        r = run([linux, "/AUTO", target], stdin=subprocess.DEVNULL, timeout=60, merge=True)
         self.assertEqual(r.returncode, 0, r.stdout.decode())
         for name, data in self.files.items():
             with open(os.path.join(target, name), "rb") as f:
@@ -135,7 +129,7 @@ class Packages(unittest.TestCase):
         exe = self.path("von-windows.exe")
         wine_run = os.path.join(ARGS.root, "scripts", "wine-run.sh")
         r = run(["bash", wine_run, os.path.join(unpacked, name, "mksfx.exe"), "-o", "Z:" + exe.replace("/", "\\"),
-                 "-r", "paket"], cwd=self.tree, timeout=120)
+                 "-r", "paket"], cwd=self.tree, timeout=120, merge=True)
         self.assertEqual(r.returncode, 0, r.stdout.decode())
         self.assert_sound(os.path.join(ARGS.root, "dist", "mksfx"), exe)
 

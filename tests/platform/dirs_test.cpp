@@ -11,7 +11,8 @@
 #include "host/seams.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
-#include "scratch.h"
+#include "platform_fixture.h"
+#include "support/bytes.h"
 
 using namespace host;
 
@@ -19,10 +20,10 @@ namespace {
 
 using host::seam::DosCalls;
 
-class DirectoryServices : public ScratchTest, public ::testing::WithParamInterface<bool> {
+class DirectoryServices : public PlatformTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        ScratchTest::SetUp();
+        PlatformTest::SetUp();
         host::seam::SetLongNames(GetParam());
     }
     void ResetSeams() {
@@ -39,10 +40,6 @@ std::string LongNamesLabel(const ::testing::TestParamInfo<bool>& info) {
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-uint32_t Dword(const uint8_t* at) {
-    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
 
 void* CurrentDta() {
@@ -72,8 +69,8 @@ TEST_P(DirectoryServices, PathExistsFindsFilesAndFoldersOnlyWithLongNames) {
 
     std::memset(FindData, 0xEE, sizeof FindData);
     EXPECT_EQ(0, PathExists(At("file.dat").c_str()));
-    EXPECT_EQ(1234u, Dword(FindData + host::kFindDataSizeLow));
-    EXPECT_EQ(0u, Dword(FindData + host::kFindDataSizeHigh));
+    EXPECT_EQ(1234u, test::Read32(FindData + host::kFindDataSizeLow));
+    EXPECT_EQ(0u, test::Read32(FindData + host::kFindDataSizeHigh));
     EXPECT_EQ("FILE.DAT", Upper(reinterpret_cast<char*>(FindData + host::kFindDataLongName)));
     if (longNames()) {
         EXPECT_EQ((std::vector<WORD>{0x714E, 0x71A1}), DosCalls());
@@ -177,7 +174,7 @@ TEST_P(DirectoryServices, PathFormsNameTheSameFile) {
 
 INSTANTIATE_TEST_SUITE_P(BothInterfaces, DirectoryServices, ::testing::Bool(), LongNamesLabel);
 
-class DirectoryFailures : public ScratchTest {};
+class DirectoryFailures : public PlatformTest {};
 
 TEST_F(DirectoryFailures, LongNameErrorIsFinalMissingInterfaceFallsBack) {
     host::seam::FailDosCall(0x7139, 1, host::kDosPathNotFound);
@@ -251,8 +248,8 @@ TEST_F(DirectoryFailures, SetTimeStampsDateAndTime) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(0, PathExists(At(names[i]).c_str()));
         constexpr int kLastWrite = 20;
-        stamps[i] = Dword(FindData + kLastWrite) |
-                    (static_cast<uint64_t>(Dword(FindData + kLastWrite + 4)) << 32);
+        stamps[i] = test::Read32(FindData + kLastWrite) |
+                    (static_cast<uint64_t>(test::Read32(FindData + kLastWrite + 4)) << 32);
     }
     EXPECT_EQ(uint64_t{86400 + 60} * 10000000u, stamps[1] - stamps[0]);
 }

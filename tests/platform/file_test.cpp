@@ -11,7 +11,7 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "platform/file.h"
-#include "scratch.h"
+#include "platform_fixture.h"
 
 using namespace host;
 
@@ -22,10 +22,10 @@ using host::seam::DosCalls;
 constexpr uint16_t kExtractFlags = OpenReadWrite | OpenCreate | OpenTruncate | OpenBinary;  // 0x8302
 constexpr uint16_t kOwnFileFlags = OpenReadOnly | OpenBinary;                               // 0x8000
 
-class FileLayer : public ScratchTest, public ::testing::WithParamInterface<bool> {
+class FileLayer : public PlatformTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        ScratchTest::SetUp();
+        PlatformTest::SetUp();
         host::seam::SetLongNames(GetParam());
     }
     bool longNames() const { return GetParam(); }
@@ -139,7 +139,7 @@ TEST_P(FileLayer, PathIsConvertedToOemForDos) {
 
 INSTANTIATE_TEST_SUITE_P(BothInterfaces, FileLayer, ::testing::Bool(), LongNamesLabel);
 
-class FileFailures : public ScratchTest {};
+class FileFailures : public PlatformTest {};
 
 TEST_F(FileFailures, LongNameOpenErrorOtherThanMissingInterfaceIsFinal) {
     struct Case {
@@ -278,7 +278,7 @@ TEST_F(FileFailures, MapDosErrorTable) {
     }
 }
 
-class LargeFile : public ScratchTest {};
+class LargeFile : public PlatformTest {};
 
 TEST_F(LargeFile, SeekFromTheStartReachesPastTwoGiB) {
     // A sparse file of 3 GiB with an end-record signature near its end, read

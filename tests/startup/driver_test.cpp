@@ -3,8 +3,6 @@
 // values set in-process as a builder would have written them.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -17,12 +15,13 @@
 #include "common/exit_codes.h"
 #include "common/globals.h"
 #include "host/host.h"
-#include "host/posix/cursor_record.h"
+#include "host/posix/windows/cursor_record.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
 #include "startup/stub.h"
 #include "startup_fixture.h"
+#include "support/zip_writer.h"
 
 using namespace host;
 
@@ -57,7 +56,7 @@ protected:
         ASSERT_EQ(1u, SignatureCount(image, &first));
         std::memset(image.data() + first + 8, 0, 4);
         StubRecord.ArchiveOffset = static_cast<uint32_t>(image.size());
-        StubRecord.StubCrc = static_cast<uint32_t>(crc32(0, image.data(), static_cast<uInt>(image.size())));
+        StubRecord.StubCrc = test::Crc32Of(image.data(), image.size());
         StubRecord.SettingsOffset = 0;
         StubRecord.EndRecordOffset = 0;
     }

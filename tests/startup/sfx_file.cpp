@@ -1,83 +1,25 @@
 #include "sfx_file.h"
 
-#include <zlib.h>
-
-#include <fstream>
-
 #include "common/globals.h"
+#include "common/zip_records.h"
 #include "startup/stub.h"
+#include "support/bytes.h"
+#include "support/zip_writer.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, static_cast<uint16_t>(v));
-    Put16(out, static_cast<uint16_t>(v >> 16));
-}
-void Patch32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // One stored member, its central record and the end record; offsets count
 // from the start of the whole file, as a builder adjusts them.
-std::vector<uint8_t> SmallZip(uint32_t base, uint32_t* endRecordAt) {
-    const std::string name = "hallo.txt";
-    const std::string data = "Hallo Welt\n";
-    uint32_t crc = ZipCrc(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    std::vector<uint8_t> z;
-    Put32(z, 0x04034B50);
-    Put16(z, 10);
-    Put16(z, 0);
-    Put16(z, 0);
-    Put16(z, 0x6000);
-    Put16(z, 0x2821);
-    Put32(z, crc);
-    Put32(z, data.size());
-    Put32(z, data.size());
-    Put16(z, name.size());
-    Put16(z, 0);
-    z.insert(z.end(), name.begin(), name.end());
-    z.insert(z.end(), data.begin(), data.end());
-    uint32_t central = static_cast<uint32_t>(z.size());
-    Put32(z, 0x02014B50);
-    Put16(z, 20);
-    Put16(z, 10);
-    Put16(z, 0);
-    Put16(z, 0);
-    Put16(z, 0x6000);
-    Put16(z, 0x2821);
-    Put32(z, crc);
-    Put32(z, data.size());
-    Put32(z, data.size());
-    Put16(z, name.size());
-    Put16(z, 0);
-    Put16(z, 0);
-    Put16(z, 0);
-    Put16(z, 0);
-    Put32(z, 0);
-    Put32(z, base);
-    z.insert(z.end(), name.begin(), name.end());
-    uint32_t end = static_cast<uint32_t>(z.size());
-    Put32(z, 0x06054B50);
-    Put16(z, 0);
-    Put16(z, 0);
-    Put16(z, 1);
-    Put16(z, 1);
-    Put32(z, end - central);
-    Put32(z, base + central);
-    Put16(z, 0);
-    *endRecordAt = base + end;
-    return z;
+std::string SmallZip(uint32_t base, uint32_t* endRecordAt) {
+    test::Member member;
+    member.name = "hallo.txt";
+    member.data = "Hallo Welt\n";
+    std::string zip = test::BuildZip({member}, base);
+    *endRecordAt = base + static_cast<uint32_t>(zip.size() - zip::kEndSize);  // no comment behind it
+    return zip;
 }
 
 }  // namespace
-
-uint32_t ZipCrc(const uint8_t* bytes, size_t size) {
-    return static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(size)));
-}
 
 SfxFile BuildSfx(const SfxLayout& layout) {
     SfxFile f;
@@ -104,21 +46,21 @@ SfxFile BuildSfx(const SfxLayout& layout) {
     }
     f.archiveOffset = static_cast<uint32_t>(b.size());
     uint32_t endAt = 0;
-    std::vector<uint8_t> zip = SmallZip(f.archiveOffset, &endAt);
+    std::string zip = SmallZip(f.archiveOffset, &endAt);
     f.endRecordOffset = layout.withEndProbe ? endAt : 0;
 
     // The record's copy, with StubCrc zero while the CRC is computed.
     size_t r = layout.recordAt;
-    Patch32(b, r + 8, 0);
-    Patch32(b, r + 12, f.archiveOffset);
-    Patch32(b, r + 16, f.settingsOffset);
-    Patch32(b, r + 20, f.endRecordOffset);
-    Patch32(b, r + 24, 11);
+    test::Patch32(b, r + 8, 0);
+    test::Patch32(b, r + 12, f.archiveOffset);
+    test::Patch32(b, r + 16, f.settingsOffset);
+    test::Patch32(b, r + 20, f.endRecordOffset);
+    test::Patch32(b, r + 24, 11);
     b[r + 28] = static_cast<uint8_t>(layout.flags);
     b[r + 29] = static_cast<uint8_t>(layout.flags >> 8);
     if (layout.withCrc) {
-        f.stubCrc = ZipCrc(b.data(), f.archiveOffset);
-        Patch32(b, r + 8, f.stubCrc);
+        f.stubCrc = test::Crc32Of(b.data(), f.archiveOffset);
+        test::Patch32(b, r + 8, f.stubCrc);
     }
     b.insert(b.end(), zip.begin(), zip.end());
     return f;
@@ -131,9 +73,4 @@ void LoadRecord(const SfxFile& file, uint16_t flags) {
     StubRecord.EndRecordOffset = file.endRecordOffset;
     StubRecord.TotalSize = 11;
     StubRecord.Flags = flags;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

@@ -31,5 +31,3 @@ struct SfxFile {
 SfxFile BuildSfx(const SfxLayout& layout);
 // Puts the record values into the in-process StubRecord.
 void LoadRecord(const SfxFile& file, uint16_t flags = 0);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-uint32_t ZipCrc(const uint8_t* bytes, size_t size);

@@ -10,6 +10,7 @@
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
+#include "support/scratch.h"
 
 using namespace host;
 
@@ -37,10 +38,7 @@ void StartupTest::SetUp() {
     ArchiveHandle = 0;
     OutputHandle = 0;
     LoadRecord(SfxFile());
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::string("kv_startup_") + info->test_suite_name() + "_" + info->name() + ".exe";
-    for (char& c : path_)
-        if (c == '/') c = '_';
+    path_ = "kv_startup_" + test::TestFolderName() + ".exe";
 }
 
 void StartupTest::TearDown() {
@@ -62,7 +60,7 @@ void StartupTest::TearDown() {
 }
 
 void StartupTest::Install(const SfxFile& file, uint16_t flags) {
-    WriteBytes(path_, file.bytes);
+    test::WriteFile(path_, std::string(file.bytes.begin(), file.bytes.end()));
     LoadRecord(file, flags);
     ArchiveHandle = FileOpen(path_.c_str(), OpenReadOnly | OpenBinary);
     ASSERT_GT(ArchiveHandle, 0);

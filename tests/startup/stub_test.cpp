@@ -14,6 +14,7 @@
 #include "startup/driver.h"
 #include "startup/stub.h"
 #include "startup_fixture.h"
+#include "support/zip_writer.h"
 
 using namespace host;
 
@@ -147,7 +148,7 @@ protected:
         put(CertificateEntry(magic), 0, 4);
         put(CertificateEntry(magic) + 4, 0, 4);
         put(kRecordAt + 8, 0, 4);
-        f.stubCrc = ZipCrc(b.data(), f.archiveOffset);
+        f.stubCrc = test::Crc32Of(b.data(), f.archiveOffset);
         put(kRecordAt + 8, f.stubCrc, 4);
         return f;
     }

@@ -18,7 +18,7 @@ namespace {
 DialogTemplate parsed;  // 5 KB: kept off the stack
 
 TEST(DialogTemplate, ProgramTemplateReadsAsItsTable) {
-    const std::vector<BYTE> bytes = MainDialogTemplate();
+    const std::vector<BYTE> bytes = test::MainDialogTemplate();
     ASSERT_EQ(bytes.size(), 356u);  // 32 header bytes and 324 of controls
     ASSERT_TRUE(ParseDialogTemplate(bytes.data(), bytes.size(), &parsed));
     EXPECT_EQ(parsed.style, 0x90C800C4u);
@@ -66,7 +66,7 @@ TEST(DialogTemplate, ProgramTemplateReadsAsItsTable) {
 }
 
 TEST(DialogTemplate, EveryTruncationIsRefused) {
-    const std::vector<BYTE> bytes = MainDialogTemplate();
+    const std::vector<BYTE> bytes = test::MainDialogTemplate();
     for (size_t length = 0; length < bytes.size(); ++length) {
         // A copy of exactly this length, so that a read past it is caught by
         // the address sanitizer rather than reading the rest of the original.

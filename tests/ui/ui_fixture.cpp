@@ -10,8 +10,8 @@
 
 #include "common/globals.h"
 #include "host/host.h"
-#include "host/posix/gdi_record.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/gdi_record.h"
+#include "host/posix/windows/user_test.h"
 #include "startup/stub.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"
@@ -42,9 +42,8 @@ void UiTest::SetUp() {
         RegisterMeterClass(nullptr);
         meterRegistered = true;
     }
-    char scratch[] = "/tmp/kelvor-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    root_ = scratch;
+    scratch_.MakeTemporary("kelvor-ui");
+    root_ = scratch_.Path().string();
     ASSERT_EQ(mkdir((root_ + "/c").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((root_ + "/win").c_str(), 0700), 0);
     setenv("KELVORSFX_DRIVE_C", (root_ + "/c").c_str(), 1);
@@ -65,7 +64,7 @@ void UiTest::SetUp() {
     RunBody = nullptr;
     RunCalls = 0;
     host::seam::SetEnvironment({"PATH=/usr/bin", "TEMP=C:\\TMP"});
-    template_ = MainDialogTemplate();
+    template_ = test::MainDialogTemplate();
 }
 
 void UiTest::TearDown() {
@@ -73,8 +72,7 @@ void UiTest::TearDown() {
     host::seam::Reset();
     unsetenv("KELVORSFX_DRIVE_C");
     unsetenv("KELVORSFX_WINDIR");
-    std::string command = "rm -rf '" + root_ + "'";
-    if (!root_.empty()) (void)!system(command.c_str());
+    scratch_.Remove();
 }
 
 HWND UiTest::OpenMainDialog() {

@@ -1,5 +1,5 @@
-// What the user-interface tests share: the main dialog's template built from
-// its table, the catalogue texts the dialog uses, a scriptable extraction
+// What the user-interface tests share: the main dialog's template (from the
+// test support), the catalogue texts the dialog uses, a scriptable extraction
 // run, and a fixture that resets the globals, the seams and the GDI record
 // and gives the Linux host a drive C: and a Windows folder of its own.
 #pragma once
@@ -11,9 +11,8 @@
 
 #include "host/host.h"
 #include "host/seams.h"
-
-// The 356-byte Windows 3.x template of the main dialog.
-std::vector<host::BYTE> MainDialogTemplate();
+#include "support/dialog_template.h"
+#include "support/scratch.h"
 
 // RunExtraction as the dialog sees it: counts its calls, sets RunBusy for its
 // duration and returns what RunBody returns (0 when unset).
@@ -43,7 +42,8 @@ protected:
     // Message boxes shown since SetUp.
     const std::vector<host::seam::MessageBoxRecord>& Boxes();
 
-    std::string root_;  // a fresh folder: drive C: is root_/c, the Windows folder root_/win
+    test::ScratchFolder scratch_;
+    std::string root_;  // scratch_: drive C: is root_/c, the Windows folder root_/win
     host::HWND dialog_ = nullptr;
     std::vector<host::BYTE> template_;
 };

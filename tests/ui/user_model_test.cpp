@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/posix/popup.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/popup.h"
+#include "host/posix/windows/user_test.h"
 #include "ui_fixture.h"
 
 using namespace host;
@@ -124,7 +124,7 @@ TEST_F(Model, ExtraWordsAndTextLimits) {
 
 TEST_F(Model, DialogWithoutARegisteredControlClassIsStillBuilt) {
     // A template whose custom class nobody registered: that control is left out.
-    std::vector<BYTE> t = MainDialogTemplate();
+    std::vector<BYTE> t = test::MainDialogTemplate();
     const BYTE meter[] = {'m', 'e', 't', 'e', 'r'};
     auto at = std::search(t.begin(), t.end(), meter, meter + 5);
     ASSERT_NE(at, t.end());

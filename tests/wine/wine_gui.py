@@ -31,8 +31,12 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from script_support import write_tree  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -157,18 +161,12 @@ class Session:
 
 def make_tree(root):
     """A few files: text, a binary with every byte value, a German name, a subfolder."""
-    files = {
+    return write_tree(root, {
         "liesmich.txt": b"Kelvor Self-Extractor\r\nzweite Zeile\r\n",
         "daten/zahlen.bin": bytes(range(256)) * 40,
         "daten/Gr\u00fc\u00dfe \u00e4\u00f6\u00fc.txt": "Gr\u00fc\u00dfe".encode("cp1252"),
         "leer.txt": b"",
-    }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    return files
+    })
 
 
 def mksfx(args, out, *options):
@@ -422,7 +420,8 @@ def scenario_names(args, s):
 
 
 def scenario_auto(args, s):
-    """/AUTO folder: no input at all; the files land and the program ends by itself."""
+    """/AUTO folder: no input at all; the files land and the program ends by
+    itself; a folder in double quotes lands between them."""
     # Blanks in the program's name (quoted on the command line) and in the
     # folder, which takes the rest of the command tail; the 3-D controls are
     # asked for, and Wine has no such library for a 32-bit program.
@@ -435,6 +434,42 @@ def scenario_auto(args, s):
     check_files(out, files)
     if s.visible(TITLE) or s.visible("%s [auto mit leer.exe]" % TITLE):
         raise Failure("a window stayed open in auto mode")
+    # A folder in the quotes that Explorer's "Copy as path" gives, kept by
+    # -auto from the settings: the folder between them.
+    quoted = os.path.join(args.work, "in Anf\u00fchrungszeichen")
+    exe, files = sfx_with_tree(args, "zitiert.exe", "--folder", '"%s"' % windows_path(quoted))
+    code = wait_exit_or_box(s, s.start(exe, "-auto"), TITLE)
+    if code != 0:
+        raise Failure("the quoted folder: exit code %d" % code)
+    check_files(quoted, files)
+
+
+def scenario_dates(args, s):
+    """Members whose DOS date Windows cannot represent (date 0; month 13) are
+    extracted, and so is every member after them: a refused date is no write
+    error."""
+    archive = os.path.join(args.work, "dates.zip")
+    members = {"null.txt": b"Datum 0\r\n", "monat13.txt": b"Monat 13\r\n", "danach.txt": b"danach\r\n"}
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
+        for name, data in members.items():
+            z.writestr(zipfile.ZipInfo(name, date_time=(2021, 6, 15, 12, 30, 10)), data)
+    data = bytearray(open(archive, "rb").read())
+    dates = {b"null.txt": 0, b"monat13.txt": (41 << 9) | (13 << 5) | 1}
+    for signature, date_at, name_at in ((b"PK\x03\x04", 12, 30), (b"PK\x01\x02", 14, 46)):
+        at = data.find(signature)
+        while at >= 0:
+            for name, date in dates.items():
+                if data[at + name_at:at + name_at + len(name)] == name:
+                    data[at + date_at:at + date_at + 2] = date.to_bytes(2, "little")
+            at = data.find(signature, at + 4)
+    open(archive, "wb").write(bytes(data))
+    exe = os.path.join(args.work, "dates.exe")
+    mksfx(args, exe, archive)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    check_files(out, members, prefix="")
 
 
 def scenario_makers(args, s):
@@ -577,6 +612,85 @@ def scenario_mksfx_exe(args, s):
         raise Failure("mksfx.exe wrote over its own input (%d): %s" % (code, text))
 
 
+def scenario_mksfx_exe_inputs(args, s):
+    """mksfx.exe under Wine, files that change under it: a file whose size
+    says less than it holds, and a file cut short and written again during
+    the build, end with a message naming the file or with a sound file,
+    never with a crash or a member whose CRC-32 was taken over other bytes;
+    --info names a member whose data is damaged."""
+    if not os.path.isfile(args.mksfx_exe):
+        raise Failure("%s is missing; build the cross tree first" % args.mksfx_exe)
+
+    def run_exe(*options):
+        try:
+            result = subprocess.run(["bash", os.path.join(SCRIPTS, "wine-run.sh"), args.mksfx_exe] + list(options),
+                                    env=s.env, capture_output=True, cwd=args.work, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("mksfx.exe %s did not end within %d s (a crash under Wine waits)" % (options, WAIT))
+        return result.returncode, (result.stdout + result.stderr).decode("utf-8", "replace")
+
+    tree = os.path.join(args.work, "t")
+    os.makedirs(tree)
+    with open(os.path.join(tree, "a.txt"), "wb") as f:
+        f.write(b"a")
+    source = "/proc/sys/kernel/ostype"  # its size says 0, a read gives its text
+    if os.path.isfile(source):
+        os.symlink(source, os.path.join(tree, "ostype"))
+        code, text = run_exe("-o", "proc.exe", "--stub", windows_path(args.stub), "-r", "t")
+        if code != 1 or "ostype changed while mksfx read it" not in text:
+            raise Failure("a file holding more than its size (%d): %s" % (code, text))
+        os.remove(os.path.join(tree, "ostype"))
+
+    big = os.path.join(tree, "big.bin")
+    size = 24 << 20
+    with open(big, "wb") as f:
+        f.write(os.urandom(size))
+    stop = threading.Event()
+
+    def rewrite():
+        fill = 0
+        while not stop.is_set():
+            with open(big, "r+b") as f:
+                f.truncate(size // 3)
+                f.seek(0, 2)
+                f.write(bytes([fill]) * (size - size // 3))
+            fill = (fill + 1) % 256
+            with open(big, "r+b") as f:
+                f.truncate(1)
+
+    # --info tests each member's data (Inflate through zlib here).
+    archive = os.path.join(args.work, "info.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("gut.txt", b"Kelvor gut\n" * 300)
+        z.writestr("kaputt.txt", b"Kelvor kaputt\n" * 300)
+    code, text = run_exe("-o", "info.exe", "--stub", windows_path(args.stub), "info.zip")
+    code, text = run_exe("--info", "info.exe")
+    if code != 0 or "2 members tested (CRC-32 of their data), 0 damaged" not in text:
+        raise Failure("mksfx.exe --info on a sound file (%d): %s" % (code, text))
+    data = bytearray(open(os.path.join(args.work, "info.exe"), "rb").read())
+    data[data.find(b"kaputt.txt") + len(b"kaputt.txt") + 30] ^= 0x55
+    open(os.path.join(args.work, "damaged.exe"), "wb").write(bytes(data))
+    code, text = run_exe("--info", "damaged.exe")
+    if code != 1 or 'DAMAGED member "kaputt.txt"' not in text or '"gut.txt"' in text:
+        raise Failure("mksfx.exe --info on a damaged member (%d): %s" % (code, text))
+
+    racer = threading.Thread(target=rewrite)
+    racer.start()
+    try:
+        for i in range(6):
+            out = os.path.join(args.work, "race%d.exe" % i)
+            code, text = run_exe("-o", os.path.basename(out), "--stub", windows_path(args.stub), "-0", "--jobs", "1",
+                                 "-r", "t")
+            if code == 0:
+                if subprocess.run(["unzip", "-tq", out], capture_output=True).returncode != 0:
+                    raise Failure("run %d: a member whose CRC-32 does not match its data" % i)
+            elif code != 1 or "big.bin changed while mksfx read it" not in text:
+                raise Failure("run %d ended with %d: %s" % (i, code, text[-600:]))
+    finally:
+        stop.set()
+        racer.join()
+
+
 def wait_exit_or_box(s, proc, caption):
     """The exit code, or a Failure when a box of `caption` comes up instead."""
     deadline = time.time() + WAIT
@@ -685,8 +799,10 @@ SCENARIOS = {
     "names": scenario_names,
     "signed": scenario_signed,
     "mksfx_exe": scenario_mksfx_exe,
+    "mksfx_exe_inputs": scenario_mksfx_exe_inputs,
     "links": scenario_links,
     "own_folder": scenario_own_folder,
+    "dates": scenario_dates,
 }
 
 

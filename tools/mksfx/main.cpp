@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "archive_append.h"
+#include "case_twins.h"
 #include "deflate.h"
 #include "file_io.h"
 #include "info.h"
 #include "layout.h"
 #include "common/stub_record.h"
+#include "startup/signed_image.h"
 #include "stub_walk.h"
 #include "system.h"
 #include "tree_archive.h"
@@ -77,8 +79,9 @@ const char kHelp[] =
     "  --jobs N               with -r: compress on N threads (default: one for each\n"
     "                         processor); the output is the same for every N\n"
     "  --info FILE            show the record, settings and members of FILE, whether\n"
-    "                         it is signed and whether its self-check verifies\n"
-    "                         (exit 1 if not sound)\n"
+    "                         it is signed and whether its self-check verifies; test\n"
+    "                         every member's data against its CRC-32 (exit 1 if not\n"
+    "                         sound)\n"
     "  -h, --help             show this text\n"
     "  --version              show mksfx's version\n"
     "\n"
@@ -229,9 +232,11 @@ std::string FindStub(const std::string& given) {
 
 // Reads the finished file back and checks it as the stub will: the record
 // found by its signature, StubCrc, the record walk and the probe. A
-// difference is the builder's own fault, so the output is not kept.
-void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v, uint64_t members) {
-    MappedFile file(path);
+// difference is the builder's own fault, so the output is not kept. Returns
+// the walk: the members as the stub will meet them.
+StubWalk VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v,
+                      uint64_t members) {
+    InputFile file(path);
     auto wrong = [](const std::string& what) {
         Fail("internal error, the output fails its own check: " + what);
     };
@@ -251,6 +256,13 @@ void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordVal
     if (sum != v.totalSize) wrong("TotalSize differs from the local records");
     if (v.endRecordOffset != 0 && walk.endRecordOffset != v.endRecordOffset)
         wrong("EndRecordOffset is not where the walk ends");
+    return walk;
+}
+
+// A Windows stub is a PE image; the Linux stub is not.
+bool IsWindowsStub(const Bytes& image) {
+    SignedImageFields fields;
+    return FindSignedImageFields(image.data(), static_cast<uint32_t>(image.size()), &fields);
 }
 
 int Build(const Options& o) {
@@ -264,15 +276,15 @@ int Build(const Options& o) {
     if (!o.tree) RefuseOutputThatIsInput(output, o.out, IdentityOf(o.inputs[0]), o.inputs[0]);
     Bytes image;
     {
-        MappedFile stub(stubPath);
+        InputFile stub(stubPath);
         image.assign(stub.data(), stub.data() + stub.size());
     }
     Bytes settingsBlock;
     if (o.withSettings) settingsBlock = EncodeSettings(o.settings);
     Prefix prefix = BuildPrefix(image, stubPath, o.fill, o.withSettings ? &settingsBlock : nullptr);
 
-    // The archive: mapped from its file, or built in memory from the tree.
-    std::unique_ptr<MappedFile> input;
+    // The archive: read from its file, or built in memory from the tree.
+    std::unique_ptr<InputFile> input;
     Bytes built;
     const uint8_t* data;
     uint64_t size;
@@ -288,7 +300,7 @@ int Build(const Options& o) {
         size = built.size();
         label = "the archive of the given files";
     } else {
-        input = std::make_unique<MappedFile>(o.inputs[0]);
+        input = std::make_unique<InputFile>(o.inputs[0]);
         data = input->data();
         size = input->size();
         label = o.inputs[0];
@@ -309,8 +321,9 @@ int Build(const Options& o) {
     FillRecord(prefix, v);
     out.WriteAt(0, prefix.bytes);
     out.Flush();
-    VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
+    StubWalk walk = VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
     out.Commit();
+    if (IsWindowsStub(image)) NoteCaseTwins(walk.members, notes);
 
     for (const std::string& n : notes) std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
     std::printf("%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),

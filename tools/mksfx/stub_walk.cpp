@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint64_t kSignatureSize = 4;
-
 std::string At(uint64_t offset) { return " at offset " + std::to_string(offset); }
 
 }  // namespace
@@ -18,7 +16,7 @@ StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) 
     uint64_t at = archiveOffset;
     auto have = [&](uint64_t count) { return at <= size && size - at >= count; };
     for (;;) {
-        if (!have(kSignatureSize)) {
+        if (!have(zip::kSignatureSize)) {
             walk.error = "the file ends before the end record" + At(at);
             return walk;
         }

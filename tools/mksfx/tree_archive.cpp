@@ -10,8 +10,10 @@
 // - Deflate is kept only when it makes the member smaller; an empty file is
 //   stored (an empty Deflate stream still takes two bytes).
 // - DOS dates cover 1980 to 2107; a time outside is clamped to that range.
-// - A folder reached again through a symbolic link would make the walk go
-//   round for ever, so the folders on the current path are remembered.
+// - Symbolic links are followed: a link to a file is archived as that file,
+//   one to a folder as that folder. A folder reached again through a link
+//   would make the walk go round for ever, so the folders on the current
+//   path are remembered; a link that leads nowhere is skipped with a note.
 // - Members are compressed on several threads, each member on its own with
 //   its own compressor, and written in the sorted order whatever the order
 //   they finish in: the bytes are the same for any number of threads. A
@@ -51,7 +53,7 @@ constexpr auto kProgressTick = std::chrono::milliseconds(100);  // how often a w
 // of input: far enough that a long member holding up the writer leaves the
 // other threads work (a count of members was not: in a tree of sources the
 // threads stood waiting behind every large file), near enough that a large
-// tree's mappings and buffers are not all held at once. The member right
+// tree's files and buffers are not all held at once. The member right
 // after the written ones is always taken, whatever its size.
 constexpr uint64_t kAheadBytes = 128ull << 20;
 
@@ -79,7 +81,7 @@ struct Packed {
     uint32_t crc = 0;
     uint16_t method = zip::kMethodStored;
     uint64_t size = 0, packedSize = 0;
-    std::unique_ptr<MappedFile> file;  // the stored bytes come from here
+    std::unique_ptr<InputFile> file;  // the stored bytes come from here (read once: CRC and data agree)
     Bytes deflated;
     const uint8_t* Body() const { return method == zip::kMethodDeflated ? deflated.data() : file->data(); }
 };
@@ -114,7 +116,12 @@ std::string ArchiveName(Collector& c, const std::string& utf8Name) {
 
 void Collect(Collector& c, const std::string& path, const std::string& utf8Name) {
     PathInfo info = StatPath(path);
-    if (info.kind == PathInfo::Missing) Fail("cannot read " + path);
+    if (info.kind == PathInfo::Missing && info.danglingLink) {
+        // As zip does: a link to nothing has no data to archive; the rest can be.
+        c.notes.push_back("skipped " + path + ": a symbolic link to something that does not exist");
+        return;
+    }
+    if (info.kind == PathInfo::Missing) Fail("cannot read " + path + ": " + info.reason);
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
@@ -154,7 +161,7 @@ std::string BaseName(const std::string& given) {
 // Reads one member, takes its CRC-32 and keeps Deflate when it is smaller.
 void Pack(const Entry& e, Deflater* deflater, Packed& p) {
     if (e.folder) return;
-    p.file = std::make_unique<MappedFile>(e.path);
+    p.file = std::make_unique<InputFile>(e.path);
     p.size = p.packedSize = p.file->size();
     if (p.size >= kSizeLimit) Fail(e.path + " is 4 GiB or larger, which needs Zip64");
     p.crc = Crc32(0, p.file->data(), p.size);
@@ -207,7 +214,7 @@ public:
         if (!p.error.empty()) Fail(p.error);
         return p;
     }
-    // Member i is written: its memory and mapping go, and the threads may
+    // Member i is written: its memory goes, and the threads may
     // go one member further.
     void Release(size_t i) {
         packed_[i] = Packed();

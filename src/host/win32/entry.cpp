@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "host/kernel.h"
-#include "host/win32/process.h"
+#include "host/win32/kernel/process.h"
 #include "startup/driver.h"
 
 extern "C" void (*__CTOR_LIST__[])();  // from the linker: a count or -1, the constructors, 0

@@ -1,11 +1,15 @@
 // Hand-made archives for the faults that no zip tool writes on purpose:
-// hostile or overlong names, broken descriptors, wrong sizes, odd methods.
-// Each member gets a local record, its data (and descriptor), and a central
+// hostile or overlong names, broken descriptors, wrong sizes, odd methods;
+// and small sound ones where a test needs an archive and no tool. Each
+// member gets a local record, its data (and descriptor), and a central
 // record; an end record closes the archive.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace test {
 
 struct Member {
     std::string name;
@@ -27,6 +31,12 @@ struct Member {
 constexpr uint16_t kDosTime = (22 << 11) | (13 << 5) | (20 / 2);      // 22:13:20
 constexpr uint16_t kDosDate = ((2023 - 1980) << 9) | (11 << 5) | 14;  // 2023-11-14
 
-std::string BuildZip(const std::vector<Member>& members);
+// The archive's bytes. The central directory's offsets count from `base`:
+// 0 for a bare archive, the archive's place in the file for one behind a
+// stub, as a builder adjusts them.
+std::string BuildZip(const std::vector<Member>& members, uint32_t base = 0);
 std::string RawDeflate(const std::string& data);
 uint32_t Crc32Of(const std::string& data);
+uint32_t Crc32Of(const void* bytes, size_t size);
+
+}  // namespace test

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
-class ScratchTest : public ::testing::Test {
+#include "support/scratch.h"
+
+class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -18,6 +20,7 @@ protected:
     void WriteFile(const std::string& name, const std::string& bytes) const;
     std::string ReadFile(const std::string& name) const;
 
-    std::string folder_;  // relative, with backslashes
+    test::ScratchFolder scratch_;
+    std::string folder_;  // scratch_, relative, with backslashes
     std::filesystem::path home_;
 };
