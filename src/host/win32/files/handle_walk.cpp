@@ -171,7 +171,7 @@ HANDLE OpenStart(const char* ansiPath, const char** walk) {
 // written into its folder as judged at the open all the same, so keeping
 // it that long adds no exposure. Handles past that time are closed at the
 // next walk, so that no folder stays open (and undeletable) for long.
-constexpr DWORD kHeldForMs = 20;
+constexpr DWORD kHeldForMs = 100;
 constexpr int kHeldFolders = 32;  // folders a run takes members from in turn, with room to spare
 struct HeldFolder {
     char path[kPathSize];  // ANSI, as the services got it, up to the last separator
@@ -208,11 +208,14 @@ void Hold(const char* ansiPath, int length, HANDLE handle, DWORD since) {
     slot->since = since;
 }
 
-// The name of the path's last component, in wide characters.
+// The name of the path's last component (a closing separator left off), in
+// wide characters.
 void LastName(const char* ansiPath, int folderLength, WCHAR* name) {
     const char* last = ansiPath + folderLength + 1;
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, last, -1, name, kPathSize);
-    if (length == 0) name[0] = L'\0';
+    int end = 0;
+    while (last[end] != '\0' && !IsSeparator(last[end])) ++end;
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, last, end, name, kPathSize - 1);
+    name[length] = L'\0';
 }
 
 // Walks to the folder that holds the path's last component; that
