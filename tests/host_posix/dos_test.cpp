@@ -302,6 +302,20 @@ TEST_F(DosTest, AFileWithOtherLinksOrOwnerIsReplacedNotWrittenInto) {
         ASSERT_EQ(stat("f", &info), 0);
         EXPECT_EQ(info.st_nlink, 1u);
     }
+    // A hard link that appears after the look at the name (the member was
+    // found missing, no question was asked) and before the open.
+    test::WriteFile(Path("outside/victim.txt"), "keep");
+    unlink("f");
+    static std::string victim;
+    victim = Path("outside/victim.txt");
+    host::seam::BetweenLookAndOpen([](void*) { link(victim.c_str(), "f"); }, nullptr);
+    const WORD late = Handle(ExtendedOpen("f", 2, 0x12));
+    host::seam::BetweenLookAndOpen(nullptr, nullptr);
+    Dos(0x4000, "neu", late, 3);
+    EXPECT_FALSE(Dos(0x3E00, nullptr, late).carry);
+    EXPECT_EQ(test::ReadAll(Path("outside/victim.txt")), "keep");
+    EXPECT_EQ(test::ReadAll(Path("f")), "neu");
+
     test::WriteFile(Path("outside/victim.txt"), "keep");
     unlink("f");
     ASSERT_EQ(link(Path("outside/victim.txt").c_str(), "f"), 0);
