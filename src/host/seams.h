@@ -73,6 +73,10 @@ void SetShiftDown(bool down);
 // The command lines that WinExec started, and whether it fails.
 const std::vector<std::string>& StartedPrograms();
 void FailWinExec(bool fail);
+// Every program WinExec starts requires administrator rights, as on Windows
+// since Vista the process creation then answers (error 740): WinExec must
+// take the shell's way, which asks for them. Only the Windows host has it.
+void RequireElevation(bool required);
 
 // Input as a person's click or key press arrives: appended to the queue.
 void InjectMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

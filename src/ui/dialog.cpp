@@ -194,11 +194,14 @@ void ReportSuccess(HWND dialog) {
     if (!AutoFlag) MessageBox(dialog, work, kProgramTitle, MB_OK);
     if (!SendDlgItemMessage(dialog, IDC_RUNAFTER, BM_GETCHECK, 0, 0)) return;
     // The command starts with the target folder as the current drive and folder.
+    // A command that does not start fails an automatic run: its caller
+    // counted on it.
     if (TargetFolder[0] != '\0' && SelectDriveAndFolder(TargetFolder) != 0) {
         MessageBox(dialog, CatalogueText(MsgChangeFolderFailed), kProgramTitle, MB_OK);
+        AutoExitCode = kExitRunFailed;
         return;
     }
-    if (CommandText[0] != '\0') RunCommand(CommandText);
+    if (CommandText[0] != '\0' && !RunCommand(CommandText)) AutoExitCode = kExitRunFailed;
     EndDialog(dialog, kResultEnd);
 }
 

@@ -653,6 +653,23 @@ class RecordAndSettings(Case):
         for text in ("C:\\Übungen\\Größe", "setup.exe /ä", "Grüße – 2€", "Zeile 1\nZeile 2 ÄÖÜ"):
             self.assertIn('"%s"' % text, info)
 
+    def test_setup_mode_stores_its_command_and_info_shows_it(self):
+        s = self.assert_tools_accept(self.build(self.path("a.zip"), "--setup", "setup.exe /S"))
+        self.assertEqual(s.flags, 0x0020)
+        self.assertEqual(s.strings()[1], b"setup.exe /S")
+        info = mksfx("--info", s.path).stdout.decode("utf-8")
+        self.assertRegex(info, r"Flags +0x0020  setup\n")
+        self.assertIn("Mode               installer:", info)
+        self.assertIn('  setup    "setup.exe /S"', info)
+        normal = mksfx("--info", self.build(self.path("a.zip"), "--command", "x")).stdout.decode("utf-8")
+        self.assertIn("Mode               normal:", normal)
+        self.assertIn('  command  "x"', normal)
+        for options in (["--setup", "a.exe", "--command", "b.exe"], ["--setup", " "], ["--setup", "x", "--no-settings"]):
+            with self.subTest(options=options):
+                r = mksfx("-o", self.path("no.sfx"), "--stub", self.stub, *options, self.path("a.zip"))
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertFalse(os.path.exists(self.path("no.sfx")))
+
     def test_longest_texts_fit(self):
         s = self.assert_tools_accept(self.build(self.path("a.zip"), "--folder", "f" * 261, "--command", "c" * 99,
                                                 "--banner", "b" * 99, "--message", "m" * 513))
@@ -849,6 +866,45 @@ class FromFolders(Case):
             self.assertEqual(infos["top/readme.txt"].compress_type, zipfile.ZIP_DEFLATED)
             self.assertEqual(infos["top/deep/er/noise.bin"].compress_type, zipfile.ZIP_STORED)
             self.assertEqual(infos["top/empty.dat"].compress_type, zipfile.ZIP_STORED)
+
+    def test_tree_records_the_unix_modes_of_its_files(self):
+        root = self.path("modes")
+        os.makedirs(os.path.join(root, "inner"))
+        for name, mode in (("run.sh", 0o755), ("secret.txt", 0o640), ("inner/plain.txt", 0o644)):
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(name.encode())
+            os.chmod(os.path.join(root, name), mode)
+        os.makedirs(os.path.join(root, "empty"))
+        os.chmod(os.path.join(root, "empty"), 0o750)
+        sfx = self.path("modes.sfx")
+        r = mksfx("-o", sfx, "--stub", self.stub, "-r", root)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_tools_accept(sfx)
+        with zipfile.ZipFile(sfx) as z:
+            got = {i.filename: (i.create_system, i.external_attr >> 16, i.external_attr & 0xFF) for i in z.infolist()}
+        self.assertEqual(got, {"modes/run.sh": (3, 0o100755, 0x20), "modes/secret.txt": (3, 0o100640, 0x20),
+                               "modes/inner/plain.txt": (3, 0o100644, 0x20), "modes/empty/": (3, 0o40750, 0x10)})
+
+    def test_tree_names_beyond_ascii_read_alike_everywhere(self):
+        """With modes the records say "made by Unix", whose names readers take
+        for UTF-8: a Unicode path field in both records tells them the name,
+        also where the OEM bytes happen to form UTF-8 ("ãé" is C6 82)."""
+        root = self.path("namen")
+        os.makedirs(root)
+        for name in ("ãé.txt", "Größe.txt", "plain.txt"):
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(name.encode())
+        sfx = self.path("namen.sfx")
+        r = mksfx("-o", sfx, "--stub", self.stub, "-r", root)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        s = self.assert_tools_accept(sfx)
+        self.assertEqual(sorted(n for n, _ in s.walk()),
+                         sorted(("namen/" + n).encode("cp850") for n in ("ãé.txt", "Größe.txt", "plain.txt")))
+        listing = run(["unzip", "-l", sfx]).stdout.decode("utf-8")
+        for name in ("ãé.txt", "Größe.txt", "plain.txt"):
+            self.assertIn("namen/" + name, listing)
+        tested = run(["unzip", "-t", sfx])
+        self.assertNotIn(b"mismatching", tested.stdout + tested.stderr)
 
     def test_names_are_relative_to_each_paths_parent(self):
         root = self.path("tree")

@@ -25,6 +25,7 @@ Usage: wine_gui.py SCENARIO --mksfx PATH --stub PATH --work DIR [--prefix DIR] [
 """
 import argparse
 import fcntl
+import glob
 import os
 import random
 import re
@@ -788,7 +789,162 @@ def scenario_own_folder(args, s):
         check_files(out, files)
 
 
+def setup_probe(args):
+    """Our small setup program (setup_probe.c), built for Windows."""
+    compiler = shutil.which("i686-w64-mingw32-gcc")
+    if not compiler:
+        raise Failure("i686-w64-mingw32-gcc is missing (scripts/setup.sh installs it)")
+    folder = os.path.join(args.work, "probe")
+    os.makedirs(folder, exist_ok=True)
+    exe = os.path.join(folder, "probe.exe")
+    subprocess.run([compiler, "-municode", "-mwindows", "-Os", "-s", os.path.join(HERE, "setup_probe.c"),
+                    "-o", exe], check=True)
+    return exe
+
+
+def temp_folders(s):
+    """The installer-mode folders in the prefix's temporary folders, on the
+    Linux side, but for those that an earlier failed scenario left."""
+    users = os.path.join(s.env["WINEPREFIX"], "drive_c", "users")
+    found = []
+    for pattern in ("*/Temp/kelvorsfx-*", "*/AppData/Local/Temp/kelvorsfx-*"):
+        found += glob.glob(os.path.join(users, pattern))
+    if not hasattr(s, "old_temp_folders"):
+        s.old_temp_folders = set(found)
+    return [f for f in found if f not in s.old_temp_folders]
+
+
+def linux_path(s, windows):
+    """A C: path of the prefix on the Linux side."""
+    if not windows[:3].upper() == "C:\\":
+        raise Failure("not on drive C: %s" % windows)
+    return os.path.join(s.env["WINEPREFIX"], "drive_c", windows[3:].replace("\\", "/"))
+
+
+def answer_box(s, key):
+    """Presses `key` in the message box; when Wine replaced the box's X
+    window between the search and the key (seen on a loaded machine), the
+    box is looked for again."""
+    for attempt in range(3):
+        box = s.wait_window(TITLE)
+        try:
+            s.keys(box, key)
+            return
+        except Failure:
+            if attempt == 2:
+                raise
+            time.sleep(0.5)
+
+
+def scenario_setup(args, s):
+    """A file made with --setup runs our program from the archive in a new
+    folder under %TEMP%, with the file's arguments after the command's own,
+    waits for it and for the program it starts, ends with its exit code (7)
+    and removes the folder; a command that cannot start ends with 1 after
+    its message, and leaves no folder either."""
+    temp_folders(s)
+    probe = setup_probe(args)
+    exe = os.path.join(args.work, "paket.exe")
+    mksfx(args, exe, "--setup", "probe.exe /S", "-r", probe)
+    record = os.path.join(args.work, "probe.txt")
+    grandchild = os.path.join(args.work, "enkel.txt")
+    s.env["PROBE_OUT"] = windows_path(record)
+    s.env["ENKEL_OUT"] = windows_path(grandchild)
+    code = wait_exit_or_box(s, s.start(exe, "eins", "kind"), TITLE)
+    problems = []
+    if code != 7:
+        problems.append("exit code %d, not 7" % code)
+    lines = open(record, encoding="utf-8").read().split("\n") if os.path.exists(record) else []
+    if len(lines) != 3:
+        raise Failure("the program did not run as expected: %r (exit code %d)" % (lines, code))
+    folder, temp, line = lines
+    name = folder[len(temp):]
+    if not folder.lower().startswith(temp.lower()) or not re.fullmatch(r"kelvorsfx-[0-9a-f]{8}", name):
+        problems.append("ran in %s, not in a new folder under %s" % (folder, temp))
+    if not line.endswith(" /S eins kind"):
+        problems.append("command line %r" % line)
+    if not os.path.exists(grandchild):
+        problems.append("the program it started was not waited for")
+    if os.path.exists(linux_path(s, folder)) or temp_folders(s):
+        problems.append("folder left: %s" % temp_folders(s))
+
+    missing = os.path.join(args.work, "fehlt.exe")
+    mksfx(args, missing, "--setup", "gibt-es-nicht.exe", "-r", probe)
+    proc = s.start(missing)
+    answer_box(s, "Return")  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
+    code = s.wait_exit(proc)
+    if code != 1:
+        problems.append("a command that cannot start: exit code %d, not 1" % code)
+    if temp_folders(s):
+        problems.append("folder left after a command that cannot start: %s" % temp_folders(s))
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def scenario_setup_cancel(args, s):
+    """Cancel during a long extraction in installer mode asks the usual
+    question; Yes removes the folder with what was extracted and ends with 1,
+    and the command does not run."""
+    temp_folders(s)
+    probe = setup_probe(args)
+    archive = big_archive(args, LongRun.count, LongRun.size)
+    with zipfile.ZipFile(archive, "a") as z:
+        z.write(probe, "probe.exe")
+    exe = os.path.join(args.work, "gross.exe")
+    mksfx(args, exe, "--setup", "probe.exe", archive)
+    record = os.path.join(args.work, "probe.txt")
+    s.env["PROBE_OUT"] = windows_path(record)
+    proc = s.start(exe)
+    dialog = s.wait_window("%s [gross.exe]" % TITLE)
+    deadline = time.time() + WAIT
+    written = lambda: sum(len(os.listdir(os.path.join(f, "gross"))) for f in temp_folders(s)
+                          if os.path.isdir(os.path.join(f, "gross")))
+    while written() < 20 and time.time() < deadline:
+        time.sleep(0.05)
+    if written() < 20:
+        raise Failure("no members arrived in a temporary folder")
+    s.click(dialog, 40, 20)
+    box = s.wait_window(TITLE)
+    s.keys(box, "y")
+    code = s.wait_exit(proc)
+    problems = []
+    if code != 1:
+        problems.append("exit code %d, not 1" % code)
+    if temp_folders(s):
+        problems.append("folder left: %s" % temp_folders(s))
+    if os.path.exists(record):
+        problems.append("the command ran after the cancel")
+    os.remove(archive)
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def scenario_auto_switches(args, s):
+    """/AUTO /OVERWRITE over existing files: no question, the files
+    replaced, exit 0; a run-after command that cannot start: exit 1."""
+    exe, files = sfx_with_tree(args, "setup.exe")
+    out = os.path.join(args.work, "ziel")
+    os.makedirs(os.path.join(out, "tree", "daten"))
+    for name in ("liesmich.txt", "daten/zahlen.bin"):
+        with open(os.path.join(out, "tree", name), "wb") as f:
+            f.write(b"alt")
+    code = wait_exit_or_box(s, s.start(exe, "/auto", "/Overwrite", windows_path(out)), TITLE)
+    if code != 0:
+        raise Failure("/AUTO /OVERWRITE: exit code %d" % code)
+    check_files(out, files)
+    broken = os.path.join(args.work, "befehl.exe")
+    mksfx(args, broken, "--command", "gibt-es-nicht.exe", "-r", "tree")
+    proc = s.start(broken, "/AUTO", windows_path(os.path.join(args.work, "ziel2")))
+    answer_box(s, "Return")  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
+    code = s.wait_exit(proc)
+    if code != 1:
+        raise Failure("a command that cannot start: exit code %d, not 1" % code)
+
+
 SCENARIOS = {
+    "setup": scenario_setup,
+    "setup_cancel": scenario_setup_cancel,
+    "auto_switches": scenario_auto_switches,
     "makers": scenario_makers,
     "unzip": scenario_unzip,
     "overwrite": scenario_overwrite_prompt,

@@ -23,6 +23,9 @@ struct PathInfo {
     // and the system's reason.
     bool danglingLink = false;
     std::string reason;
+    // Read, write and execute for owner, group and other (0777). Windows has
+    // none: 0755 for a folder, 0644 for a file, 0444 for a read-only one.
+    uint32_t mode = 0;
 };
 PathInfo StatPath(const std::string& path);
 

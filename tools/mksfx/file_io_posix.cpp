@@ -148,6 +148,7 @@ PathInfo StatPath(const std::string& path) {
     info.modified = st.st_mtime;
     info.volume = static_cast<uint64_t>(st.st_dev);
     info.index = static_cast<uint64_t>(st.st_ino);
+    info.mode = static_cast<uint32_t>(st.st_mode & 0777);
     return info;
 }
 

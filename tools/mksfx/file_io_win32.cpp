@@ -173,6 +173,7 @@ PathInfo StatPath(const std::string& path) {
                                                                 : PathInfo::File;
     info.size = folder ? 0 : Combine(data.nFileSizeHigh, data.nFileSizeLow);
     info.modified = UnixTime(data.ftLastWriteTime);
+    info.mode = folder ? 0755 : (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
     // No access asked for: only the identity is read, so that a file open
     // elsewhere still answers.
     HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -31,6 +31,7 @@ std::string FlagNames(uint16_t flags) {
     add(FlagUse3dControls, "3d");
     add(FlagOverwrite, "overwrite");
     add(FlagWarnNoLongNames, "warn-no-long-names");
+    add(FlagSetupMode, "setup");
     return names.empty() ? "none" : names;
 }
 
@@ -159,6 +160,9 @@ int ShowInfo(const std::string& path) {
     std::printf("  TotalSize        %u\n", total);
     std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
     std::printf("Signature          %s\n", SignatureState(data, size).c_str());
+    std::printf("Mode               %s\n",
+                (flags & FlagSetupMode) ? "installer: runs the setup command in a fresh temporary folder"
+                                        : "normal: the dialog names the target folder");
 
     if (settings != 0) {
         std::printf("Settings\n");
@@ -166,7 +170,8 @@ int ShowInfo(const std::string& path) {
             std::printf("  the block lies outside the file\n");
             sound = false;
         } else {
-            const char* labels[] = {"folder", "command", "banner", "message"};
+            const char* labels[] = {"folder", (flags & FlagSetupMode) ? "setup" : "command", "banner",
+                                    "message"};
             CodePage pages[] = {CodePage::Oem850, CodePage::Oem850, CodePage::Ansi1252, CodePage::Ansi1252};
             uint64_t p = settings;
             for (int i = 0; i < 4; ++i) {

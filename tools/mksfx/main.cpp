@@ -56,6 +56,11 @@ const char kHelp[] =
     "                         at most 261 characters)\n"
     "  --command TEXT         command run in the target folder after unzipping when\n"
     "                         the user ticks the box (OEM 850, at most 99)\n"
+    "  --setup COMMAND        installer mode: the file extracts itself unattended into\n"
+    "                         a fresh temporary folder, runs COMMAND there with its\n"
+    "                         own arguments appended, waits for it, ends with its exit\n"
+    "                         code and removes the folder (OEM 850, at most 99; not\n"
+    "                         with --command)\n"
     "  --banner TEXT          text of the dialog's status line (ANSI 1252, at most 99)\n"
     "  --message TEXT         message shown before the dialog opens (ANSI 1252,\n"
     "                         at most 513)\n"
@@ -95,6 +100,7 @@ struct Options {
     std::string out, stub, info;
     Settings settings;
     bool anyText = false;
+    bool commandGiven = false;
     uint16_t flags = 0;
     bool check = true, probe = true, withSettings = true, force = false, tree = false;
     int level = kDefaultLevel;
@@ -156,6 +162,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--command") {
             o.settings.command = take();
             o.anyText = true;
+            o.commandGiven = true;
+        } else if (arg == "--setup") {
+            o.settings.command = take();
+            o.flags |= FlagSetupMode;
+            o.anyText = true;
+            if (o.settings.command.find_first_not_of(" \t") == std::string::npos)
+                Usage("--setup needs the command to run");
         } else if (arg == "--banner") {
             o.settings.banner = take();
             o.anyText = true;
@@ -203,13 +216,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return o;
     }
     if (o.out.empty()) Usage("no output file given (-o OUT)");
+    if (o.commandGiven && (o.flags & FlagSetupMode))
+        Usage("--setup and --command both name the command; give one of them");
     if (o.tree ? o.inputs.empty() : o.inputs.size() != 1)
         Usage(o.tree ? "-r needs at least one file or folder"
                      : "give exactly one ZIP archive (or -r PATH...)");
     if (o.levelGiven && !o.tree) Usage("a Deflate level applies only with -r");
     if (o.jobs != 0 && !o.tree) Usage("--jobs applies only with -r");
     if (!o.withSettings && o.anyText)
-        Usage("--no-settings leaves no place for --folder, --command, --banner or --message");
+        Usage("--no-settings leaves no place for --folder, --command, --setup, --banner or --message");
     return o;
 }
 

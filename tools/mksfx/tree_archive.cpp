@@ -4,9 +4,11 @@
 // folder, DOS dates from the modification times in local time.
 //
 // Subtle points:
-// - The output depends only on the files' contents, names and times: the
-//   directory order is sorted by name bytes, and nothing of the current
-//   time, the owner or the permissions goes into the archive.
+// - The output depends only on the files' contents, names, times and
+//   permissions: the directory order is sorted by name bytes, and nothing of
+//   the current time or the owner goes into the archive. The permissions go
+//   in as Unix modes (made-by 3, the high 16 bits of the external
+//   attributes), which the Linux stub gives the files it extracts.
 // - Deflate is kept only when it makes the member smaller; an empty file is
 //   stored (an empty Deflate stream still takes two bytes).
 // - DOS dates cover 1980 to 2107; a time outside is clamped to that range.
@@ -38,9 +40,10 @@
 
 namespace {
 
-constexpr uint16_t kMadeByDos = 20;      // host 0 (FAT), version 2.0: names are OEM
 constexpr uint16_t kVersionStored = 10;  // version needed for stored members and folders
 constexpr uint16_t kVersionDeflated = 20;
+// Made by version 2.0 on Unix: the external attributes carry the modes.
+constexpr uint16_t kMadeByUnix = zip::kHostUnix << 8 | kVersionDeflated;
 constexpr uint32_t kDosAttrFolder = 0x10;
 constexpr uint32_t kDosAttrArchive = 0x20;
 constexpr int kDosFirstYear = 1980, kDosLastYear = 2107;
@@ -63,6 +66,7 @@ struct Entry {
     bool folder = false;
     time_t mtime = 0;
     uint64_t size = 0;  // as the walk saw it, for the progress line
+    uint32_t mode = 0;  // read, write and execute bits
 };
 
 struct Collector {
@@ -125,7 +129,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
-        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size});
+        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size, info.mode});
         return;
     }
     if (info.kind != PathInfo::Folder) Fail(path + " is neither a file nor a folder");
@@ -134,7 +138,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     std::vector<std::string> names = ListFolder(path);
     std::sort(names.begin(), names.end());
     if (names.empty()) {
-        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0});
+        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0, info.mode});
         return;
     }
     c.openFolders.insert(key);
@@ -311,7 +315,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         if (p.packedSize > 0) archive.insert(archive.end(), p.Body(), p.Body() + p.packedSize);
 
         Append32(central, zip::kCentralSignature);
-        Append16(central, kMadeByDos);
+        Append16(central, kMadeByUnix);
         Append16(central, version);
         Append16(central, 0);
         Append16(central, p.method);
@@ -320,14 +324,18 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append32(central, p.crc);
         Append32(central, static_cast<uint32_t>(p.packedSize));
         Append32(central, static_cast<uint32_t>(p.size));
+        const Bytes extra = UnicodePathField(e.name);
         Append16(central, static_cast<uint16_t>(e.name.size()));
-        Append16(central, 0);  // extra
+        Append16(central, static_cast<uint16_t>(extra.size()));
         Append16(central, 0);  // comment
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
-        Append32(central, e.folder ? kDosAttrFolder : kDosAttrArchive);
+        Append32(central, ((e.folder ? zip::kUnixFolder : zip::kUnixRegularFile) | e.mode)
+                                  << zip::kUnixModeShift |
+                              (e.folder ? kDosAttrFolder : kDosAttrArchive));
         Append32(central, offset);
         AppendText(central, e.name);
+        central.insert(central.end(), extra.begin(), extra.end());
         doneBytes += e.size;
         queue.Release(i);
         progress.Update(doneBytes, i + 1);

@@ -46,6 +46,7 @@ struct SeamControl {
     bool winExecFails;
     void (*betweenLookAndOpen)(void*);  // nullptr = off
     void* betweenLookAndOpenContext;
+    bool elevationRequired;
     Recorders recorders;
 };
 

@@ -131,6 +131,7 @@ void RecordStartedProgram(const char* commandLine) {
 }
 
 bool WinExecShouldFail() { return control.winExecFails; }
+bool ElevationRequired() { return control.elevationRequired; }
 
 void AddResetHook(void (*hook)()) {
     for (int i = 0; i < resetHookCount; ++i)

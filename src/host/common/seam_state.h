@@ -58,6 +58,8 @@ void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT st
 bool ShiftDown();
 void RecordStartedProgram(const char* commandLine);
 bool WinExecShouldFail();
+// WinExec meets a program that requires administrator rights.
+bool ElevationRequired();
 
 // Parts of the platform layer that keep seam state of their own (the USER
 // model's queue and clock) register a function that Reset calls. Safe to call

@@ -153,6 +153,7 @@ void SetShiftDown(bool down) { control.shiftDown = down; }
 const std::vector<std::string>& StartedPrograms() { return State().startedPrograms; }
 
 void FailWinExec(bool fail) { control.winExecFails = fail; }
+void RequireElevation(bool required) { control.elevationRequired = required; }
 
 }  // namespace seam
 }  // namespace host

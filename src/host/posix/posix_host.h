@@ -56,6 +56,13 @@ bool AtOrAboveTarget(const char* linuxPath);
 // place. -1 with errno set; ENOTDIR when the file's folder is missing.
 int OpenForWriting(const char* linuxPath, int flags, bool replace);
 
+// Splits a command line as Windows splits it (winexec.cpp): the program is
+// the first word or the text between the first pair of double quotes, the
+// arguments follow the Windows C runtime's rules. The words go one after
+// another, each NUL-terminated, into `words`, which holds at least
+// 2 * (strlen(line) + 1) bytes; returns their count.
+int SplitCommandLine(const char* line, char* words);
+
 // The executable's Linux path (/proc/self/exe), resolved once. False when the
 // system cannot say.
 bool ExecutablePath(const char** path);

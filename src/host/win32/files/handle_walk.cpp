@@ -7,20 +7,17 @@
 // reached, and each of them was seen to lie where its path says. Under Wine
 // an open relative to a handle is an openat on the folder's descriptor.
 //
-// A handle is judged twice, since each system shows a link in its own way:
-// - Windows opens the link itself (FILE_OPEN_REPARSE_POINT): a reparse
-//   point whose tag names another entry (a symbolic link, a junction, a
-//   mount point) is a link; other reparse points are stored forms of plain
-//   files and folders;
-// - Wine follows a Linux link and shows what it reached, with no reparse
-//   point on the handle. So the folder the handle came from is asked, by
-//   its own handle, for the entry of that name: it must be no link (Wine
-//   shows a Linux link and a mount point there as a reparse point) and have
-//   the file index of what the handle reached. Whatever stood at the name
-//   when the open ran, the handle holds the entry that the folder holds
-//   under that name now. The system's name for a handle would not do: Wine
-//   makes it from the path, at the time it is asked.
-// A folder that gives no file index (0) leaves the first judgement alone.
+// A handle is judged by the folder it came from: that folder is asked, by
+// its own handle, for the entry of that name, which must be no link (a
+// reparse point whose tag names another entry: a symbolic link, a junction,
+// a mount point; Wine shows a Linux link to a folder and a mount point so,
+// with no tag) and must have the file index of what the handle reached.
+// Windows opens a link itself (FILE_OPEN_REPARSE_POINT), Wine follows it
+// and shows what it reached; either way, whatever stood at the name when
+// the open ran, the handle holds the entry that the folder holds under that
+// name now. The system's name for a handle would not do: Wine makes it from
+// the path, at the time it is asked. A folder that gives no file index (0)
+// leaves the look at the entry's attributes alone.
 //
 // An existing file is never emptied before its handle has been judged: it
 // is opened as it is and cut afterwards. A file that has other links (a
@@ -93,10 +90,6 @@ DWORD ErrorOf(NTSTATUS status) { return status >= 0 ? kNoError : ::RtlNtStatusTo
 // the folder holds under that name, and no link.
 bool LiesIn(HANDLE entry, HANDLE folder, const WCHAR* name) {
     IO_STATUS_BLOCK status;
-    FILE_ATTRIBUTE_TAG_INFORMATION tag;
-    if (::NtQueryInformationFile(entry, &status, &tag, sizeof tag, FileAttributeTagInformation) >= 0 &&
-        TagNamesAnother(tag.FileAttributes, tag.ReparseTag))
-        return false;
     FILE_INTERNAL_INFORMATION index;
     if (::NtQueryInformationFile(entry, &status, &index, sizeof index, FileInternalInformation) < 0)
         return false;
@@ -193,14 +186,14 @@ bool IsHeld(HANDLE handle) {
     return false;
 }
 
-// Keeps `handle` for the folder `ansiPath` names up to `length`, in a free
-// slot or one past its time (every such one is let go), else the oldest.
+// Keeps `handle` for the folder `ansiPath` names up to `length`, in the
+// next slot round the table; every slot past its time is let go.
+int nextHeld;
 void Hold(const char* ansiPath, int length, HANDLE handle, DWORD since) {
-    HeldFolder* slot = &held[0];
-    for (HeldFolder& folder : held) {
+    for (HeldFolder& folder : held)
         if (!Fresh(folder)) Let(&folder);
-        if (!folder.handle || (slot->handle && folder.since - slot->since > 0x80000000u)) slot = &folder;
-    }
+    HeldFolder* slot = &held[nextHeld];
+    nextHeld = (nextHeld + 1) % kHeldFolders;
     Let(slot);
     std::memcpy(slot->path, ansiPath, length);
     slot->path[length] = '\0';
@@ -392,12 +385,6 @@ HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD dis
         return INVALID_HANDLE_VALUE;
     }
     seam_internal::BetweenLookAndOpen();
-    const char* rest;
-    if (StandingOfPath(ansiPath, &rest) == Standing::kAtOrAbove) {  // the target folder's own name
-        HANDLE file = ::CreateFileA(ansiPath, access, share, nullptr, disposition, attributes, nullptr);
-        if (file == INVALID_HANDLE_VALUE) *error = ::GetLastError();
-        return file;
-    }
     WCHAR name[kPathSize];
     HANDLE folder = OpenHoldingFolder(ansiPath, name, error);
     if (folder == INVALID_HANDLE_VALUE) return folder;

@@ -66,9 +66,9 @@ const char* NextComponent(const char* p, int* length) {
     }
 }
 
-// Compares component by component without regard to case, as the file
-// system names them: every member's path begins with the target folder as
-// it was given. For kBelow, *rest is the part inside it.
+// Compares component by component, as written: the program joins every
+// member's name to the target folder exactly as that was given, so the same
+// components begin both. For kBelow, *rest is the part inside it.
 Standing StandingOf(const char* path, const char** rest) {
     if (targetFolder[0] == '\0' || IsSeparator(path[0]) != IsSeparator(targetFolder[0]))
         return Standing::kElsewhere;
@@ -82,8 +82,7 @@ Standing StandingOf(const char* path, const char** rest) {
             return pathLength == 0 ? Standing::kAtOrAbove : Standing::kBelow;
         }
         if (pathLength == 0) return Standing::kAtOrAbove;
-        if (::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, target, targetLength, path,
-                             pathLength) != CSTR_EQUAL)
+        if (targetLength != pathLength || std::memcmp(target, path, targetLength) != 0)
             return Standing::kElsewhere;
         target += targetLength;
         path += pathLength;
