@@ -26,7 +26,9 @@
 // - A name travels as OEM to the folders and through ANSI to the file; the
 //   characters that cannot make that trip are replaced once, up front.
 // - The host learns the target folder at the start of every run: links on
-//   the way to it are followed, links in it are not.
+//   the way to it are followed, links in it are not. At the run's end it is
+//   told that none is set, so that it holds no folder of the target open
+//   while a command runs there or the folder is removed.
 // - Where files carry Unix modes, an extracted member gets the one its
 //   central record gives when the walk reaches that record (modes.h): its
 //   name then goes through the same steps as its local record's did.
@@ -184,6 +186,7 @@ uint16_t RunExtraction() {
         }
         FreeAbandonedTables();  // of a Deflate block the unwind left in the middle
     }
+    SetTargetFolder("");  // the host lets go of the folders it kept open for the run
     SetStandardCursor(IDC_ARROW);
     RunBusy = 0;
     std::memcpy(&RecoveryPoint, &driverPoint, sizeof(CATCHBUF));
