@@ -24,9 +24,9 @@ constexpr int kMaxCodeLength = 16;  // room in the working arrays; Deflate sends
 constexpr int kMaxSymbols = 288;    // the largest code set: fixed literal/length
 constexpr int kMaxLevels = 16;      // table levels of one code set
 
-// ANSI text of the program's data (not a catalogue entry: the catalogue may
-// be the very thing whose tables did not fit).
-const char kOutOfMemory[] = "Nicht gen\xFCgend Speicher";
+// Text of the program's data, in UTF-8 (not a catalogue entry: the catalogue
+// may be the very thing whose tables did not fit).
+const char kOutOfMemory[] = "Nicht gen\xC3\xBCgend Speicher";
 
 // A table block of 2^bits + 1 zero-filled cells; the caller gets cell 1.
 DecodeEntry* AllocateTable(int bits) {

@@ -50,10 +50,10 @@ TEST_F(DosTest, ReadOnlyHandleReadsWhatOtherHandlesPutInTheFile) {
     Dos(0x3E00, nullptr, h);
 }
 
-TEST_F(DosTest, PathsMapDrivesSeparatorsAndOemNames) {
+TEST_F(DosTest, PathsMapDrivesSeparatorsAndUtf8Names) {
     ASSERT_EQ(setenv("KELVORSFX_DRIVE_D", dir_.c_str(), 1), 0);
     // D: is not the current drive: "D:name" is taken from D:'s root too.
-    const char* names[] = {"D:\\sub\\M\x84rz.txt", "D:/sub/M\x84rz.txt", "D:sub\\M\x84rz.txt"};
+    const char* names[] = {"D:\\sub\\M\xC3\xA4rz.txt", "D:/sub/M\xC3\xA4rz.txt", "D:sub\\M\xC3\xA4rz.txt"};
     ASSERT_EQ(mkdir("sub", 0777), 0);
     for (const char* name : names) {
         unlink("sub/März.txt");

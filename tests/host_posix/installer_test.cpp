@@ -61,8 +61,9 @@ TEST_F(InstallerTest, FreshFolderIsNewPrivateAndUnderTmpdir) {
         EXPECT_EQ(std::string(real) + "/kelvorsfx-", folder.substr(0, folder.size() - 6)) << folder;
         EXPECT_EQ(static_cast<mode_t>(S_IFDIR | 0700), ModeOf(folder)) << folder;
     }
-    // A TMPDIR that does not exist, or whose name OEM 850 cannot carry: /tmp.
-    for (const char* unusable : {"/kv-no-such-folder", "\xE6\x97\xA5\xE6\x9C\xAC"}) {
+    // A TMPDIR that does not exist: /tmp. (Every name is carried now that the
+    // program's paths are UTF-8.)
+    for (const char* unusable : {"/kv-no-such-folder"}) {
         const std::string path = unusable[0] == '/' ? unusable : Path(unusable);
         if (unusable[0] != '/') mkdir(path.c_str(), 0700);
         setenv("TMPDIR", path.c_str(), 1);

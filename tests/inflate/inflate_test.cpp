@@ -537,7 +537,7 @@ TEST(Inflate, FailedTableAllocationIsFatalAndLeavesNothingBehind) {
         doubles::FailAllocation(failing);
         if (!InflateUnwinds()) ADD_FAILURE() << "the stream ended without its tables";
         doubles::FailAllocation(0);
-        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xFCgend Speicher");
+        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xC3\xBCgend Speicher");
         EXPECT_EQ(Decode({0x03, 0x00}).result, 0);
         EXPECT_EQ(doubles::LiveBlocks(), 0) << "allocation " << failing;
     }

@@ -241,7 +241,7 @@ TEST_F(Tables, FailedAllocationReleasesTheSetAndIsFatal) {
             BuildDecodeTable(lengths.data(), 288, 257, kLengthBase, kLengthExtra, &table, &bits);
             ADD_FAILURE() << "the build returned";
         }
-        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xFCgend Speicher");
+        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xC3\xBCgend Speicher");
         EXPECT_EQ(doubles::LiveBlocks(), 0) << "allocation " << failing;
         EXPECT_EQ(table, nullptr);
         doubles::FailAllocation(0);

@@ -27,7 +27,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/common/codepages.h"
+#include "host/charset.h"
 #include "host/common/dos_services.h"
 #include "host/common/file_primitives.h"
 #include "host/common/seam_state.h"
@@ -109,13 +109,9 @@ int AccessFlags(WORD access) {
 // where they were, otherwise the open is refused; nothing but a regular file
 // is opened, without waiting (open_for_writing.cpp).
 // An open for reading follows links as any reader would: the program's own
-// file, say, may be reached through one. It also finds the program's own
-// file by the name the program got for it, when a character of its folder
-// did not survive the code pages (modules.cpp).
+// file, say, may be reached through one.
 int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLink = false) {
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT);
-    const char* ownPath;
-    if (!writes && posix::OwnFileBehind(linuxPath, &ownPath)) linuxPath = ownPath;
     const int openFlags = flags | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
     int fd;
     if (writes) {
@@ -271,11 +267,12 @@ bool files::PathFromDos(const void* dosPath, char* hostPath) {
     return posix::DosPathToLinux(static_cast<const char*>(dosPath), hostPath, kLinuxPathSize);
 }
 
+// The name as it is on disk (the program's UTF-8), cut at a character
+// boundary; `at` may be where the name is.
 void files::NameToDos(const char* hostName, BYTE* at, int size) {
-    char name[kLinuxPathSize];
-    CopyPath(name, hostName, sizeof name);  // `at` may be where the name is
-    std::memset(at, 0, static_cast<size_t>(size));
-    codepage::FromUtf8(codepage::kOemToUnicode, name, reinterpret_cast<char*>(at), static_cast<size_t>(size));
+    const size_t kept = Utf8CutLength(hostName, static_cast<size_t>(size - 1));
+    std::memmove(at, hostName, kept);
+    std::memset(at + kept, 0, static_cast<size_t>(size) - kept);
 }
 
 // A missing file is created first where the disposition lets it be: extracting
@@ -466,14 +463,13 @@ bool files::FullPath(const void* dosPath, BYTE form, char* oemResult, WORD* erro
     } else if (hasDrive && ((source[0] | 0x20) - 'a') != posix::CurrentDrive()) {
         length = std::snprintf(oemResult, kHostPathSize, "%c:\\%s", source[0], rest);
     } else {
-        char cwd[kLinuxPathSize], cwdOem[kLinuxPathSize];
+        char cwd[kLinuxPathSize];
         if (!getcwd(cwd, sizeof cwd)) {
             *error = kDosPathNotFound;
             return false;
         }
-        codepage::FromUtf8(codepage::kOemToUnicode, cwd, cwdOem, sizeof cwdOem);
-        const bool atRoot = std::strcmp(cwdOem, "/") == 0;
-        length = std::snprintf(oemResult, kHostPathSize, "%s%s%s", atRoot ? "" : cwdOem,
+        const bool atRoot = std::strcmp(cwd, "/") == 0;
+        length = std::snprintf(oemResult, kHostPathSize, "%s%s%s", atRoot ? "" : cwd,
                                *rest || atRoot ? "/" : "", rest);
     }
     if (length < 0 || length >= kHostPathSize) {

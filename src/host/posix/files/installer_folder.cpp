@@ -35,7 +35,7 @@ constexpr char kFallbackTemp[] = "/tmp";
 constexpr mode_t kPermissionBits = 07777;  // permissions with set-uid, set-gid and sticky
 constexpr mode_t kAccessBits = 0777;       // read, write and execute for owner, group, other
 
-// "X:" and the rest of `linuxPath` in OEM 850 with backslashes, on the last
+// "X:" and the rest of `linuxPath` with backslashes, on the last
 // drive whose folder holds the path; false when none does or the text
 // cannot be carried whole.
 bool LinuxToDosPath(const char* linuxPath, char* dosPath, int size) {
@@ -48,11 +48,9 @@ bool LinuxToDosPath(const char* linuxPath, char* dosPath, int size) {
         char dos[posix::kLinuxPathSize];
         dos[0] = static_cast<char>('A' + drive);
         dos[1] = ':';
-        if (codepage::FromUtf8(codepage::kOemToUnicode, rest, dos + 2, sizeof dos - 2) >= sizeof dos - 2)
-            return false;
-        char back[posix::kLinuxPathSize];
-        codepage::ToUtf8(codepage::kOemToUnicode, dos + 2, back, sizeof back);
-        if (std::strcmp(back, rest) != 0) return false;  // a character OEM 850 lacks
+        const size_t restLength = std::strlen(rest);  // the program's paths are UTF-8, as Linux's
+        if (restLength >= sizeof dos - 2) return false;
+        std::memcpy(dos + 2, rest, restLength + 1);
         for (char* p = dos; *p; ++p)
             if (*p == '/') *p = '\\';
         if (static_cast<int>(std::strlen(dos)) >= size) return false;

@@ -219,12 +219,12 @@ void CloseHoldingFolder(const HoldingFolder& holding) {
 
 }  // namespace posix
 
-void SetTargetFolder(const char* oemFolder) {
+void SetTargetFolder(const char* folder) {
     using namespace posix;
     if (targetDescriptor >= 0) close(targetDescriptor);
     targetDescriptor = -1;
     targetFolder[0] = '\0';
-    if (oemFolder && oemFolder[0] != '\0' && !DosPathToLinux(oemFolder, targetFolder, sizeof targetFolder))
+    if (folder && folder[0] != '\0' && !DosPathToLinux(folder, targetFolder, sizeof targetFolder))
         targetFolder[0] = '\0';  // a name that does not fit names no folder: nothing is the person's
 }
 

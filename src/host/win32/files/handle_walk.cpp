@@ -139,21 +139,21 @@ int RootLength(const char* path) {
     return i;
 }
 
-// Opens the folder a walk of `ansiPath` starts from, by its name, links
+// Opens the folder a walk of `path` starts from, by its name, links
 // followed: the target folder for a path below it, else the root or the
 // current folder. Where in the path the components to walk begin in *walk.
-HANDLE OpenStart(const char* ansiPath, const char** walk) {
+HANDLE OpenStart(const char* path, const char** walk) {
     const char* rest;
-    const int length = StandingOfPath(ansiPath, &rest) == Standing::kBelow ? static_cast<int>(rest - ansiPath)
-                                                                           : RootLength(ansiPath);
+    const int length = StandingOfPath(path, &rest) == Standing::kBelow ? static_cast<int>(rest - path)
+                                                                       : RootLength(path);
     char start[kPathSize];
-    std::memcpy(start, ansiPath, length);
+    std::memcpy(start, path, length);
     start[length] = '\0';
     if (length == 0 || (length == 2 && start[1] == ':'))
         std::strcpy(start + length, ".");  // a current folder
-    *walk = ansiPath + length;
-    return ::CreateFileA(start, kFolderAccess, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                         nullptr);
+    *walk = path + length;
+    return ::CreateFileW(WidePath(start).text, kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // The folders that walks reached, kept for the members that follow in them
@@ -167,7 +167,7 @@ HANDLE OpenStart(const char* ansiPath, const char** walk) {
 constexpr DWORD kHeldForMs = 100;
 constexpr int kHeldFolders = 32;  // folders a run takes members from in turn, with room to spare
 struct HeldFolder {
-    char path[kPathSize];  // ANSI, as the services got it, up to the last separator
+    char path[kPathSize];  // as the services got it (UTF-8), up to the last separator
     HANDLE handle;         // nullptr: a free slot
     DWORD since;           // when it was walked to
 };
@@ -186,16 +186,16 @@ bool IsHeld(HANDLE handle) {
     return false;
 }
 
-// Keeps `handle` for the folder `ansiPath` names up to `length`, in the
+// Keeps `handle` for the folder `path` names up to `length`, in the
 // next slot round the table; every slot past its time is let go.
 int nextHeld;
-void Hold(const char* ansiPath, int length, HANDLE handle, DWORD since) {
+void Hold(const char* path, int length, HANDLE handle, DWORD since) {
     for (HeldFolder& folder : held)
         if (!Fresh(folder)) Let(&folder);
     HeldFolder* slot = &held[nextHeld];
     nextHeld = (nextHeld + 1) % kHeldFolders;
     Let(slot);
-    std::memcpy(slot->path, ansiPath, length);
+    std::memcpy(slot->path, path, length);
     slot->path[length] = '\0';
     slot->handle = handle;
     slot->since = since;
@@ -203,11 +203,11 @@ void Hold(const char* ansiPath, int length, HANDLE handle, DWORD since) {
 
 // The name of the path's last component (a closing separator left off), in
 // wide characters.
-void LastName(const char* ansiPath, int folderLength, WCHAR* name) {
-    const char* last = ansiPath + folderLength + 1;
+void LastName(const char* path, int folderLength, WCHAR* name) {
+    const char* last = path + folderLength + 1;
     int end = 0;
     while (last[end] != '\0' && !IsSeparator(last[end])) ++end;
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, last, end, name, kPathSize - 1);
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, last, end, name, kPathSize - 1);
     name[length] = L'\0';
 }
 
@@ -215,20 +215,20 @@ void LastName(const char* ansiPath, int folderLength, WCHAR* name) {
 // component's name (wide) in `name`. A link or a missing folder on the way
 // is "path not found". The handle is held here (HeldFolder): the caller
 // does not close it.
-HANDLE OpenHoldingFolder(const char* ansiPath, WCHAR* name, DWORD* error) {
+HANDLE OpenHoldingFolder(const char* path, WCHAR* name, DWORD* error) {
     int folderLength = -1;
-    for (int i = 0; ansiPath[i] != '\0'; ++i)
-        if (IsSeparator(ansiPath[i]) && ansiPath[i + 1] != '\0') folderLength = i;
+    for (int i = 0; path[i] != '\0'; ++i)
+        if (IsSeparator(path[i]) && path[i + 1] != '\0') folderLength = i;
     for (const HeldFolder& folder : held) {
-        if (Fresh(folder) && folderLength >= 0 && std::strncmp(folder.path, ansiPath, folderLength) == 0 &&
+        if (Fresh(folder) && folderLength >= 0 && std::strncmp(folder.path, path, folderLength) == 0 &&
             folder.path[folderLength] == '\0') {
-            LastName(ansiPath, folderLength, name);
+            LastName(path, folderLength, name);
             return folder.handle;
         }
     }
     const DWORD walkedAt = ::GetTickCount();
     const char* p;
-    HANDLE folder = OpenStart(ansiPath, &p);
+    HANDLE folder = OpenStart(path, &p);
     if (folder == INVALID_HANDLE_VALUE) {
         *error = ERROR_PATH_NOT_FOUND;
         return folder;
@@ -239,11 +239,11 @@ HANDLE OpenHoldingFolder(const char* ansiPath, WCHAR* name, DWORD* error) {
         while (*end != '\0' && !IsSeparator(*end)) ++end;
         const char* next = end;
         while (IsSeparator(*next)) ++next;
-        const int length = ::MultiByteToWideChar(CP_ACP, 0, p, static_cast<int>(end - p), name,
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, p, static_cast<int>(end - p), name,
                                                  kPathSize - 1);
         name[length] = L'\0';
         if (*next == '\0' && length > 0) {  // the last component: the caller's
-            if (folderLength >= 0) Hold(ansiPath, folderLength, folder, walkedAt);
+            if (folderLength >= 0) Hold(path, folderLength, folder, walkedAt);
             return folder;
         }
         HANDLE inner = INVALID_HANDLE_VALUE;
@@ -308,9 +308,9 @@ bool HasOtherLinks(HANDLE file) {
            standard.NumberOfLinks > 1;
 }
 
-// The file `name` in `folder`, as CreateFileA would open it with these
+// The file `name` in `folder`, as CreateFileW would open it with these
 // arguments; the last error says whether it existed (ERROR_ALREADY_EXISTS),
-// as CreateFileA's does.
+// as CreateFileW's does.
 HANDLE OpenFileIn(HANDLE folder, const WCHAR* name, DWORD access, DWORD share, DWORD disposition,
                   DWORD attributes, DWORD* error) {
     const ACCESS_MASK fileAccess = access | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
@@ -376,9 +376,9 @@ void DropHeldFolder() {
     for (HeldFolder& folder : held) Let(&folder);
 }
 
-HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
+HANDLE OpenForWriting(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
                       DWORD* error) {
-    const bool passesLink = PassesLink(ansiPath);  // the cheap look by name first
+    const bool passesLink = PassesLink(path);  // the cheap look by name first
     ForgetCheckedFolders();
     if (passesLink) {
         *error = ERROR_PATH_NOT_FOUND;
@@ -386,7 +386,7 @@ HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD dis
     }
     seam_internal::BetweenLookAndOpen();
     WCHAR name[kPathSize];
-    HANDLE folder = OpenHoldingFolder(ansiPath, name, error);
+    HANDLE folder = OpenHoldingFolder(path, name, error);
     if (folder == INVALID_HANDLE_VALUE) return folder;
     HANDLE file = OpenFileIn(folder, name, access, share, disposition, attributes, error);
     const DWORD lastError = ::GetLastError();
@@ -395,18 +395,19 @@ HANDLE OpenForWriting(const char* ansiPath, DWORD access, DWORD share, DWORD dis
     return file;
 }
 
-BOOL MakeFolderWithoutLinks(const char* ansiPath) {
-    const bool passesLink = PassesLink(ansiPath);
+BOOL MakeFolderWithoutLinks(const char* path) {
+    const bool passesLink = PassesLink(path);
     ForgetCheckedFolders();
     if (passesLink) {
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     const char* rest;
-    if (StandingOfPath(ansiPath, &rest) == Standing::kAtOrAbove) return ::CreateDirectoryA(ansiPath, nullptr);
+    if (StandingOfPath(path, &rest) == Standing::kAtOrAbove)
+        return ::CreateDirectoryW(WidePath(path).text, nullptr);
     WCHAR name[kPathSize];
     DWORD error = kNoError;
-    HANDLE folder = OpenHoldingFolder(ansiPath, name, &error);
+    HANDLE folder = OpenHoldingFolder(path, name, &error);
     if (folder == INVALID_HANDLE_VALUE) {
         ::SetLastError(error);
         return FALSE;

@@ -47,7 +47,7 @@ int RootLength(const char* path) {
     return IsSeparator(path[0]) ? 1 : 0;
 }
 
-// The run's target folder (ANSI, as given; empty: none told).
+// The run's target folder (UTF-8, as given; empty: none told).
 char targetFolder[kPathSize];
 
 // The next component at or after `p` (separators and "." components
@@ -112,7 +112,7 @@ bool CheckedAsPlain(const char* folder) {
 // nothing there is no link.
 bool FolderNamesAnother(const char* folder) {
     if (CheckedAsPlain(folder)) return false;
-    const DWORD attributes = ::GetFileAttributesA(folder);
+    const DWORD attributes = ::GetFileAttributesW(WidePath(folder).text);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     NoteAttributes(folder, attributes);
     return NamesAnother(folder, attributes);
@@ -120,14 +120,14 @@ bool FolderNamesAnother(const char* folder) {
 
 }  // namespace
 
-Standing StandingOfPath(const char* ansiPath, const char** rest) { return StandingOf(ansiPath, rest); }
+Standing StandingOfPath(const char* path, const char** rest) { return StandingOf(path, rest); }
 
-void NoteAttributes(const char* ansiPath, DWORD attributes) {
+void NoteAttributes(const char* path, DWORD attributes) {
     const bool plainFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                              !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (!plainFolder || CheckedAsPlain(ansiPath) || std::strlen(ansiPath) >= kPathSize) return;
+    if (!plainFolder || CheckedAsPlain(path) || std::strlen(path) >= kPathSize) return;
     if (checkedCount == 0) checkedSince = ::GetTickCount();
-    std::strcpy(checkedFolders[nextCheckedFolder], ansiPath);
+    std::strcpy(checkedFolders[nextCheckedFolder], path);
     nextCheckedFolder = (nextCheckedFolder + 1) % kCheckedFolders;
     if (checkedCount < kCheckedFolders) ++checkedCount;
 }
@@ -137,23 +137,23 @@ void ForgetCheckedFolders() {
     nextCheckedFolder = 0;
 }
 
-bool NamesAnother(const char* ansiPath, DWORD attributes) {
+bool NamesAnother(const char* path, DWORD attributes) {
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    WIN32_FIND_DATAA found = {};  // Wine leaves the tag's field as it finds it
-    HANDLE search = ::FindFirstFileA(ansiPath, &found);
+    WIN32_FIND_DATAW found = {};  // Wine leaves the tag's field as it finds it
+    HANDLE search = ::FindFirstFileW(WidePath(path).text, &found);
     if (search == INVALID_HANDLE_VALUE) return true;  // one we cannot look into
     ::FindClose(search);
     return TagNamesAnother(attributes, found.dwReserved0);
 }
 
-bool HeldByLink(const char* ansiPath) {
+bool HeldByLink(const char* path) {
     char folder[kPathSize];
     int cut = -1;
-    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
-        folder[i] = ansiPath[i];
-        if (IsSeparator(ansiPath[i])) cut = i;
+    for (int i = 0; path[i] != '\0' && i < kPathSize - 1; ++i) {
+        folder[i] = path[i];
+        if (IsSeparator(path[i])) cut = i;
     }
-    if (cut < RootLength(ansiPath) || cut <= 0) return false;  // in the root or the current folder
+    if (cut < RootLength(path) || cut <= 0) return false;  // in the root or the current folder
     folder[cut] = '\0';
     const char* rest;
     if (StandingOf(folder, &rest) == Standing::kAtOrAbove) return false;  // the person's own
@@ -164,36 +164,36 @@ bool HeldByLink(const char* ansiPath) {
 // without a server round trip under Wine, where the one open that would
 // give the folder's final name costs some fourteen.
 // Only the folders below the target are looked at.
-bool PassesLink(const char* ansiPath) {
+bool PassesLink(const char* path) {
     char prefix[kPathSize];
     int length = 0;
-    int root = RootLength(ansiPath);
+    int root = RootLength(path);
     const char* rest;
-    switch (StandingOf(ansiPath, &rest)) {
+    switch (StandingOf(path, &rest)) {
         case Standing::kAtOrAbove:
             return false;
         case Standing::kBelow:
-            root = static_cast<int>(rest - ansiPath);
+            root = static_cast<int>(rest - path);
             break;
         case Standing::kElsewhere:
             break;
     }
-    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
-        if (i >= root && IsSeparator(ansiPath[i]) && length > root) {
+    for (int i = 0; path[i] != '\0' && i < kPathSize - 1; ++i) {
+        if (i >= root && IsSeparator(path[i]) && length > root) {
             prefix[length] = '\0';
             if (FolderNamesAnother(prefix)) return true;
         }
-        prefix[length++] = ansiPath[i];
+        prefix[length++] = path[i];
     }
     return false;
 }
 
 }  // namespace win32
 
-void SetTargetFolder(const char* oemFolder) {
+void SetTargetFolder(const char* folder) {
     win32::targetFolder[0] = '\0';
-    if (oemFolder && std::strlen(oemFolder) < sizeof win32::targetFolder)
-        ::OemToCharA(oemFolder, win32::targetFolder);  // the form in which the services get their paths
+    if (folder && std::strlen(folder) < sizeof win32::targetFolder)
+        std::strcpy(win32::targetFolder, folder);  // the services get their paths in the same form
     win32::ForgetCheckedFolders();
     win32::DropHeldFolder();
 }
