@@ -681,10 +681,10 @@ class RecordAndSettings(Case):
 
     def test_setup_mode_stores_its_command_and_info_shows_it(self):
         s = self.assert_tools_accept(self.build(self.path("a.zip"), "--setup", "setup.exe /S"))
-        self.assertEqual(s.flags, 0x0020)
+        self.assertEqual(s.flags, 0x0020 | 0x0010)  # setup mode, settings in UTF-8
         self.assertEqual(s.strings()[1], b"setup.exe /S")
         info = mksfx("--info", s.path).stdout.decode("utf-8")
-        self.assertRegex(info, r"Flags +0x0020  setup\n")
+        self.assertRegex(info, r"Flags +0x0030  utf8-settings, setup\n")
         self.assertIn("Mode               installer:", info)
         self.assertIn('  setup    "setup.exe /S"', info)
         normal = mksfx("--info", self.build(self.path("a.zip"), "--command", "x")).stdout.decode("utf-8")
@@ -913,8 +913,9 @@ class FromFolders(Case):
 
     def test_tree_names_beyond_ascii_read_alike_everywhere(self):
         """With modes the records say "made by Unix", whose names readers take
-        for UTF-8: a Unicode path field in both records tells them the name,
-        also where the OEM bytes happen to form UTF-8 ("ãé" is C6 82)."""
+        for UTF-8: the names are stored in UTF-8 with bit 11, so every reader
+        shows the same name, also one whose OEM 850 bytes would happen to form
+        UTF-8 ("ãé" is C6 82 there)."""
         root = self.path("namen")
         os.makedirs(root)
         for name in ("ãé.txt", "Größe.txt", "plain.txt"):
@@ -925,7 +926,7 @@ class FromFolders(Case):
         self.assertEqual(r.returncode, 0, r.stderr)
         s = self.assert_tools_accept(sfx)
         self.assertEqual(sorted(n for n, _ in s.walk()),
-                         sorted(("namen/" + n).encode("cp850") for n in ("ãé.txt", "Größe.txt", "plain.txt")))
+                         sorted(("namen/" + n).encode("utf-8") for n in ("ãé.txt", "Größe.txt", "plain.txt")))
         listing = run(["unzip", "-l", sfx]).stdout.decode("utf-8")
         for name in ("ãé.txt", "Größe.txt", "plain.txt"):
             self.assertIn("namen/" + name, listing)

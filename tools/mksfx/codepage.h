@@ -6,7 +6,6 @@
 #pragma once
 #include <string>
 
-
 enum class CodePage { Oem850, Ansi1252 };
 
 // True when `text` is well-formed UTF-8 (shortest forms, no surrogate halves,
