@@ -22,7 +22,6 @@
 #include "wine_links.h"
 
 #include "../host_shared/dos_call.h"
-#include "../host_shared/dos_contract_cases.h"
 #include "../host_shared/read_ahead_cases.h"
 
 using namespace host;
@@ -38,6 +37,9 @@ std::string Slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+}  // namespace
+
+// A fresh scratch folder, made current; the seams reset.
 class DosTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,6 +70,8 @@ protected:
 
     fs::path root_, home_;
 };
+
+namespace {
 
 TEST_F(DosTest, ClassicServicesWorkWhileLongNamesAreAbsent) {
     host::seam::SetLongNames(false);
@@ -757,25 +761,9 @@ TEST_F(DosTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
     }
 }
 
+}  // namespace
+
 class DosContract : public DosTest {};
 
-// The contract that both hosts keep, case by case (../host_shared/dos_contract_cases.h).
-TEST_F(DosContract, OpenActionsByAccessOnExistingAndMissingFiles) {
-    dos_contract::OpenActionsByAccessOnExistingAndMissingFiles();
-}
-TEST_F(DosContract, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
-    dos_contract::AFullHandleTableFailsOpensBeforeTheyTouchTheDisk();
-}
-TEST_F(DosContract, OpensOfFoldersAndMissingPaths) { dos_contract::OpensOfFoldersAndMissingPaths(); }
-TEST_F(DosContract, CallsOnBadHandlesAndUnknownServices) {
-    dos_contract::CallsOnBadHandlesAndUnknownServices();
-}
-TEST_F(DosContract, WriteSeekReadAndCutAtTheLimits) { dos_contract::WriteSeekReadAndCutAtTheLimits(); }
-TEST_F(DosContract, SetTimeReportsNoRefusalOfTheDate) { dos_contract::SetTimeReportsNoRefusalOfTheDate(); }
-TEST_F(DosContract, CloseReportsALateWriteFailure) { dos_contract::CloseReportsALateWriteFailure(); }
-TEST_F(DosContract, MakeAndChangeFolderAnswerAsDos) { dos_contract::MakeAndChangeFolderAnswerAsDos(); }
-TEST_F(DosContract, FindsWithAttributeMasks) { dos_contract::FindsWithAttributeMasks(); }
-TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) { dos_contract::FindRecordsAndAFindWithoutARecord(); }
-TEST_F(DosContract, FullPathLimitsAndForms) { dos_contract::FullPathLimitsAndForms(); }
-
-}  // namespace
+// The contract that both hosts keep, case by case.
+#include "../host_shared/dos_contract_cases.h"

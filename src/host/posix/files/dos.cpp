@@ -58,6 +58,27 @@ void CopyPath(char* to, const char* from, size_t size) {
 
 // --- errors -------------------------------------------------------------
 
+// Folders that this run made or found, by their Linux path: for the length
+// of a run they are there. Only the question "is the folder above a missing
+// entry there?" is answered from them; had one vanished, the create that
+// follows fails and says so. The last few suffice: a run asks about the
+// folders of the member it is at.
+constexpr int kKnownFolders = 8;
+char knownFolders[kKnownFolders][kLinuxPathSize];
+int nextKnownFolder;  // the slot a new folder takes, round the table
+
+bool KnownFolder(const char* linuxPath) {
+    for (const char* known : knownFolders)
+        if (known[0] != '\0' && std::strcmp(known, linuxPath) == 0) return true;
+    return false;
+}
+
+void RememberFolder(const char* linuxPath) {
+    if (std::strlen(linuxPath) >= kLinuxPathSize || KnownFolder(linuxPath)) return;
+    std::strcpy(knownFolders[nextKnownFolder], linuxPath);
+    nextKnownFolder = (nextKnownFolder + 1) % kKnownFolders;
+}
+
 // DOS's answer to a missing entry: 2 when the folder above it exists, else 3.
 WORD NotFound(const char* linuxPath) {
     char folder[kLinuxPathSize];
@@ -68,6 +89,7 @@ WORD NotFound(const char* linuxPath) {
         slash[1] = '\0';  // the root
     else
         *slash = '\0';
+    if (KnownFolder(folder)) return kDosFileNotFound;
     struct stat info;
     if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode)) return kDosFileNotFound;
     return kDosPathNotFound;
@@ -154,7 +176,23 @@ void ToDosTime(time_t when, WORD* date, WORD* time) {
     *time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
+long ZoneOffsetAt(time_t when) {
+    struct tm local;
+    localtime_r(&when, &local);
+    return local.tm_gmtoff;
+}
+
+// DOS times are local. The zone is read once per run: mktime would look at
+// the zone file again at every call (glibc stats it), localtime_r after
+// tzset does not. The local time is taken as UTC and moved by the zone's
+// offset; on a day whose offset changes (a clock moved for summer time),
+// where an hour is missing or occurs twice, mktime decides as it always has.
 time_t FromDosTime(WORD date, WORD time) {
+    static bool zoneRead = false;
+    if (!zoneRead) {
+        tzset();
+        zoneRead = true;
+    }
     struct tm local = {};
     local.tm_year = 1980 + (date >> 9) - 1900;
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -162,7 +200,13 @@ time_t FromDosTime(WORD date, WORD time) {
     local.tm_hour = time >> 11;
     local.tm_min = (time >> 5) & 0x3F;
     local.tm_sec = (time & 0x1F) * 2;
-    local.tm_isdst = -1;  // DOS times are local: let the zone rules decide
+    struct tm asUniversal = local;
+    const time_t universal = timegm(&asUniversal);  // out-of-range fields carry over as in mktime
+    constexpr time_t kDay = 24 * 60 * 60;
+    const long offset = ZoneOffsetAt(universal);
+    if (ZoneOffsetAt(universal - kDay) == offset && ZoneOffsetAt(universal + kDay) == offset)
+        return universal - offset;
+    local.tm_isdst = -1;  // let the zone rules decide
     return mktime(&local);
 }
 
@@ -226,6 +270,7 @@ WORD FindEntry(const char* linuxPath, struct stat* info, BYTE* record) {
         lastFound.isLink = S_ISLNK(info->st_mode) && !posix::AtOrAboveTarget(linuxPath);
         lastFound.valid = true;
     }
+    if (S_ISDIR(info->st_mode)) RememberFolder(linuxPath);
     const char* slash = std::strrchr(linuxPath, '/');
     const char* name = slash ? slash + 1 : linuxPath;
     std::memset(record, 0, kFindDataSize);  // no 8.3 names: the long one serves as both
@@ -424,7 +469,10 @@ bool files::MakeFolder(const char* hostPath, WORD* error) {
         posix::CloseHoldingFolder(holding);
         errno = failure;
     }
-    if (status == 0) return true;
+    if (status == 0) {
+        RememberFolder(hostPath);
+        return true;
+    }
     *error = errno == ENOENT ? kDosPathNotFound : PathError(errno, hostPath);
     return false;
 }
