@@ -32,6 +32,10 @@
 // - A name is turned into UTF-8 as it is read (name_charset.cpp): from then
 //   on the OEM and the ANSI form of it are the same bytes, and the folders
 //   and the file share one name.
+// - The host learns the target folder at the start of every run: links on
+//   the way to it are followed, links in it are not. At the run's end it is
+//   told that none is set, so that it holds no folder of the target open
+//   while a command runs there or the folder is removed.
 // - Where files carry Unix modes, an extracted member gets the one its
 //   central record gives when the walk reaches that record (modes.h): its
 //   name then goes through the same steps as its local record's did.
@@ -202,6 +206,9 @@ uint16_t RunExtraction() {
         ForgetExtractedMembers();
         ArchiveDamaged = 0;
         CloseRequested = 0;
+        // Links at or above the chosen folder are the person's; below it the
+        // host passes none.
+        SetTargetFolder(TargetFolder);
         uint32_t offset = StubRecord.ArchiveOffset;
         if (FileSeek(ArchiveHandle, static_cast<int32_t>(offset), kSeekFromStart) != offset)
             ReportDamagedArchive(CatalogueText(MsgSeekError));
@@ -214,6 +221,7 @@ uint16_t RunExtraction() {
         }
         FreeAbandonedTables();  // of a Deflate block the unwind left in the middle
     }
+    SetTargetFolder("");  // the host lets go of the folders it kept open for the run
     SetStandardCursor(IDC_ARROW);
     RunBusy = 0;
     std::memcpy(&RecoveryPoint, &driverPoint, sizeof(CATCHBUF));

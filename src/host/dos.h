@@ -25,4 +25,14 @@ struct DosRegisters {
 void DOS3Call(DosRegisters* registers);
 void Int21h(DosRegisters* registers);
 
+// The folder that the person chose for the members of this run, as DOS names
+// it (in the form the services take paths; full or relative, as typed). Links and reparse points at or above
+// it are the person's own and are followed as the system resolves them; from
+// the folder down the services that make or write entries pass none. Told
+// once per run, before its first member, and an empty name when the run
+// ends: the host then lets go of what it kept open for the run. Until then,
+// and for an empty name, no folder is taken as the person's and no link is
+// passed anywhere.
+void SetTargetFolder(const char* folder);
+
 }  // namespace host

@@ -41,6 +41,11 @@ void SetLongNames(bool present);
 // The volume information (71A0h) succeeds but reports a file system without
 // the long-name functions (flag 0x4000 clear).
 void SetVolumeWithoutLongNames(bool on);
+// Runs hook(context) in every open that may write or create a file (3Ch,
+// 3Dh for writing, 716Ch), after the service has looked at the path by name
+// and before it opens anything: a test swaps entries there, as a racing
+// process would. nullptr turns it off.
+void BetweenLookAndOpen(void (*hook)(void*), void* context);
 // Counts the DOS calls made since the last Reset (every service, or one).
 int DosCallCount(DWORD service = 0);
 // The services called since the last Reset, in order (AX, or AH << 8).

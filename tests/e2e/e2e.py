@@ -7,8 +7,9 @@ file with mksfx, run unattended (/AUTO folder, standard input closed), and
 the result is compared with `unzip -d` of the same archive: the same files,
 the same bytes, the same modification times. The files made from both stubs
 must pass `unzip -t` and `7z t` without a warning. The exit codes of
-automatic mode, and the stub started from folders whose names the code
-pages cannot carry, are checked too.
+automatic mode, the stub started from folders whose names the code pages
+cannot carry, and target folders reached through links (with links, hard
+links and FIFOs planted below them), are checked too.
 """
 import argparse
 import os
@@ -205,6 +206,66 @@ def default_folders(dist, work):
     return problems
 
 
+def linked_targets(dist, work):
+    """A target folder reached through links is the person's own: a linked
+    home, a target that is itself a link (exit code 0, the files land where
+    the links lead). Below it nothing is written through what was planted:
+    a link where a folder goes ends the run, a hard link to a file elsewhere
+    and a FIFO where a file goes are never written into (the hard link is
+    replaced, the FIFO refused without waiting for a reader)."""
+    archive = os.path.join(work, "linked.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr("tree/a.txt", b"neu\n")
+        z.writestr("tree/deep/b.txt", b"tief\n")
+    sfx = os.path.join(work, "linked.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", os.path.join(dist, "kelvorsfx"), "--overwrite",
+         archive], check=True)
+    root = os.path.join(work, "linked")
+    real, outside = os.path.join(root, "real"), os.path.join(root, "outside")
+    os.makedirs(os.path.join(real, "data"))
+    os.makedirs(outside)
+    os.symlink(real, os.path.join(root, "home"))
+    os.symlink(os.path.join(real, "data"), os.path.join(real, "Desktop"))
+
+    def auto(target):
+        return run([sfx, "/AUTO", target], merge=True, stdin=subprocess.DEVNULL, timeout=60)
+
+    problems = []
+    for target, lands in (("home/ziel", "real/ziel"), ("home/Desktop", "real/data")):
+        result = auto(os.path.join(root, target))
+        landed = os.path.join(root, lands, "tree", "deep", "b.txt")
+        if result.returncode != 0 or not os.path.isfile(landed):
+            problems.append("%s: exit code %d\n%s" % (target, result.returncode,
+                                                      result.stdout.decode("utf-8", "replace")[-1000:]))
+    victim = os.path.join(outside, "victim.txt")
+    with open(victim, "wb") as f:
+        f.write(b"bleibt")
+    planted = os.path.join(root, "home", "planted")
+    os.makedirs(os.path.join(planted, "tree"))
+    os.link(victim, os.path.join(planted, "tree", "a.txt"))
+    os.mkfifo(os.path.join(planted, "tree", "deep"))  # where a folder goes: no folder, the run ends
+    result = auto(planted)
+    if result.returncode != 1:
+        problems.append("planted: exit code %d, not 1" % result.returncode)
+    if open(victim, "rb").read() != b"bleibt":
+        problems.append("written through the hard link")
+    if open(os.path.join(planted, "tree", "a.txt"), "rb").read() != b"neu\n":
+        problems.append("the hard link was not replaced by the member")
+    os.remove(os.path.join(planted, "tree", "deep"))
+    os.symlink(outside, os.path.join(planted, "tree", "deep"))
+    result = auto(planted)
+    if result.returncode != 1 or os.listdir(outside) != ["victim.txt"]:
+        problems.append("a link in place of a folder: exit code %d, outside %s"
+                        % (result.returncode, sorted(os.listdir(outside))))
+    fifo = os.path.join(root, "fifo-out")
+    os.makedirs(os.path.join(fifo, "tree"))
+    os.mkfifo(os.path.join(fifo, "tree", "a.txt"))
+    result = auto(fifo)  # the timeout of auto() catches a wait for a reader
+    if result.returncode != 1:
+        problems.append("a FIFO in place of a file: exit code %d, not 1" % result.returncode)
+    return problems
+
+
 SETUP_SCRIPT = """#!/bin/sh
 # Records where it runs and what it was given, plants a link to a folder
 # outside, and ends with 7.
@@ -393,12 +454,17 @@ def main():
         print("FAIL default folder:", p)
     if not defaults:
         print("ok   default folders")
+    linked = linked_targets(args.dist, args.work)
+    for p in linked:
+        print("FAIL linked target:", p)
+    if not linked:
+        print("ok   linked targets")
     installer = installer_mode(args.dist, args.work) + unattended_switches(args.dist, args.work)
     for p in installer:
         print("FAIL installer mode:", p)
     if not installer:
         print("ok   installer mode and unattended switches")
-    return 1 if failures or problems or own or defaults or installer else 0
+    return 1 if failures or problems or own or defaults or linked or installer else 0
 
 if __name__ == "__main__":
     sys.exit(main())

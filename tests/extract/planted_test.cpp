@@ -119,6 +119,37 @@ TEST_F(Planted, LinkInPlaceOfTheFileIsAskedAboutAndReplaced) {
     }
 }
 
+// The person's own folder reached through links (a linked home, a target
+// that is itself a link to a data folder) takes the members, asks about an
+// existing one as usual, and the folders below it are made; a link planted
+// below it still ends the run.
+TEST_F(Planted, TargetReachedThroughLinksTakesTheMembers) {
+    fs::create_directories(scratch_ / "real" / "data");
+    fs::create_directory_symlink(scratch_ / "real", scratch_ / "home");
+    fs::create_directory_symlink(scratch_ / "real" / "data", scratch_ / "real" / "Desktop");
+    for (const char* target : {"home/new/ziel", "home/Desktop"}) {
+        SCOPED_TRACE(target);
+        host::seam::Reset();
+        doubles::Reset();
+        out_ = scratch_ / target;
+        fs::create_directories(Out() / "tree");
+        std::ofstream(Out() / "tree" / "old.txt") << "old";
+        host::seam::PushMessageBoxAnswer(host::IDYES);
+        EXPECT_EQ(Run(BuildZip({Member{"tree/old.txt", "new"}, Member{"tree/deeper/x.txt", "x"}})),
+                  kRunComplete);
+        EXPECT_EQ(host::seam::MessageBoxes().size(), 1u) << "the overwrite question";
+        EXPECT_TRUE(FatalTexts().empty());
+        EXPECT_EQ(test::ReadAll(Out() / "tree" / "old.txt"), "new");
+        EXPECT_EQ(test::ReadAll(Out() / "tree" / "deeper" / "x.txt"), "x");
+    }
+    EXPECT_EQ(test::ReadAll(scratch_ / "real" / "data" / "tree" / "deeper" / "x.txt"), "x");
+
+    doubles::Reset();
+    fs::create_directory_symlink(outside_, Out() / "planted");
+    EXPECT_EQ(Run(BuildZip({Member{"planted/victim.txt", "from the archive"}})), kRunFailed);
+    EXPECT_EQ(test::ReadAll(outside_ / "victim.txt"), "keep");
+}
+
 // The program's own file reached through a link in the target is still a
 // file in use: reported and skipped, before the link could be replaced.
 TEST_F(Planted, OwnFileThroughALinkIsInUse) {

@@ -1,8 +1,12 @@
 // The DOS services on Linux, through DOS3Call as the file layer calls them.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -211,6 +215,182 @@ TEST_F(DosTest, LinkInTheFilesPlaceIsReplacedNeverFollowed) {
         EXPECT_EQ(test::ReadAll(Path("outside/victim.txt")), "keep");
         EXPECT_FALSE(test::Exists(Path("outside/missing.txt")));
     }
+}
+
+// The folder the person chose is theirs, with every link on the way to it
+// and the folder itself a link (a linked home, a data folder elsewhere): it
+// is made, found and written through them. From the folder down links stay
+// refused, and a path that only starts like it is no part of it.
+TEST_F(DosTest, LinksAtOrAboveTheTargetAreFollowedBelowItRefused) {
+    for (const char* folder : {"real", "outside"}) ASSERT_EQ(mkdir(folder, 0777), 0);
+    ASSERT_EQ(symlink(Path("real").c_str(), "home"), 0);
+    ASSERT_EQ(symlink(Path("outside").c_str(), "real/sub"), 0);  // planted in the target, once made
+    struct Case {
+        const char* target;  // as the person gave it
+        const char* made;    // where the target really is
+    } cases[] = {
+        {"home\\ziel", "real/ziel"},      // a link above the target
+        {"C:home\\ziel\\", "real/ziel"},  // the same with a drive and a closing separator
+        {"home\\sub", "outside"},         // the target itself a link
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        host::SetTargetFolder(c.target);
+        std::string target = c.target;
+        if (target.back() == '\\') target.pop_back();
+        const std::string file = target + "\\a.txt";
+        const DosRegisters made = Dos(0x7139, target.c_str());
+        EXPECT_TRUE(!made.carry || made.ax == host::kDosAccessDenied) << "DOS error " << made.ax;
+        const DosRegisters folder = Dos(0x714E, target.c_str(), 0, 0x37);
+        EXPECT_FALSE(folder.carry);
+        if (!folder.carry) Dos(0x71A1, nullptr, folder.ax);
+        const WORD h = Handle(ExtendedOpen(file.c_str(), 2, 0x12));
+        Dos(0x4000, "neu", h, 3);
+        EXPECT_FALSE(Dos(0x3E00, nullptr, h).carry);
+        EXPECT_EQ(test::ReadAll(Path(std::string(c.made) + "/a.txt")), "neu");
+        const DosRegisters found = Dos(0x714E, file.c_str(), 0, 0x37);
+        EXPECT_FALSE(found.carry) << "not found behind the target";
+        if (!found.carry) Dos(0x71A1, nullptr, found.ax);
+        EXPECT_FALSE(Dos(0x7139, (target + "\\innen").c_str()).carry);
+        unlink(Path(std::string(c.made) + "/a.txt").c_str());
+        rmdir(Path(std::string(c.made) + "/innen").c_str());
+    }
+    // Below the target a link is refused as before; so is everything on a
+    // path beside it that passes one.
+    host::SetTargetFolder("home");
+    ASSERT_EQ(symlink(Path("outside").c_str(), "homeward"), 0);
+    for (const char* path : {"home\\sub\\victim.txt", "homeward\\victim.txt", "home\\..\\home\\a.txt"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ExtendedOpen(path, 2, 0x12).ax, host::kDosPathNotFound);
+        EXPECT_EQ(Dos(0x3C00, path).ax, host::kDosPathNotFound);
+    }
+    EXPECT_EQ(Dos(0x7139, "home\\sub\\neu").ax, host::kDosPathNotFound);
+    EXPECT_EQ(Dos(0x714E, "home\\sub\\victim.txt", 0, 0x37).ax, host::kDosPathNotFound);
+    // Without a target nothing on the way is the person's.
+    host::SetTargetFolder("");
+    EXPECT_EQ(ExtendedOpen("home\\ziel\\b.txt", 2, 0x12).ax, host::kDosPathNotFound);
+    EXPECT_FALSE(test::Exists(Path("outside/victim.txt")));
+    EXPECT_FALSE(test::Exists(Path("outside/neu")));
+    EXPECT_FALSE(test::Exists(Path("real/ziel/b.txt")));
+}
+
+// A file that has other names (a hard link planted in the target reaches a
+// file elsewhere) or belongs to another user is replaced, never written
+// into, by every open that empties it; the file elsewhere keeps its bytes.
+// An open that keeps the content writes the file as it is.
+TEST_F(DosTest, AFileWithOtherLinksOrOwnerIsReplacedNotWrittenInto) {
+    ASSERT_EQ(mkdir("outside", 0777), 0);
+    struct Open {
+        const char* what;
+        DosRegisters (*call)();
+    } opens[] = {
+        {"3Ch", [] { return Dos(0x3C00, "f"); }},
+        {"716Ch replace", [] { return ExtendedOpen("f", 2, 0x12); }},
+        {"716Ch replace existing", [] { return ExtendedOpen("f", 2, 0x02); }},
+    };
+    for (const Open& open : opens) {
+        SCOPED_TRACE(open.what);
+        test::WriteFile(Path("outside/victim.txt"), "keep");
+        unlink("f");
+        ASSERT_EQ(link(Path("outside/victim.txt").c_str(), "f"), 0);
+        const WORD h = Handle(open.call());
+        Dos(0x4000, "neu", h, 3);
+        EXPECT_FALSE(Dos(0x3E00, nullptr, h).carry);
+        EXPECT_EQ(test::ReadAll(Path("outside/victim.txt")), "keep");
+        EXPECT_EQ(test::ReadAll(Path("f")), "neu");
+        struct stat info;
+        ASSERT_EQ(stat("f", &info), 0);
+        EXPECT_EQ(info.st_nlink, 1u);
+    }
+    // A hard link that appears after the look at the name (the member was
+    // found missing, no question was asked) and before the open.
+    test::WriteFile(Path("outside/victim.txt"), "keep");
+    unlink("f");
+    static std::string victim;
+    victim = Path("outside/victim.txt");
+    host::seam::BetweenLookAndOpen([](void*) { link(victim.c_str(), "f"); }, nullptr);
+    const WORD late = Handle(ExtendedOpen("f", 2, 0x12));
+    host::seam::BetweenLookAndOpen(nullptr, nullptr);
+    Dos(0x4000, "neu", late, 3);
+    EXPECT_FALSE(Dos(0x3E00, nullptr, late).carry);
+    EXPECT_EQ(test::ReadAll(Path("outside/victim.txt")), "keep");
+    EXPECT_EQ(test::ReadAll(Path("f")), "neu");
+
+    test::WriteFile(Path("outside/victim.txt"), "keep");
+    unlink("f");
+    ASSERT_EQ(link(Path("outside/victim.txt").c_str(), "f"), 0);
+    const WORD kept = Handle(Dos(0x3D01, "f"));  // open for writing: the file itself
+    Dos(0x4000, "K", kept, 1);
+    Dos(0x3E00, nullptr, kept);
+    EXPECT_EQ(test::ReadAll(Path("outside/victim.txt")), "Keep");
+
+    if (geteuid() != 0) return;  // only the superuser can give a file away
+    test::WriteFile(Path("theirs.txt"), "theirs");
+    ASSERT_EQ(chown("theirs.txt", 65534, 65534), 0);
+    const WORD h = Handle(ExtendedOpen("theirs.txt", 2, 0x12));
+    Dos(0x3E00, nullptr, h);
+    struct stat info;
+    ASSERT_EQ(stat("theirs.txt", &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "a new file of our own";
+}
+
+// Where the entry cannot be removed (a folder that may not be changed), the
+// open fails as a create does and nothing is written.
+TEST_F(DosTest, AnEntryThatCannotBeReplacedFailsTheOpen) {
+    ASSERT_EQ(mkdir("fest", 0777), 0);
+    test::WriteFile(Path("victim.txt"), "keep");
+    ASSERT_EQ(link(Path("victim.txt").c_str(), "fest/f"), 0);
+    const bool root = geteuid() == 0;
+    // The superuser may change any folder: only an immutable one holds it off.
+    const bool locked = root ? std::system(("chattr +i " + Path("fest") + " 2>/dev/null").c_str()) == 0
+                             : chmod("fest", 0555) == 0;
+    if (!locked) GTEST_SKIP() << "no folder here can be made unchangeable";
+    const DosRegisters r = ExtendedOpen("fest\\f", 2, 0x12);
+    const DosRegisters classic = Dos(0x3C00, "fest\\f");
+    if (root)
+        std::system(("chattr -i " + Path("fest")).c_str());
+    else
+        chmod("fest", 0755);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, host::kDosAccessDenied);
+    EXPECT_EQ(classic.ax, host::kDosAccessDenied);
+    EXPECT_EQ(test::ReadAll(Path("victim.txt")), "keep");
+}
+
+// Where a file goes, a FIFO, a device or a socket is no file: every open
+// for writing is refused at once, as for a link, whether or not someone
+// holds the FIFO's other end, and nothing reaches it.
+TEST_F(DosTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("sock").c_str());
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const bool reader : {false, true}) {
+        const int readEnd = reader ? open("fifo", O_RDONLY | O_NONBLOCK) : -1;
+        for (const char* path : {"fifo", "sock", "\\dev\\null"}) {
+            SCOPED_TRACE(testing::Message() << path << (reader ? " with a reader" : ""));
+            const DosRegisters opens[] = {ExtendedOpen(path, 2, 0x12), ExtendedOpen(path, 1, 0x11),
+                                          ExtendedOpen(path, 1, 0x01), Dos(0x3C00, path),
+                                          Dos(0x3D01, path),           Dos(0x3D02, path)};
+            for (const DosRegisters& r : opens) {
+                EXPECT_TRUE(r.carry);
+                EXPECT_EQ(r.ax, host::kDosAccessDenied);
+                if (!r.carry) Dos(0x3E00, nullptr, r.ax);
+            }
+        }
+        if (readEnd >= 0) {
+            char byte;
+            EXPECT_LE(read(readEnd, &byte, 1), 0) << "something reached the FIFO";
+            close(readEnd);
+        }
+    }
+    close(socketFd);
+    struct stat info;
+    ASSERT_EQ(lstat("fifo", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "refused, not replaced";
 }
 
 TEST_F(DosTest, LongFindFillsTheRecordAndCloses) {

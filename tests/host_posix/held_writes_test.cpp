@@ -1,8 +1,10 @@
 // Writes that the Linux host holds back: every call sees the file as the
 // platform would have it at that moment, and a held write that failed fails
 // the next call on its handle, once.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -136,16 +138,28 @@ TEST_F(HeldWritesTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
     }
 }
 
-// A device whose every write meets a full disk (/dev/full): the held block
-// fails at the close, as the platform's own full disk is reported.
-TEST_F(HeldWritesTest, FullDeviceFailsAtClose) {
-    const DosRegisters open = Dos(0x3D01, "\\dev\\full");
+// A file that the platform lets grow no further (a size limit on the
+// process, which the system reports as a full disk does): the held block
+// fails at the close, as the platform's own full disk is reported. (A device
+// such as /dev/full is no file and is not opened for writing at all.)
+TEST_F(HeldWritesTest, PlatformFullDiskFailsAtClose) {
+    test::WriteFile("f", "");
+    const DosRegisters open = Dos(0x3D01, "f");
     ASSERT_FALSE(open.carry) << "DOS error " << open.ax;
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 100;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);  // the write answers EFBIG instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const std::string block = Block('x');
     EXPECT_EQ(Dos(0x4000, block.data(), open.ax, kBlock).ax, kBlock);
     const DosRegisters close = Dos(0x3E00, nullptr, open.ax);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(close.carry);
     EXPECT_EQ(close.ax, host::kDosDiskFull);
+    EXPECT_EQ(SizeOnDisk("f"), 100);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ void ScratchTest::SetUp() {
 
 void ScratchTest::TearDown() {
     host::seam::Reset();
+    host::SetTargetFolder("");  // no test's folder is the next one's
     scratch_.Remove();
 }
 

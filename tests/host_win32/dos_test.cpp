@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override {
         host::seam::Reset();
+        host::SetTargetFolder("");  // lets go of the folder the last open walked to
         fs::current_path(home_);
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -290,6 +292,254 @@ TEST_F(DosTest, AFileReachedThroughALinkIsNotWritten) {
     }
     EXPECT_EQ(fs::file_size(root_ / "ziel" / "eigen.txt"), 0u);
     wine_links::Remove(root_ / "ziel" / "datei.txt");
+}
+
+// The folder the person chose is theirs with every link on the way to it,
+// and it may be a link itself (Wine makes Desktop, Documents and Downloads
+// links in every prefix): it is made, found and written through them. From
+// the folder down links stay refused; without a target none is passed.
+TEST_F(DosTest, LinksAtOrAboveTheTargetAreFollowedBelowItRefused) {
+    if (!wine_links::Available()) GTEST_SKIP() << "links are made through Wine only";
+    fs::create_directories(root_ / "real");
+    fs::create_directories(root_ / "outside" / "data");
+    ASSERT_TRUE(wine_links::Make(root_ / "real", root_ / "home"));
+    ASSERT_TRUE(wine_links::Make(root_ / "outside" / "data", root_ / "real" / "Desktop"));
+    BYTE record[host::kFindDataSize];
+    auto find = [&](const char* name) {
+        const host::DosRegisters r = Call(0x714E).Cx(0x0037).Si(0).DsDx(name).EsDi(record).Run();
+        if (!r.carry) Call(0x71A1).Bx(r.ax).Run();
+        return r;
+    };
+    const struct {
+        const char* target;
+        fs::path made;  // where it really is
+    } cases[] = {
+        {"home\\ziel", root_ / "real" / "ziel"},
+        {"HOME\\Ziel\\", root_ / "real" / "ziel"},  // another case, a closing separator
+        {"home\\Desktop", root_ / "outside" / "data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        host::SetTargetFolder(c.target);
+        std::string target = c.target;
+        if (target.back() == '\\') target.pop_back();
+        const host::DosRegisters made = Call(0x7139).DsDx(target.c_str()).Run();
+        EXPECT_TRUE(!made.carry || made.ax == host::kDosAccessDenied) << "DOS error " << made.ax;
+        EXPECT_FALSE(find(target.c_str()).carry);
+        EXPECT_FALSE(Call(0x7139).DsDx((target + "\\innen").c_str()).Run().carry);
+        const WORD h = LongOpen((target + "\\innen\\a.txt").c_str(), 2, 0x12);
+        ASSERT_NE(h, 0);
+        Call(0x4000).Bx(h).Cx(3).DsDx("neu").Run();
+        Close(h);
+        EXPECT_FALSE(find((target + "\\innen\\a.txt").c_str()).carry) << "not found behind the target";
+        EXPECT_EQ(Slurp(c.made / "innen" / "a.txt"), "neu");
+        fs::remove_all(c.made / "innen");
+    }
+    // Below the target a link is refused as before.
+    host::SetTargetFolder("home");
+    ASSERT_TRUE(wine_links::Make(root_ / "outside", root_ / "real" / "sub"));
+    host::DosRegisters r;
+    EXPECT_EQ(LongOpen("home\\sub\\v.txt", 2, 0x12, &r), 0);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    EXPECT_EQ(Call(0x7139).DsDx("home\\sub\\neu").Run().ax, host::kDosPathNotFound);
+    EXPECT_EQ(LongOpen("home\\Desktop\\v.txt", 2, 0x12, &r), 0);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    host::SetTargetFolder("");
+    EXPECT_EQ(LongOpen("home\\ziel\\b.txt", 2, 0x12, &r), 0);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    EXPECT_FALSE(fs::exists(root_ / "outside" / "v.txt"));
+    EXPECT_FALSE(fs::exists(root_ / "outside" / "neu"));
+    EXPECT_FALSE(fs::exists(root_ / "outside" / "data" / "v.txt"));
+    for (const char* link : {"home", "real/Desktop", "real/sub"}) wine_links::Remove(root_ / link);
+}
+
+// Wine shows a Linux mount point as a reparse point: one at or above the
+// target is the person's own (a tmpfs /tmp, a separate /home), one below
+// it is refused as a link.
+TEST_F(DosTest, MountPointsAtOrAboveTheTargetAreThePersonsOwn) {
+    const fs::path mounted = "Z:\\dev\\shm";  // a tmpfs on every Linux
+    std::error_code missing;
+    if (!wine_links::Available() || !fs::is_directory(mounted, missing))
+        GTEST_SKIP() << "no mount point at hand";
+    const std::string target = "Z:\\dev\\shm\\kv_w32_mount";
+    fs::remove_all(target);
+    host::SetTargetFolder(target.c_str());
+    EXPECT_FALSE(Call(0x7139).DsDx(target.c_str()).Run().carry);
+    const WORD h = LongOpen((target + "\\a.txt").c_str(), 2, 0x12);
+    EXPECT_NE(h, 0);
+    if (h) Close(h);
+    EXPECT_TRUE(fs::exists(fs::path(target) / "a.txt"));
+    fs::remove_all(target);
+    host::SetTargetFolder("Z:\\dev");
+    host::DosRegisters r;
+    EXPECT_EQ(LongOpen("Z:\\dev\\shm\\kv_w32_below.txt", 2, 0x12, &r), 0);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    EXPECT_FALSE(fs::exists("Z:\\dev\\shm\\kv_w32_below.txt"));
+    host::SetTargetFolder("");
+}
+
+// Another process swaps an entry for a link after the service looked at the
+// path and before it opens: a member's folder for a link to a folder
+// outside, or the member's file for a link to a file outside. What the
+// opens reach is judged on their handles, so nothing is written outside.
+TEST_F(DosTest, ASwapBetweenTheLookAndTheOpenWritesNothingOutside) {
+    if (!wine_links::Available()) GTEST_SKIP() << "links are made through Wine only";
+    fs::create_directories(root_ / "outside");
+    struct Swap {
+        fs::path entry, link, pointsTo;
+    };
+    static Swap swap;
+    const auto swapNow = [](void*) {
+        wine_links::Make(swap.pointsTo, swap.link);
+        wine_links::Rename(swap.entry, swap.entry.string() + ".alt");
+        wine_links::Rename(swap.link, swap.entry);
+    };
+    const struct {
+        const char* target;  // "" = none told
+        const char* path;
+        const char* swapped;  // the entry swapped, below the scratch folder
+        const char* pointsTo;
+        WORD error;
+    } cases[] = {
+        {"ziel", "ziel\\tree\\a.txt", "ziel/tree", "outside", host::kDosPathNotFound},
+        {"", "ziel\\tree\\a.txt", "ziel/tree", "outside", host::kDosPathNotFound},
+        {"ziel", "ziel\\tree\\deep\\a.txt", "ziel/tree", "outside", host::kDosPathNotFound},
+        {"ziel", "ziel\\tree\\f.txt", "ziel/tree/f.txt", "outside/victim.txt", host::kDosAccessDenied},
+        {"", "ziel\\tree\\f.txt", "ziel/tree/f.txt", "outside/victim.txt", host::kDosAccessDenied},
+    };
+    for (const auto& c : cases) {
+        for (const WORD service : {WORD{0x716C}, WORD{0x3C00}, WORD{0x3D01}}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.path << " target '" << c.target << "' service " << std::hex << service);
+            host::SetTargetFolder(c.target);  // lets go of the last case's folder too
+            fs::remove_all(root_ / "ziel");
+            fs::create_directories(root_ / "ziel" / "tree" / "deep");
+            Write("ziel/tree/f.txt", "alt");
+            Write("ziel/tree/deep/a.txt", "alt");
+            Write("ziel/tree/a.txt", "alt");
+            Write("outside/victim.txt", "bleibt");
+            swap = Swap{root_ / c.swapped, root_ / "ziel" / "swapping", root_ / c.pointsTo};
+            host::seam::BetweenLookAndOpen(swapNow, nullptr);
+            host::DosRegisters r = service == 0x716C ? Call(0x716C).Bx(0x42).Cx(0).Dx(0x12).DsSi(c.path).Run()
+                                                     : Call(service).Cx(0).DsDx(c.path).Run();
+            host::seam::BetweenLookAndOpen(nullptr, nullptr);
+            EXPECT_TRUE(r.carry);
+            EXPECT_EQ(r.ax, c.error);
+            if (!r.carry) {
+                Call(0x4000).Bx(r.ax).Cx(3).DsDx("neu").Run();
+                Close(r.ax);
+            }
+            EXPECT_EQ(Slurp(root_ / "outside" / "victim.txt"), "bleibt");
+            EXPECT_FALSE(fs::exists(root_ / "outside" / "a.txt"));
+            EXPECT_FALSE(fs::exists(root_ / "outside" / "deep"));
+            wine_links::Remove(root_ / c.swapped);
+        }
+    }
+    host::SetTargetFolder("");
+}
+
+// The same swap by a process that races the opens, bounded: a member's
+// folder flips between itself and a link to a folder outside while files
+// are made in it. However the race falls, nothing lands outside.
+TEST_F(DosTest, AFolderFlippingToALinkDuringOpensWritesNothingOutside) {
+    if (!wine_links::Available()) GTEST_SKIP() << "links are made through Wine only";
+    fs::create_directories(root_ / "outside");
+    fs::create_directories(root_ / "ziel" / "tree");
+    ASSERT_TRUE(wine_links::Make(root_ / "outside", root_ / "ziel" / "tree.link"));
+    host::SetTargetFolder("ziel");
+    std::atomic<bool> done{false};
+    std::thread racer([&] {
+        const fs::path tree = root_ / "ziel" / "tree", real = root_ / "ziel" / "tree.real",
+                       link = root_ / "ziel" / "tree.link";
+        while (!done) {
+            wine_links::Rename(tree, real);
+            wine_links::Rename(link, tree);
+            wine_links::Rename(tree, link);
+            wine_links::Rename(real, tree);
+        }
+    });
+    int made = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "ziel\\tree\\m" + std::to_string(i) + ".txt";
+        const WORD h = LongOpen(name.c_str(), 2, 0x12);
+        if (h == 0) continue;
+        ++made;
+        Call(0x4000).Bx(h).Cx(1).DsDx("x").Run();
+        Close(h);
+    }
+    done = true;
+    racer.join();
+    host::SetTargetFolder("");
+    EXPECT_TRUE(fs::is_empty(root_ / "outside")) << made << " of 300 made";
+    wine_links::Remove(root_ / "ziel" / "tree.link");
+    wine_links::Remove(root_ / "ziel" / "tree");
+}
+
+// As a run goes through folders and the folders in them: each folder is
+// found missing and made, then its members are made, several in a row (the
+// host keeps the folder it walked to for them). Every member lands, and a
+// folder made again is "access denied", as DOS says for one that exists.
+TEST_F(DosTest, MembersOfFoldersMadeInARowAllLand) {
+    host::SetTargetFolder("out");
+    fs::create_directories(root_ / "out");
+    BYTE record[host::kFindDataSize];
+    for (const char* name : {"tree", "tree\\d0", "tree\\d0\\sub", "tree\\d1", "tree\\d1\\sub"}) {
+        const std::string folder = std::string("out\\") + name;
+        SCOPED_TRACE(folder);
+        const host::DosRegisters found =
+            Call(0x714E).Cx(0x0037).Si(0).DsDx(folder.c_str()).EsDi(record).Run();
+        EXPECT_TRUE(found.carry);
+        EXPECT_FALSE(Call(0x7139).DsDx(folder.c_str()).Run().carry);
+        EXPECT_EQ(Call(0x7139).DsDx(folder.c_str()).Run().ax, host::kDosAccessDenied);
+        for (int i = 0; i < 3; ++i) {
+            const std::string file = folder + "\\f" + std::to_string(i) + ".txt";
+            const WORD h = LongOpen(file.c_str(), 2, 0x12);
+            ASSERT_NE(h, 0) << file;
+            Call(0x4000).Bx(h).Cx(1).DsDx("x").Run();
+            Close(h);
+        }
+    }
+    for (const char* name : {"tree", "tree/d0", "tree/d0/sub", "tree/d1", "tree/d1/sub"})
+        EXPECT_EQ(Slurp(root_ / "out" / name / "f2.txt"), "x") << name;
+}
+
+// A file that has another name (a hard link planted in the target reaches a
+// file outside) is replaced by every open that empties it, never written
+// into; the file outside keeps its bytes. An open that keeps the content
+// writes the file as it is.
+TEST_F(DosTest, AFileWithOtherLinksIsReplacedNotWrittenInto) {
+    if (!wine_links::Available()) GTEST_SKIP() << "links are made through Wine only";
+    fs::create_directories(root_ / "outside");
+    fs::create_directories(root_ / "ziel");
+    host::SetTargetFolder("ziel");
+    for (const WORD service : {WORD{0x716C}, WORD{0x3C00}}) {
+        SCOPED_TRACE(service);
+        Write("outside/victim.txt", "keep");
+        fs::remove(root_ / "ziel" / "f.txt");
+        ASSERT_TRUE(wine_links::MakeHard(root_ / "outside" / "victim.txt", root_ / "ziel" / "f.txt"));
+        host::DosRegisters r = service == 0x716C
+                                   ? Call(0x716C).Bx(0x42).Cx(0).Dx(0x12).DsSi("ziel\\f.txt").Run()
+                                   : Call(service).Cx(0).DsDx("ziel\\f.txt").Run();
+        ASSERT_FALSE(r.carry) << "DOS error " << r.ax;
+        if (service == 0x716C) {
+            EXPECT_EQ(r.cx, 3) << "replaced";
+        }
+        const WORD h = r.ax;
+        Call(0x4000).Bx(h).Cx(3).DsDx("neu").Run();
+        Close(h);
+        EXPECT_EQ(Slurp(root_ / "outside" / "victim.txt"), "keep");
+        EXPECT_EQ(Slurp(root_ / "ziel" / "f.txt"), "neu");
+        EXPECT_EQ(fs::hard_link_count(root_ / "outside" / "victim.txt"), 1u);
+    }
+    Write("outside/victim.txt", "keep");
+    fs::remove(root_ / "ziel" / "f.txt");
+    ASSERT_TRUE(wine_links::MakeHard(root_ / "outside" / "victim.txt", root_ / "ziel" / "f.txt"));
+    const WORD kept = LongOpen("ziel\\f.txt", 1, 0x01);
+    ASSERT_NE(kept, 0);
+    Call(0x4000).Bx(kept).Cx(1).DsDx("K").Run();
+    Close(kept);
+    EXPECT_EQ(Slurp(root_ / "outside" / "victim.txt"), "Keep");
+    host::SetTargetFolder("");
 }
 
 TEST_F(DosTest, DosDateAndTimeAreLocalTime) {

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kLinuxSymlink = 83;
 constexpr int kLinuxUnlink = 10;
+constexpr int kLinuxLink = 9;
+constexpr int kLinuxRename = 38;
 
 int LinuxCall(int number, const char* first, const char* second = nullptr) {
     int result;
@@ -50,6 +52,16 @@ bool Make(const std::filesystem::path& target, const std::filesystem::path& link
 void Remove(const std::filesystem::path& link) {
     const std::string at = LinuxPath(link);
     if (!at.empty()) LinuxCall(kLinuxUnlink, at.c_str());
+}
+
+bool MakeHard(const std::filesystem::path& target, const std::filesystem::path& link) {
+    const std::string from = LinuxPath(target), at = LinuxPath(link);
+    return !from.empty() && !at.empty() && LinuxCall(kLinuxLink, from.c_str(), at.c_str()) == 0;
+}
+
+bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::string source = LinuxPath(from), target = LinuxPath(to);
+    return !source.empty() && !target.empty() && LinuxCall(kLinuxRename, source.c_str(), target.c_str()) == 0;
 }
 
 }  // namespace wine_links

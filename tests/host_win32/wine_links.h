@@ -11,5 +11,10 @@ bool Available();
 bool Make(const std::filesystem::path& target, const std::filesystem::path& link);
 // Removes the link itself (Wine's own delete removes what it points to).
 void Remove(const std::filesystem::path& link);
+// A second name (a hard link) at `link` for the file `target`.
+bool MakeHard(const std::filesystem::path& target, const std::filesystem::path& link);
+// Renames `from` to `to` in one step, replacing what stands there (the
+// kernel's rename, which also swaps a link in for a folder).
+bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace wine_links

@@ -726,7 +726,8 @@ def scenario_links(args, s):
     there would, and no question is asked about a file behind it; one where
     the member's file goes, to a folder, to nothing or to a file elsewhere
     (which Wine shows as that file), is refused with the same box. Nothing
-    changes where the links point."""
+    changes where the links point. Links at or above the target folder are
+    the person's own and followed."""
     tree = os.path.join(args.work, "tree")
     files = make_tree(tree)
     asking = os.path.join(args.work, "fragt.exe")
@@ -765,6 +766,26 @@ def scenario_links(args, s):
             raise Failure("written through the link %s -> %s" % (name, points_to))
         if os.readlink(os.path.join(out, "tree", name)) != points_to:
             raise Failure("the link %s was changed" % name)
+    # The person's own folder reached through a link (as Wine's Desktop and
+    # Documents are), a target that is a link itself, and one on a mount
+    # point (which Wine shows as a reparse point) take every member.
+    real = os.path.join(args.work, "echt")
+    os.makedirs(os.path.join(real, "daten"))
+    os.symlink(real, os.path.join(args.work, "Desktop"))
+    targets = [(os.path.join(args.work, "Desktop", "ziel"), os.path.join(real, "ziel")),
+               (os.path.join(args.work, "Desktop", "daten-link"), os.path.join(real, "daten"))]
+    os.symlink(os.path.join(real, "daten"), os.path.join(real, "daten-link"))
+    if os.path.ismount("/dev/shm"):
+        mounted = os.path.join("/dev/shm", "kv-wine-links-%d" % os.getpid())
+        shutil.rmtree(mounted, ignore_errors=True)
+        targets.append((mounted, mounted))
+    for target, lands in targets:
+        code = wait_exit_or_box(s, s.start(unasked, "/AUTO", windows_path(target)), TITLE)
+        if code != 0:
+            raise Failure("%s: exit code %d" % (target, code))
+        check_files(lands, files)
+        if lands.startswith("/dev/shm"):
+            shutil.rmtree(lands)
 
 
 def scenario_own_folder(args, s):

@@ -44,6 +44,8 @@ struct SeamControl {
     const char* environment;  // nullptr = the real one
     bool shiftDown;
     bool winExecFails;
+    void (*betweenLookAndOpen)(void*);  // nullptr = off
+    void* betweenLookAndOpenContext;
     bool elevationRequired;
     Recorders recorders;
 };

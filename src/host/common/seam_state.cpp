@@ -107,6 +107,10 @@ DWORD DiskRoomFor(DWORD count) {
     return room;
 }
 
+void BetweenLookAndOpen() {
+    if (control.betweenLookAndOpen) control.betweenLookAndOpen(control.betweenLookAndOpenContext);
+}
+
 bool LongNamesAbsent() { return control.longNamesAbsent; }
 bool VolumeWithoutLongNames() { return control.volumeWithoutLongNames; }
 DWORD VersionOverride() { return control.version; }

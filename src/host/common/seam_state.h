@@ -41,6 +41,10 @@ bool LongNamesAbsent();
 // bit of its flags clear, as a volume without long names answers.
 bool VolumeWithoutLongNames();
 
+// Runs the hook that a test set for the moment between a service's look at
+// a path and its open (seams.h); nothing when none is set.
+void BetweenLookAndOpen();
+
 // The version GetVersion answers; 0 = report the real one.
 DWORD VersionOverride();
 // The replacement environment block (NUL-terminated strings, ended by an

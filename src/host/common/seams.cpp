@@ -108,6 +108,11 @@ void LimitDiskSpace(DWORD bytes) {
     control.diskSpace = bytes;
 }
 
+void BetweenLookAndOpen(void (*hook)(void*), void* context) {
+    control.betweenLookAndOpen = hook;
+    control.betweenLookAndOpenContext = context;
+}
+
 void SetLongNames(bool present) { control.longNamesAbsent = !present; }
 void SetVolumeWithoutLongNames(bool on) { control.volumeWithoutLongNames = on; }
 

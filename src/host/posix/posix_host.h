@@ -41,8 +41,20 @@ bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding);
 // ENOSYS where the kernel cannot do it.
 int OpenWithoutLinks(const char* linuxPath, int flags, mode_t mode);
 void CloseHoldingFolder(const HoldingFolder& holding);
-// Whether the folder that holds the last component is itself a link.
+// Whether the folder that holds the last component is itself a link (one
+// at or above the target folder is the person's and counts as none).
 bool HeldByLink(const char* linuxPath);
+// Whether the path is the run's target folder or a folder on the way to it
+// (SetTargetFolder): links there are the person's own.
+bool AtOrAboveTarget(const char* linuxPath);
+// Opens a file to write or create it (open_for_writing.cpp): `flags` as for
+// open(), with O_NOFOLLOW. No link is passed below the target folder, none
+// in the file's own place is followed, nothing but a regular file is kept
+// open, and none is emptied before its descriptor shows what it is. With
+// `replace` (the file is to be emptied or made anew) a link, a file with
+// other links or one of another user is removed and a new file made in its
+// place. -1 with errno set; ENOTDIR when the file's folder is missing.
+int OpenForWriting(const char* linuxPath, int flags, bool replace);
 
 // Splits a command line as Windows splits it (winexec.cpp): the program is
 // the first word or the text between the first pair of double quotes, the

@@ -83,6 +83,13 @@ inline RECT Ours(const ::RECT& r) {
                 static_cast<int>(r.bottom)};
 }
 
+// Where a path stands to the run's target folder (SetTargetFolder, links.cpp).
+enum class Standing {
+    kElsewhere,  // no target, or a path beside it: every folder is looked at
+    kAtOrAbove,  // the target or a folder on the way to it: the person's own
+    kBelow,      // inside the target; *rest is the part below it
+};
+Standing StandingOfPath(const char* path, const char** rest);
 // UTF-8 and UTF-16 (wide_text.cpp). ToWide refuses text that is not
 // well-formed UTF-8 or does not fit in `size` units with its terminator;
 // ToWideShown converts as much as fits (whole characters, U+FFFD for a
@@ -113,14 +120,26 @@ bool PassesLink(const char* path);
 bool HeldByLink(const char* path);
 // Whether an entry with these attributes is such a link: a reparse point
 // whose tag names another entry (only then is its find record asked).
-bool NamesAnother(const char* path, DWORD attributes);
-enum class EntryKind { kNone, kEntry, kLink };
-EntryKind EntryAt(const char* path);
-// Whether the entry at `path` really lies in another folder than the one
-// its path names: a link that Wine shows as the file it points to. False
-// when the system cannot tell.
-bool LeadsElsewhere(const char* path);
-// What a query of this host found at `path`: a plain folder is taken as
+bool NamesAnother(const char* ansiPath, DWORD attributes);
+// Opens or creates a file for writing as CreateFileW would (the last error
+// ERROR_ALREADY_EXISTS when it existed), walking the path below the target
+// folder by handles (handle_walk.cpp): a link on the way is "path not found",
+// one in the file's place, or an existing file that another link reaches
+// and that cannot be replaced, "access denied". INVALID_HANDLE_VALUE with the
+// Win32 error in *error on failure.
+HANDLE OpenForWriting(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
+                      DWORD* error);
+// CreateDirectoryW by the same walk.
+BOOL MakeFolderWithoutLinks(const char* path);
+// Lets go of the folders that walks reached (a new run, a new target).
+void DropHeldFolder();
+constexpr DWORD kNameSurrogateBit = 0x20000000;  // the tag bit of reparse points that name another entry
+// Whether an entry with these attributes and reparse tag names another
+// entry: Wine fills in no tag at all, and an unknown tag (0) counts as one.
+inline bool TagNamesAnother(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || (tag & kNameSurrogateBit) != 0);
+}
+// What a query of this host found at `ansiPath`: a plain folder is taken as
 // no link by the two checks above for a few milliseconds, until
 // ForgetCheckedFolders, which every make of a file or folder calls once its
 // path has been checked.

@@ -126,54 +126,25 @@ int AccessFlags(WORD access) {
 //
 // An open that may write (or create) reaches the file only through folders
 // that are no links, and never follows a link in the file's own place: with
-// `replaceLink` (the file is to be emptied or made anew) such a link is
-// removed and a new file made where it was, otherwise the open is refused.
+// `replaceLink` (the file is to be emptied or made anew) such a link, a file
+// with other links and another user's file are removed and a new file made
+// where they were, otherwise the open is refused; nothing but a regular file
+// is opened, without waiting (open_for_writing.cpp).
 // An open for reading follows links as any reader would: the program's own
 // file, say, may be reached through one.
 int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLink = false) {
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT);
     const int openFlags = flags | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
-    int fd = -1;
+    int fd;
     if (writes) {
-        // One call when nothing on the way is a link, which is the rule;
-        // only a link met (or an old kernel) takes the walk below, which
-        // tells where it stands.
+        fd = posix::OpenForWriting(linuxPath, openFlags, replaceLink);
+    } else {
         do {
-            fd = posix::OpenWithoutLinks(linuxPath, openFlags, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0 && errno != ELOOP && errno != ENOSYS) {
-            *error = PathError(errno, linuxPath);
-            return -1;
-        }
-    }
-    posix::HoldingFolder holding{AT_FDCWD, linuxPath};
-    if (fd < 0 && writes && !posix::OpenHoldingFolder(linuxPath, &holding)) {
-        *error = PathError(errno == ENOENT ? ENOTDIR : errno, linuxPath);  // the folder is missing
-        return -1;
-    }
-    if (fd < 0) {
-        do {
-            fd = openat(holding.fd, holding.name, openFlags, 0666);
+            fd = open(linuxPath, openFlags, 0666);
         } while (fd < 0 && errno == EINTR);
     }
-    if (fd < 0 && errno == ELOOP && writes) {
-        struct stat info;
-        const bool isLink = fstatat(holding.fd, holding.name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                            S_ISLNK(info.st_mode);
-        if (!isLink) {
-            errno = ELOOP;
-        } else if (!replaceLink) {
-            errno = EACCES;
-        } else if (unlinkat(holding.fd, holding.name, 0) == 0) {
-            do {
-                fd = openat(holding.fd, holding.name, openFlags | O_CREAT | O_EXCL, 0666);
-            } while (fd < 0 && errno == EINTR);
-        }
-    }
-    const int openError = errno;
-    posix::CloseHoldingFolder(holding);
     if (fd < 0) {
-        *error = PathError(openError, linuxPath);
+        *error = PathError(errno, linuxPath);
         return -1;
     }
     // Only an open for reading succeeds on a folder; one for writing fails
@@ -296,7 +267,7 @@ WORD FindEntry(const char* linuxPath, struct stat* info, BYTE* record) {
     if (fstatat(AT_FDCWD, linuxPath, info, AT_SYMLINK_NOFOLLOW) != 0) return PathError(errno, linuxPath);
     if (std::strlen(linuxPath) < sizeof lastFound.path) {
         std::strcpy(lastFound.path, linuxPath);
-        lastFound.isLink = S_ISLNK(info->st_mode);
+        lastFound.isLink = S_ISLNK(info->st_mode) && !posix::AtOrAboveTarget(linuxPath);
         lastFound.valid = true;
     }
     if (S_ISDIR(info->st_mode)) RememberFolder(linuxPath);

@@ -8,6 +8,13 @@
 // asks about a path's folders from the outermost in, so a link further out
 // has been reported by an earlier find, and a find changes nothing.
 //
+// The folder the person chose (SetTargetFolder) and everything above it are
+// theirs: a linked home or data folder is followed as the system resolves
+// it. Paths below it are walked from the target folder's own descriptor,
+// opened once it exists and kept for the run, so a link swapped in above it
+// later changes nothing either. A path that is neither (no target told, or
+// one outside it) is walked from the root or the current folder, as before.
+//
 // The kernel resolves the whole folder part in one call when it offers
 // openat2 with RESOLVE_NO_SYMLINKS (Linux 5.6); elsewhere each component is
 // opened in turn with O_NOFOLLOW, relative to the one before. Either way a
@@ -32,9 +39,66 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 bool kernelWalks = true;  // until openat2 turns out to be missing
 
-// One component after the other, each relative to the folder before it.
-int OpenFolderByComponents(const char* folder) {
-    int fd = open(folder[0] == '/' ? "/" : ".", kFolderFlags);
+// The run's target folder as a Linux path (empty: none told), and its
+// descriptor once it could be opened (-1 until then).
+char targetFolder[kLinuxPathSize];
+int targetDescriptor = -1;
+
+// Where a path stands to the target folder.
+enum class Standing {
+    kElsewhere,  // no target, or a path beside it: no link is passed
+    kAtOrAbove,  // the target or a folder on the way to it: the person's own
+    kBelow,      // inside the target: walked from the target's descriptor
+};
+
+// The next component at or after `p` (separators and "." components
+// skipped); its length in *length, 0 at the end.
+const char* NextComponent(const char* p, size_t* length) {
+    for (;;) {
+        while (*p == '/') ++p;
+        const char* end = p;
+        while (*end && *end != '/') ++end;
+        if (end - p == 1 && *p == '.') {
+            p = end;
+            continue;
+        }
+        *length = static_cast<size_t>(end - p);
+        return p;
+    }
+}
+
+// Compares component by component, as written: the program joins every
+// member's name to the target folder exactly as that was given, so the
+// same components begin both. For kBelow, *rest is the part inside it.
+Standing StandingOf(const char* path, const char** rest) {
+    if (targetFolder[0] == '\0' || (path[0] == '/') != (targetFolder[0] == '/')) return Standing::kElsewhere;
+    const char* target = targetFolder;
+    for (;;) {
+        size_t targetLength, pathLength;
+        target = NextComponent(target, &targetLength);
+        path = NextComponent(path, &pathLength);
+        if (targetLength == 0) {
+            *rest = path;
+            return pathLength == 0 ? Standing::kAtOrAbove : Standing::kBelow;
+        }
+        if (pathLength == 0) return Standing::kAtOrAbove;
+        if (targetLength != pathLength || std::memcmp(target, path, targetLength) != 0)
+            return Standing::kElsewhere;
+        target += targetLength;
+        path += pathLength;
+    }
+}
+
+// The target folder, opened as the system resolves it (links followed).
+int TargetDescriptor() {
+    if (targetDescriptor < 0) targetDescriptor = open(targetFolder, kFolderFlags);
+    return targetDescriptor;
+}
+
+// One component after the other, each relative to the folder before it,
+// starting at the root for a full path, else at the folder `start` stands for.
+int OpenFolderByComponents(int start, const char* folder) {
+    int fd = folder[0] == '/' ? open("/", kFolderFlags) : openat(start, ".", kFolderFlags);
     const char* p = folder;
     while (fd >= 0 && *p) {
         while (*p == '/') ++p;
@@ -71,14 +135,32 @@ int OpenFolderByComponents(const char* folder) {
 
 }  // namespace
 
+bool AtOrAboveTarget(const char* linuxPath) {
+    const char* rest;
+    return StandingOf(linuxPath, &rest) == Standing::kAtOrAbove;
+}
+
 int OpenWithoutLinks(const char* linuxPath, int flags, mode_t mode) {
+    int from = AT_FDCWD;
+    const char* rest;
+    switch (StandingOf(linuxPath, &rest)) {
+        case Standing::kAtOrAbove:
+            return open(linuxPath, flags, mode);
+        case Standing::kBelow:
+            from = TargetDescriptor();
+            if (from < 0) return -1;
+            linuxPath = rest;
+            break;
+        case Standing::kElsewhere:
+            break;
+    }
 #ifdef SYS_openat2
     if (kernelWalks) {
         struct open_how how = {};
         how.flags = static_cast<uint64_t>(flags);
         how.mode = (flags & O_CREAT) ? mode : 0;
         how.resolve = RESOLVE_NO_SYMLINKS;
-        const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, linuxPath, &how, sizeof how));
+        const int fd = static_cast<int>(syscall(SYS_openat2, from, linuxPath, &how, sizeof how));
         if (fd >= 0) return fd;
         if (errno == ENOSYS) kernelWalks = false;
         // A sandbox that filters unknown system calls may answer EPERM for
@@ -107,7 +189,13 @@ bool OpenHoldingFolder(const char* linuxPath, HoldingFolder* holding) {
     std::memcpy(folder, linuxPath, length);
     folder[length] = '\0';
     int fd = OpenWithoutLinks(folder, kFolderFlags, 0);
-    if (fd < 0 && errno == ENOSYS) fd = OpenFolderByComponents(folder);
+    if (fd < 0 && errno == ENOSYS) {
+        const char* rest;
+        if (StandingOf(folder, &rest) != Standing::kBelow)
+            fd = OpenFolderByComponents(AT_FDCWD, folder);
+        else if (TargetDescriptor() >= 0)
+            fd = OpenFolderByComponents(TargetDescriptor(), rest);
+    }
     holding->fd = fd;
     return fd >= 0;
 }
@@ -120,6 +208,7 @@ bool HeldByLink(const char* linuxPath) {
     if (length >= sizeof folder) return false;
     std::memcpy(folder, linuxPath, length);
     folder[length] = '\0';
+    if (AtOrAboveTarget(folder)) return false;  // the person's own, link or not
     struct stat info;
     return fstatat(AT_FDCWD, folder, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
@@ -129,4 +218,14 @@ void CloseHoldingFolder(const HoldingFolder& holding) {
 }
 
 }  // namespace posix
+
+void SetTargetFolder(const char* folder) {
+    using namespace posix;
+    if (targetDescriptor >= 0) close(targetDescriptor);
+    targetDescriptor = -1;
+    targetFolder[0] = '\0';
+    if (folder && folder[0] != '\0' && !DosPathToLinux(folder, targetFolder, sizeof targetFolder))
+        targetFolder[0] = '\0';  // a name that does not fit names no folder: nothing is the person's
+}
+
 }  // namespace host

@@ -19,7 +19,8 @@
 // - Dates are DOS's local time. A date that the system cannot represent
 //   (day 0, month 13) or a re-dating it refuses leaves the file's time as it
 //   is: the callers do not ask.
-// - Nothing is made or written through a link (links.cpp): a link where a
+// - Nothing is made or written through a link below the target folder
+//   (links.cpp, handle_walk.cpp): a link where a
 //   folder of the path goes is "path not found", one in the file's own place
 //   is refused ("access denied"), and the finds report nothing behind one.
 //   Reading follows links as any reader does.
@@ -161,40 +162,13 @@ DWORD CreationDisposition(Disposition disposition) {
 
 // An open that may write or create, never through a link: one where a
 // folder of the path goes is "path not found", as a file there would be; one
-// in the file's own place is refused ("access denied"). A file that may be
-// made is first made only where nothing stands (CREATE_NEW), which needs no
-// look at the name and is what a run does most; only when something is
-// there is it looked at. Wine shows a link that points nowhere as nothing:
-// something that CREATE_NEW meets and no look can see is such a link.
+// in the file's own place is refused ("access denied"); see handle_walk.cpp.
 // INVALID_HANDLE_VALUE with *error set on failure.
 HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
                              WORD* error) {
-    const bool passesLink = win32::PassesLink(path);
-    win32::ForgetCheckedFolders();
-    if (passesLink) {
-        *error = kDosPathNotFound;
-        return INVALID_HANDLE_VALUE;
-    }
-    const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
-    if (mayCreate) {
-        HANDLE file = ::CreateFileW(win32::WidePath(path).text, access, share, nullptr, CREATE_NEW,
-                                    attributes, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
-        const DWORD failure = ::GetLastError();
-        if (failure != ERROR_FILE_EXISTS) {
-            *error = DosError(failure);
-            return INVALID_HANDLE_VALUE;
-        }
-    }
-    const win32::EntryKind entry = win32::EntryAt(path);
-    if (entry == win32::EntryKind::kLink || (mayCreate && entry == win32::EntryKind::kNone) ||
-        (entry == win32::EntryKind::kEntry && win32::LeadsElsewhere(path))) {
-        *error = kDosAccessDenied;
-        return INVALID_HANDLE_VALUE;
-    }
-    HANDLE file = ::CreateFileW(win32::WidePath(path).text, access, share, nullptr, disposition, attributes,
-                                nullptr);
-    if (file == INVALID_HANDLE_VALUE) *error = DosError(::GetLastError());
+    DWORD failure = 0;
+    HANDLE file = win32::OpenForWriting(path, access, share, disposition, attributes, &failure);
+    if (file == INVALID_HANDLE_VALUE) *error = DosError(failure);
     return file;
 }
 
@@ -462,15 +436,10 @@ bool files::IdentityOf(PlatformFile file, Identity* identity) {
     return true;
 }
 
-// A folder is made only where no link on the way would carry it elsewhere.
+// A folder is made only where no link on the way would carry it elsewhere
+// (handle_walk.cpp).
 bool files::MakeFolder(const char* hostPath, WORD* error) {
-    const bool passesLink = win32::PassesLink(hostPath);
-    win32::ForgetCheckedFolders();
-    if (passesLink) {
-        *error = kDosPathNotFound;
-        return false;
-    }
-    return ::CreateDirectoryW(win32::WidePath(hostPath).text, nullptr) || Failed(error);
+    return win32::MakeFolderWithoutLinks(hostPath) || Failed(error);
 }
 
 bool files::ChangeFolder(const char* hostPath, WORD* error) {

@@ -1,15 +1,18 @@
-// Links on the way to a file, as Win32 shows them: reparse points that stand
-// for another name (symbolic links and junctions; Wine shows a Linux link to
-// a folder as one). The DOS services that make or write entries refuse a
-// path that passes one, so that a link planted in the target never carries
-// a member elsewhere. The link is never removed either: Wine deletes what a
+// Links on the way to a file, as Win32 shows them by name: reparse points
+// that stand for another name (symbolic links and junctions; Wine shows a
+// Linux link to a folder, and a Linux mount point, as one). The DOS services
+// that make or write entries refuse a path that passes one, so that a link
+// planted in the target never carries a member elsewhere. This is the look
+// by name, before anything is opened; the walk by handles (handle_walk.cpp)
+// then judges what the opens really reach, so a swap after this look
+// changes nothing. A link is never removed by its name: Wine deletes what a
 // link points to when asked to delete the link.
 //
-// Wine shows a Linux link to a file as that file, with no reparse point, so
-// such a link is not seen there (on Windows a link to a file is a reparse
-// point like any other). A link that points nowhere Wine shows as nothing at
-// all: a file is therefore made only where the system agrees that nothing
-// stands (CREATE_NEW), see dos.cpp.
+// The folder the person chose (SetTargetFolder) and every folder on the way
+// to it are theirs: Wine makes Desktop, Documents and Downloads links in
+// every prefix, shows each Linux mount point as a reparse point, and a
+// Windows user may have a redirected or linked folder. Those are not looked
+// at; the folders below the target are.
 //
 // Subtle points:
 // - Other reparse points (cloud placeholders, deduplicated files) are
@@ -34,7 +37,6 @@ namespace host {
 namespace win32 {
 namespace {
 
-constexpr DWORD kNameSurrogateBit = 0x20000000;  // the tag bit of reparse points that name another entry
 constexpr int kPathSize = MAX_PATH + 1;
 
 // Where the components below the root begin: after "X:\" or a leading
@@ -45,7 +47,49 @@ int RootLength(const char* path) {
     return IsSeparator(path[0]) ? 1 : 0;
 }
 
-// Plain folders looked at since the last make (paths as asked).
+// The run's target folder (UTF-8, as given; empty: none told).
+char targetFolder[kPathSize];
+
+// The next component at or after `p` (separators and "." components
+// skipped); its length in *length, 0 at the end.
+const char* NextComponent(const char* p, int* length) {
+    for (;;) {
+        while (IsSeparator(*p)) ++p;
+        const char* end = p;
+        while (*end != '\0' && !IsSeparator(*end)) ++end;
+        if (end - p == 1 && *p == '.') {
+            p = end;
+            continue;
+        }
+        *length = static_cast<int>(end - p);
+        return p;
+    }
+}
+
+// Compares component by component, as written: the program joins every
+// member's name to the target folder exactly as that was given, so the same
+// components begin both. For kBelow, *rest is the part inside it.
+Standing StandingOf(const char* path, const char** rest) {
+    if (targetFolder[0] == '\0' || IsSeparator(path[0]) != IsSeparator(targetFolder[0]))
+        return Standing::kElsewhere;
+    const char* target = targetFolder;
+    for (;;) {
+        int targetLength, pathLength;
+        target = NextComponent(target, &targetLength);
+        path = NextComponent(path, &pathLength);
+        if (targetLength == 0) {
+            *rest = path;
+            return pathLength == 0 ? Standing::kAtOrAbove : Standing::kBelow;
+        }
+        if (pathLength == 0) return Standing::kAtOrAbove;
+        if (targetLength != pathLength || std::memcmp(target, path, targetLength) != 0)
+            return Standing::kElsewhere;
+        target += targetLength;
+        path += pathLength;
+    }
+}
+
+// Plain folders looked at since the last make (ANSI paths as asked).
 constexpr int kCheckedFolders = 16;  // a member's folders, with room to spare
 constexpr DWORD kCheckedForMs = 20;  // a member's finds and its make take well under 1 ms
 char checkedFolders[kCheckedFolders][kPathSize];
@@ -76,6 +120,8 @@ bool FolderNamesAnother(const char* folder) {
 
 }  // namespace
 
+Standing StandingOfPath(const char* path, const char** rest) { return StandingOf(path, rest); }
+
 void NoteAttributes(const char* path, DWORD attributes) {
     const bool plainFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                              !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -97,65 +143,7 @@ bool NamesAnother(const char* path, DWORD attributes) {
     HANDLE search = ::FindFirstFileW(WidePath(path).text, &found);
     if (search == INVALID_HANDLE_VALUE) return true;  // one we cannot look into
     ::FindClose(search);
-    const DWORD tag = found.dwReserved0;
-    return tag == 0 || (tag & kNameSurrogateBit) != 0;
-}
-
-EntryKind EntryAt(const char* path) {
-    const DWORD attributes = ::GetFileAttributesW(WidePath(path).text);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
-    return NamesAnother(path, attributes) ? EntryKind::kLink : EntryKind::kEntry;
-}
-
-namespace {
-
-constexpr DWORD kFinalNameSize = 1024;  // wide characters: a long form may outgrow the DOS path
-
-// Where the entry at `path` really is, as the system names the open
-// entry (links followed); false when it cannot tell.
-bool FinalName(const char* path, WCHAR* name) {
-    HANDLE entry = ::CreateFileW(WidePath(path).text, FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (entry == INVALID_HANDLE_VALUE) return false;
-    const DWORD length = ::GetFinalPathNameByHandleW(entry, name, kFinalNameSize,
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    ::CloseHandle(entry);
-    return length > 0 && length < kFinalNameSize;
-}
-
-// Cuts `name` at its last backslash; false when it has none.
-bool CutLastComponent(WCHAR* name) {
-    WCHAR* last = nullptr;
-    for (WCHAR* p = name; *p != L'\0'; ++p)
-        if (*p == L'\\') last = p;
-    if (!last) return false;
-    *last = L'\0';
-    return true;
-}
-
-}  // namespace
-
-bool LeadsElsewhere(const char* path) {
-    char folder[kPathSize];
-    int cut = -1, length = 0;
-    for (; path[length] != '\0' && length < kPathSize - 1; ++length) {
-        folder[length] = path[length];
-        if (IsSeparator(path[length])) cut = length;
-    }
-    if (cut < 0) {
-        folder[0] = '.';
-        cut = 1;
-    } else if (cut < RootLength(path)) {
-        ++cut;  // the root keeps its separator
-    }
-    folder[cut] = '\0';
-    WCHAR fileName[kFinalNameSize], folderName[kFinalNameSize];
-    if (!FinalName(path, fileName) || !FinalName(folder, folderName)) return false;
-    // A root's final name ends in a backslash, any other folder's does not.
-    const int folderLength = ::lstrlenW(folderName);
-    if (folderLength > 0 && folderName[folderLength - 1] == L'\\') folderName[folderLength - 1] = L'\0';
-    return CutLastComponent(fileName) && ::lstrcmpiW(fileName, folderName) != 0;
+    return TagNamesAnother(attributes, found.dwReserved0);
 }
 
 bool HeldByLink(const char* path) {
@@ -167,16 +155,29 @@ bool HeldByLink(const char* path) {
     }
     if (cut < RootLength(path) || cut <= 0) return false;  // in the root or the current folder
     folder[cut] = '\0';
+    const char* rest;
+    if (StandingOf(folder, &rest) == Standing::kAtOrAbove) return false;  // the person's own
     return FolderNamesAnother(folder);
 }
 
 // Each folder on the way is looked at: an attribute query is answered
 // without a server round trip under Wine, where the one open that would
 // give the folder's final name costs some fourteen.
+// Only the folders below the target are looked at.
 bool PassesLink(const char* path) {
     char prefix[kPathSize];
     int length = 0;
-    const int root = RootLength(path);
+    int root = RootLength(path);
+    const char* rest;
+    switch (StandingOf(path, &rest)) {
+        case Standing::kAtOrAbove:
+            return false;
+        case Standing::kBelow:
+            root = static_cast<int>(rest - path);
+            break;
+        case Standing::kElsewhere:
+            break;
+    }
     for (int i = 0; path[i] != '\0' && i < kPathSize - 1; ++i) {
         if (i >= root && IsSeparator(path[i]) && length > root) {
             prefix[length] = '\0';
@@ -188,4 +189,13 @@ bool PassesLink(const char* path) {
 }
 
 }  // namespace win32
+
+void SetTargetFolder(const char* folder) {
+    win32::targetFolder[0] = '\0';
+    if (folder && std::strlen(folder) < sizeof win32::targetFolder)
+        std::strcpy(win32::targetFolder, folder);  // the services get their paths in the same form
+    win32::ForgetCheckedFolders();
+    win32::DropHeldFolder();
+}
+
 }  // namespace host
