@@ -49,7 +49,7 @@ sanitizer_exit=86  # no program of ours ends with it
 ASAN_OPTIONS="exitcode=$sanitizer_exit:log_path=$reports/asan" \
   UBSAN_OPTIONS="exitcode=$sanitizer_exit:print_stacktrace=1:log_path=$reports/ubsan" \
   ctest --test-dir build/asan --output-on-failure --timeout 900 -j "$KELVOR_JOBS" \
-  -E '^(wine_.*|dos_notice|win32_resources)$' || status=1
+  -E '^(wine_.*|dos_notice|win32_resources|e2e_large_windows_stub)$' || status=1
 if [ -n "$(ls -A "$reports")" ]; then
   echo "sanitizer reports (build/asan/sanitizer-reports):"
   cat "$reports"/*

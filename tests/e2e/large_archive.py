@@ -131,6 +131,7 @@ def main():
     p.add_argument("--dist", required=True)
     p.add_argument("--work", required=True)
     p.add_argument("--windows", action="store_true", help="the Windows stub under Wine")
+    p.add_argument("--win32-stub", help="the Windows stub (default: kelvorsfx.exe in --dist)")
     p.add_argument("--wine-run", help="the script that runs a Windows program under Wine")
     a = p.parse_args()
     for tool in ("unzip", "7z"):
@@ -147,7 +148,7 @@ def main():
         out = os.path.join(a.work, "out")
         if a.windows:
             sfx = os.path.join(a.work, "big.exe")
-            run([a.mksfx, "-o", sfx, "--stub", os.path.join(a.dist, "kelvorsfx.exe"), linux_sfx])
+            run([a.mksfx, "-o", sfx, "--stub", a.win32_stub or os.path.join(a.dist, "kelvorsfx.exe"), linux_sfx])
             check_made_file(a.mksfx, sfx)
             run(["bash", a.wine_run, sfx, "/AUTO", "Z:" + out.replace("/", "\\")], stdin=subprocess.DEVNULL)
         else:
