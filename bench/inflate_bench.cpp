@@ -56,8 +56,8 @@ uint16_t RefillInput() {
     return n;
 }
 
-void FlushWindow(uint16_t count) {
-    std::memcpy(outputAt, WindowBuffer, count);
+void FlushWindow(const uint8_t* window, uint32_t count) {
+    std::memcpy(outputAt, window, count);
     outputAt += count;
 }
 

@@ -32,7 +32,8 @@ constexpr size_t kCentralSize = 46;  // a central directory record
 constexpr size_t kEndSize = 22;      // the end record
 constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kZip64EndSize = 56;
-constexpr size_t kDescriptorSize = 16;  // signature, CRC-32, both sizes: what the stub skips
+constexpr size_t kDescriptorSize = 16;       // signature, CRC-32, both 32-bit sizes
+constexpr size_t kZip64DescriptorSize = 24;  // signature, CRC-32, both sizes in 64 bits
 constexpr size_t kMaxComment = 0xFFFF;
 
 // Local file record fields.
@@ -43,6 +44,12 @@ constexpr size_t kCenMadeBy = 4, kCenVersion = 6, kCenFlags = 8, kCenMethod = 10
                  kCenDate = 14, kCenCrc = 16, kCenCompressed = 20, kCenUncompressed = 24, kCenNameLength = 28,
                  kCenExtraLength = 30, kCenCommentLength = 32, kCenDisk = 34, kCenInternal = 36,
                  kCenExternal = 38, kCenLocalOffset = 42;
+// Zip64 end record fields (its size field counts the bytes behind itself).
+constexpr size_t kZip64EndRecordSize = 4, kZip64EndMadeBy = 12, kZip64EndVersion = 14, kZip64EndDisk = 16,
+                 kZip64EndCentralDisk = 20, kZip64EndDiskEntries = 24, kZip64EndEntries = 32,
+                 kZip64EndCentralSize = 40, kZip64EndCentralOffset = 48;
+// Zip64 end locator fields.
+constexpr size_t kZip64LocDisk = 4, kZip64LocEndOffset = 8, kZip64LocDisks = 16;
 // End record fields.
 constexpr size_t kEndDisk = 4, kEndCentralDisk = 6, kEndDiskEntries = 8, kEndEntries = 10,
                  kEndCentralSize = 12, kEndCentralOffset = 16, kEndCommentLength = 20;
@@ -59,10 +66,14 @@ constexpr uint16_t kFlagUtf8 = 0x0800;  // name and comment are UTF-8
 // Compression methods.
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
+constexpr uint16_t kMethodDeflate64 = 9;  // Deflate with a 64 KiB window and longer matches
 
 // Extra field tags.
 constexpr uint16_t kExtraZip64 = 0x0001;        // 64-bit sizes and offset
 constexpr uint16_t kExtraUnicodePath = 0x7075;  // Info-ZIP's UTF-8 copy of the name
+
+constexpr uint16_t kVersionZip64 = 45;  // "version needed" of a record with Zip64 values
+constexpr uint16_t kVersionClassic = 20;  // "version needed" of Deflate without them
 
 constexpr uint32_t kMarker32 = 0xFFFFFFFF;  // "the value is in the Zip64 extra field"
 constexpr uint16_t kMarker16 = 0xFFFF;

@@ -133,6 +133,10 @@ void ExtractMember() {
             // A damaged stream just ends the member early; the CRC below tells.
             InflateStream();
             break;
+        case zip::kMethodDeflate64:
+            ShowProgressText();
+            InflateStream64();
+            break;
         default:
             FatalMessage(CatalogueText(MsgUnsupportedMethod));
     }
@@ -185,11 +189,11 @@ uint16_t RefillInput() {
     return count;
 }
 
-void FlushWindow(uint16_t count) {
-    const uint8_t* source = WindowBuffer;
+void FlushWindow(const uint8_t* window, uint32_t count) {
+    const uint8_t* source = window;
     while (count != 0) {
         uint16_t room = kBlockSize - OutputCount;
-        uint16_t piece = count < room ? count : room;
+        uint16_t piece = count < room ? static_cast<uint16_t>(count) : room;
         std::memcpy(OutputPointer, source, piece);
         OutputPointer += piece;
         OutputCount += piece;

@@ -44,7 +44,6 @@ constexpr uint16_t kFastEntryBytes = 16;   // enter the fast decoder with at lea
 // The fast decoder loads 8 bytes at a time (at least 56 bits); it stops when
 // fewer remain and its bit buffer holds less than one step needs.
 constexpr uint16_t kFastMinBytes = 8;
-constexpr uint32_t kWindowMask = kWindowSize - 1;
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -129,7 +128,7 @@ CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
             return;
         }
     } else if (apart == 0) {
-        return;  // a distance of 32768: each byte stays what it is
+        return;  // a distance of the whole window: each byte stays what it is
     } else if (apart > 0 && n >= 8) {
         // The target repeats the `apart` bytes before it: an 8-byte word of
         // that pattern, stored every `stride` bytes (a multiple of apart).
@@ -175,6 +174,7 @@ inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<_
 // length up to 16 bytes. A copy of fewer bytes writes back the bytes behind
 // it as they were, so nothing past the copy changes; so it needs 16 bytes of
 // window from both source and target.
+template <uint32_t kSize>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
@@ -182,7 +182,7 @@ inline void
 CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
 #if defined(__SSE2__)
     int32_t apart = int32_t(target) - int32_t(source);
-    if (uint32_t(apart + 15) > 30 && target <= kWindowSize - 16 && source <= kWindowSize - 16) {
+    if (uint32_t(apart + 15) > 30 && target <= kSize - 16 && source <= kSize - 16) {
         uint8_t* to = window + target;
         const uint8_t* from = window + source;
         if (n <= 16) {
@@ -207,18 +207,19 @@ CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
 
 // Copies a back-reference in chunks that stop at the window's end, and
 // flushes the window when a chunk fills it. `position` is WindowPos.
-template <typename Flush>
-inline void CopyMatch(uint8_t* window, uint32_t& position, uint32_t source, uint32_t length, Flush flush) {
+inline void CopyMatch(uint32_t& position, uint32_t source, uint32_t length) {
+    uint8_t* const window = Window;
+    const uint32_t size = WindowSize;
     for (;;) {
-        source &= kWindowMask;
-        uint32_t chunk = kWindowSize - (source > position ? source : position);
+        source &= size - 1;
+        uint32_t chunk = size - (source > position ? source : position);
         if (chunk > length) chunk = length;
         length -= chunk;
         CopyForward(window + position, window + source, chunk);
         position += chunk;
         source += chunk;
-        if (position == kWindowSize) {
-            flush();
+        if (position == size) {
+            FlushWindow(window, size);
             position = 0;
         }
         if (length == 0) return;
@@ -241,8 +242,6 @@ inline int16_t LookupCarefully(const DecodeEntry* table, int16_t bits, const Dec
     return 0;
 }
 
-void FlushFullWindow() { FlushWindow(kWindowSize); }
-
 // One literal, back-reference or end of block, taking each byte through
 // NextInputByte. Result 0 (end of block), 1 (damaged), or kContinueCarefully.
 // Kept apart from the fast decoder, so that the fast one keeps its state in
@@ -255,11 +254,10 @@ DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* distanceTabl
                 int16_t distanceBits) {
     const DecodeEntry* entry;
     if (LookupCarefully(literalTable, literalBits, &entry)) return 1;
-    uint8_t* window = WindowBuffer;
     if (entry->op == OpLiteral) {
-        window[WindowPos++] = uint8_t(entry->value);
-        if (WindowPos == kWindowSize) {
-            FlushWindow(kWindowSize);
+        Window[WindowPos++] = uint8_t(entry->value);
+        if (WindowPos == WindowSize) {
+            FlushWindow(Window, WindowSize);
             WindowPos = 0;
         }
         return kContinueCarefully;
@@ -267,14 +265,15 @@ DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* distanceTabl
     if (entry->op == OpEndOfBlock) return 0;
 
     uint16_t extra;
-    if (!ReadBits(entry->op, &extra)) return 1;
+    if (!ReadBits(ExtraBits(entry->op, true), &extra)) return 1;
     uint32_t length = uint32_t(entry->value) + extra;
     if (LookupCarefully(distanceTable, distanceBits, &entry)) return 1;
     if (!ReadBits(entry->op, &extra)) return 1;
-    uint32_t source = uint16_t(WindowPos - entry->value - extra);
+    // Deflate64's longest distance, 65536, stands for the same position.
+    uint32_t source = (WindowPos - entry->value - extra) & (WindowSize - 1);
     uint32_t position = WindowPos;
-    CopyMatch(window, position, source, length, FlushFullWindow);
-    WindowPos = uint16_t(position);
+    CopyMatch(position, source, length);
+    WindowPos = position;
     return kContinueCarefully;
 }
 
@@ -283,17 +282,20 @@ DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* distanceTabl
 uint32_t PendingSource, PendingLength;
 
 // Decodes while the input block holds at least kFastMinBytes, with the wide
-// tables (wide_tables.h). Result 0, 1, kContinueCarefully, kWindowFull (the
-// last literal filled the window) or kCopyPending (PendingSource and
-// PendingLength wait to be copied); in every case the decoder's globals and
-// the input stage are left as the careful decoder would have left them. It
-// calls nothing, so that its state stays in registers.
+// tables (wide_tables.h), in a window of kSize bytes. Result 0, 1,
+// kContinueCarefully, kWindowFull (the last literal filled the window) or
+// kCopyPending (PendingSource and PendingLength wait to be copied); in every
+// case the decoder's globals and the input stage are left as the careful
+// decoder would have left them. It calls nothing, so that its state stays in
+// registers; the window's size is a constant of each copy for the same reason.
+template <uint32_t kSize>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 int16_t
 DecodeFast() {
-    uint8_t* const window = WindowBuffer;
+    constexpr uint32_t kMask = kSize - 1;
+    uint8_t* const window = Window;
     const uint32_t* const literals = WideLiterals;
     const uint32_t* const distances = WideDistances;
     const uint8_t* const entryInput = InputPointer;
@@ -332,28 +334,30 @@ DecodeFast() {
         uint32_t field = uint32_t(taken & ((uint64_t(1) << WideConsume(c)) - 1));
         return (c >> kWideValueShift) + (field >> WideCodeBits(c));
     };
-    // Follows a link into its sub-table.
-    auto follow = [&](const uint32_t* table, uint32_t link) {
+    // Follows a link into its sub-table of `linkBits` index bits.
+    auto follow = [&](const uint32_t* table, uint32_t link, uint32_t linkBits) {
         bitBuffer >>= WideConsume(link);
         bitCount -= WideConsume(link);
-        return table[WideValue(link) + (bitBuffer & ((uint32_t(1) << WideCodeBits(link)) - 1))];
+        return table[WideValue(link) + (bitBuffer & ((uint32_t(1) << linkBits) - 1))];
     };
 
     // At `reload` the next cell is not looked up yet; in the loop it is, and
     // the bit buffer holds at least 56 bits: enough for a whole step, a
     // literal/length code and a distance code with their extra bits
-    // (15 + 5 + 15 + 13 = 48 bits).
+    // (15 + 5 + 15 + 14 = 49 bits; Deflate64's length code with 16 extra
+    // bits goes to the careful decoder), and all 64 bits are stream bits, so
+    // the 11 of the next lookup are there too.
 reload:
     if (in > inLimit) goto done;
     refill();
     cell = literals[bitBuffer & literalMask];
     for (;;) {
         if (cell & kWideLiteral) {
-            if (position >= kWindowSize - kChainLiterals) {
+            if (position >= kSize - kChainLiterals) {
                 // Near the window's end: one literal, then the check.
                 take(cell);
                 window[position++] = uint8_t(cell >> kWideValueShift);
-                if (position == kWindowSize) goto windowFull;
+                if (position == kSize) goto windowFull;
                 cell = literals[bitBuffer & literalMask];
             } else {
                 // Up to three literals of at most 15 bits out of one refill;
@@ -377,16 +381,25 @@ reload:
             continue;
         }
         if (cell & kWideSpecial) {
-            if (WideValue(cell) > kWideEndOfBlock) {
-                cell = follow(literals, cell);
+            if (WideValue(cell) > kWideCareful) {
+                const uint64_t linkedBuffer = bitBuffer;
+                const uint32_t linkedCount = bitCount;
+                cell = follow(literals, cell, WideCodeBits(cell));
                 if (cell & kWideLiteral) {
                     take(cell);
                     window[position++] = uint8_t(cell >> kWideValueShift);
-                    if (position == kWindowSize) goto windowFull;
+                    if (position == kSize) goto windowFull;
                     goto reload;
+                }
+                if ((cell & kWideSpecial) && WideValue(cell) == kWideCareful) {
+                    // Back to before the link: the careful decoder takes the whole code.
+                    bitBuffer = linkedBuffer;
+                    bitCount = linkedCount;
+                    goto done;
                 }
             }
             if (cell & kWideSpecial) {
+                if (WideValue(cell) == kWideCareful) goto done;
                 if (WideValue(cell) != kWideEndOfBlock) goto damaged;
                 take(cell);
                 result = 0;
@@ -400,17 +413,17 @@ reload:
         uint32_t length = valueOf(cell, taken);
 
         cell = distances[bitBuffer & distanceMask];
-        if (cell & kWideSpecial) {
+        if (WideDistanceSpecial(cell)) {
             if (WideValue(cell) == kWideInvalid) goto damaged;
-            cell = follow(distances, cell);
-            if (cell & kWideSpecial) goto damaged;
+            cell = follow(distances, cell, WideDistanceLinkBits(cell));
+            if (WideDistanceSpecial(cell)) goto damaged;
         }
         taken = bitBuffer;
         take(cell);
         uint32_t distance = valueOf(cell, taken);
 
-        uint32_t source = (position - distance) & kWindowMask;
-        if (source + length > kWindowSize || position + length >= kWindowSize) {
+        uint32_t source = (position - distance) & kMask;
+        if (source + length > kSize || position + length >= kSize) {
             PendingSource = source;
             PendingLength = length;
             result = kCopyPending;
@@ -422,11 +435,11 @@ reload:
         // whole bytes), and a step takes at most 48 of them.
         cell = literals[bitBuffer & literalMask];
         if (in > inLimit) {
-            CopyShortOrFar(window, position, source, length);
+            CopyShortOrFar<kSize>(window, position, source, length);
             position += length;
             goto done;
         }
-        CopyShortOrFar(window, position, source, length);
+        CopyShortOrFar<kSize>(window, position, source, length);
         position += length;
         refill();
     }
@@ -450,7 +463,7 @@ done:
     InputPointer = const_cast<uint8_t*>(in);
     InputCount = uint16_t(inEnd - in);
     if (in != entryInput) InputByte = in[-1];
-    WindowPos = uint16_t(position);
+    WindowPos = position;
     return result;
 }
 
@@ -473,16 +486,16 @@ int16_t DecodeBlockData(const DecodeEntry* literalTable, const DecodeEntry* dist
                                           kWideDistanceBits, kWideDistanceCells);
             }
             if (wideFits) {
-                result = DecodeFast();
+                result = WindowSize == kWindowSize ? DecodeFast<kWindowSize>() : DecodeFast<kWindow64Size>();
                 if (result == kWindowFull) {
-                    FlushWindow(kWindowSize);
+                    FlushWindow(Window, WindowSize);
                     WindowPos = 0;
                     continue;
                 }
                 if (result == kCopyPending) {
                     uint32_t position = WindowPos;
-                    CopyMatch(WindowBuffer, position, PendingSource, PendingLength, FlushFullWindow);
-                    WindowPos = uint16_t(position);
+                    CopyMatch(position, PendingSource, PendingLength);
+                    WindowPos = position;
                     continue;
                 }
                 if (result != kContinueCarefully) return result;

@@ -13,14 +13,17 @@
 #include "inflate/stage_calls.h"
 #include "inflate/tables.h"
 
-constexpr uint16_t kWindowSize = 32768;  // the Deflate window: the longest distance
+constexpr uint32_t kWindowSize = 32768;    // the Deflate window: the longest distance
+constexpr uint32_t kWindow64Size = 65536;  // Deflate64's window: its longest distance
 // A well-formed stream takes at most two bytes of filler: the look-ahead of
 // its last lookup. The third can only feed a code that runs past the data.
 constexpr uint16_t kFillerLimit = 2;
 
 extern uint32_t BitBuffer;    // bits taken and not yet used; the next stream bit is bit 0
 extern uint16_t BitCount;     // valid bits in BitBuffer (at most 23)
-extern uint16_t WindowPos;    // next window position = bytes not yet handed on
+extern uint8_t* Window;       // the stream's window: WindowBuffer, or Deflate64's own
+extern uint32_t WindowSize;   // kWindowSize or kWindow64Size
+extern uint32_t WindowPos;    // next window position = bytes not yet handed on
 extern uint16_t InputByte;    // the byte the input stage delivered last
 extern uint16_t FillerTaken;  // filler bytes taken by this stream
 

@@ -1,5 +1,8 @@
 // The Deflate decoder (RFC 1951): one raw stream, block by block, from the
-// input stage through the 32 KB window into the output stage. This file holds
+// input stage through the 32 KB window into the output stage; or a Deflate64
+// stream (the same format with a 64 KiB window, length code 285 carrying 16
+// extra bits for lengths up to 65538, and distance codes 30 and 31) through a
+// window of its own, allocated by the first such stream. This file holds
 // the stream loop, the block headers, stored blocks and the construction of
 // the fixed and dynamic codes; block_data.cpp decodes the Huffman-coded data.
 //
@@ -18,12 +21,16 @@
 
 #include <cstring>
 
+#include "common/driver_calls.h"
 #include "common/globals.h"
+#include "host/host.h"
 #include "inflate/decoder_state.h"
 
 uint32_t BitBuffer;
 uint16_t BitCount;
-uint16_t WindowPos;
+uint8_t* Window;
+uint32_t WindowSize;
+uint32_t WindowPos;
 uint16_t InputByte;
 uint16_t FillerTaken;
 
@@ -36,16 +43,50 @@ namespace {
 const uint16_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // Literal/length codes 257..285 (RFC 1951, 3.2.5); 286 and 287 are invalid.
+// Deflate64 differs in code 285 only: base 3 and 16 extra bits.
 const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
 const uint16_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,         2,        2,
                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, OpInvalid, OpInvalid};
-// Distance codes 0..29.
-const uint16_t DistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint16_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const uint16_t LengthBase64[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19, 23, 27, 31,
+                                   35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3,  0,  0};
+const uint16_t LengthExtra64[31] = {0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    1,
+                                    1,
+                                    1,
+                                    1,
+                                    2,
+                                    2,
+                                    2,
+                                    2,
+                                    3,
+                                    3,
+                                    3,
+                                    3,
+                                    4,
+                                    4,
+                                    4,
+                                    4,
+                                    5,
+                                    5,
+                                    5,
+                                    5,
+                                    OpLongLength,
+                                    OpInvalid,
+                                    OpInvalid};
+// Distance codes 0..29; Deflate64 adds 30 and 31, which reach 64 KiB back.
+const uint16_t DistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                   49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                   2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+const uint16_t DistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
 constexpr int16_t LiteralLookupBits = 9;   // root bits of a dynamic literal/length table
 constexpr int16_t DistanceLookupBits = 6;  // root bits of a dynamic distance table
@@ -54,11 +95,26 @@ constexpr int16_t FixedDistanceBits = 5;   // fixed distance code: all codes are
 constexpr int16_t CodeLengthBits = 7;      // code-length code: its longest possible code
 
 constexpr uint16_t kFixedSymbols = 288;
-constexpr uint16_t kFixedDistances = 30;
 constexpr uint16_t kCodeLengthSymbols = 19;
 constexpr uint16_t kSimpleLiterals = 257;  // literals and end of block decode as plain symbols
 constexpr uint16_t kMaxLiteralCodes = 286;
 constexpr uint16_t kMaxDistanceCodes = 30;
+constexpr uint16_t kMaxDistanceCodes64 = 32;
+
+// What tells the two formats apart, for the stream being decoded.
+struct Format {
+    const uint16_t* lengthBase;
+    const uint16_t* lengthExtra;
+    uint16_t distanceCodes;  // distance codes in use: the fixed code's and a dynamic block's limit
+    uint32_t windowSize;
+};
+const Format kDeflate = {LengthBase, LengthExtra, kMaxDistanceCodes, kWindowSize};
+const Format kDeflate64 = {LengthBase64, LengthExtra64, kMaxDistanceCodes64, kWindow64Size};
+const Format* StreamFormat = &kDeflate;
+
+// Deflate64's window: allocated by the first Deflate64 stream, kept until
+// ReleaseDeflate64Window. Exactly 64 KiB: the decoders never write past it.
+uint8_t* Window64;
 
 // The tables of the block being decoded. Released at the end of the block,
 // or by the next stream when an unwind abandoned the block.
@@ -80,7 +136,7 @@ int16_t CopyStoredBlock() {
     if (length != uint16_t(~BitBuffer)) return 1;
     DropBits(16);
 
-    uint8_t* window = WindowBuffer;
+    uint8_t* window = Window;
     while (length != 0) {
         uint16_t chunk;
         if (BitCount == 0 && InputCount != 0) {
@@ -88,7 +144,7 @@ int16_t CopyStoredBlock() {
             // block, exactly those NextInputByte would hand out one by one.
             chunk = length;
             if (chunk > InputCount) chunk = InputCount;
-            if (chunk > kWindowSize - WindowPos) chunk = uint16_t(kWindowSize - WindowPos);
+            if (chunk > WindowSize - WindowPos) chunk = uint16_t(WindowSize - WindowPos);
             std::memcpy(window + WindowPos, InputPointer, chunk);
             InputPointer += chunk;
             InputCount = uint16_t(InputCount - chunk);
@@ -99,10 +155,10 @@ int16_t CopyStoredBlock() {
             DropBits(8);
             chunk = 1;
         }
-        WindowPos = uint16_t(WindowPos + chunk);
+        WindowPos += chunk;
         length = uint16_t(length - chunk);
-        if (WindowPos == kWindowSize) {
-            FlushWindow(kWindowSize);
+        if (WindowPos == WindowSize) {
+            FlushWindow(Window, WindowSize);
             WindowPos = 0;
         }
     }
@@ -117,13 +173,15 @@ int16_t DecodeFixedBlock() {
     for (; symbol < 280; symbol++) lengths[symbol] = 7;
     for (; symbol < kFixedSymbols; symbol++) lengths[symbol] = 8;
     int16_t literalBits = FixedLiteralBits;
-    BuildDecodeTable(lengths, kFixedSymbols, kSimpleLiterals, LengthBase, LengthExtra, &LiveLiterals,
-                     &literalBits);
+    BuildDecodeTable(lengths, kFixedSymbols, kSimpleLiterals, StreamFormat->lengthBase,
+                     StreamFormat->lengthExtra, &LiveLiterals, &literalBits);
 
-    for (symbol = 0; symbol < kFixedDistances; symbol++) lengths[symbol] = 5;
+    const uint16_t distances = StreamFormat->distanceCodes;
+    for (symbol = 0; symbol < distances; symbol++) lengths[symbol] = 5;
     int16_t distanceBits = FixedDistanceBits;
-    // Incomplete (codes 30 and 31 are unused); accepted for this code only.
-    BuildDecodeTable(lengths, kFixedDistances, 0, DistanceBase, DistanceExtra, &LiveDistances, &distanceBits);
+    // Incomplete in Deflate (codes 30 and 31 are unused); accepted for this
+    // code only. Deflate64 uses all 32.
+    BuildDecodeTable(lengths, distances, 0, DistanceBase, DistanceExtra, &LiveDistances, &distanceBits);
 
     int16_t result = DecodeBlockData(LiveLiterals, LiveDistances, literalBits, distanceBits);
     ReleaseLiveTables();
@@ -174,9 +232,9 @@ int16_t DecodeDynamicBlock() {
     literalCount = uint16_t(literalCount + 257);
     distanceCount = uint16_t(distanceCount + 1);
     codeLengthCount = uint16_t(codeLengthCount + 4);
-    if (literalCount > kMaxLiteralCodes || distanceCount > kMaxDistanceCodes) return 1;
+    if (literalCount > kMaxLiteralCodes || distanceCount > StreamFormat->distanceCodes) return 1;
 
-    uint16_t lengths[kMaxLiteralCodes + kMaxDistanceCodes];
+    uint16_t lengths[kMaxLiteralCodes + kMaxDistanceCodes64];
     uint16_t j = 0;
     for (; j < codeLengthCount; j++)
         if (!ReadBits(3, &lengths[CodeLengthOrder[j]])) return 1;
@@ -192,8 +250,8 @@ int16_t DecodeDynamicBlock() {
     if (result != 0) return result;
 
     int16_t literalBits = LiteralLookupBits;
-    result = BuildDecodeTable(lengths, literalCount, kSimpleLiterals, LengthBase, LengthExtra, &LiveLiterals,
-                              &literalBits);
+    result = BuildDecodeTable(lengths, literalCount, kSimpleLiterals, StreamFormat->lengthBase,
+                              StreamFormat->lengthExtra, &LiveLiterals, &literalBits);
     if (result == 0) {
         int16_t distanceBits = DistanceLookupBits;
         result = BuildDecodeTable(lengths + literalCount, distanceCount, 0, DistanceBase, DistanceExtra,
@@ -224,8 +282,14 @@ int16_t DecodeBlock(uint16_t* last) {
 
 void FreeAbandonedTables() { ReleaseLiveTables(); }
 
-int16_t InflateStream() {
+namespace {
+
+// One stream of either format through `window`.
+int16_t Inflate(const Format& format, uint8_t* window) {
     ReleaseLiveTables();  // left behind by a stream that an unwind abandoned
+    StreamFormat = &format;
+    Window = window;
+    WindowSize = format.windowSize;
     BitBuffer = 0;
     BitCount = 0;
     WindowPos = 0;
@@ -235,6 +299,23 @@ int16_t InflateStream() {
         int16_t result = DecodeBlock(&last);
         if (result != 0) return result;
     } while (!last);
-    FlushWindow(WindowPos);
+    FlushWindow(Window, WindowPos);
     return 0;
+}
+
+}  // namespace
+
+int16_t InflateStream() { return Inflate(kDeflate, WindowBuffer); }
+
+int16_t InflateStream64() {
+    if (!Window64) {
+        Window64 = static_cast<uint8_t*>(host::LocalAlloc(host::LMEM_ZEROINIT, kWindow64Size));
+        if (!Window64) FatalMessage(kOutOfMemory);
+    }
+    return Inflate(kDeflate64, Window64);
+}
+
+void ReleaseDeflate64Window() {
+    if (Window64) host::LocalFree(Window64);
+    Window64 = nullptr;
 }

@@ -13,9 +13,10 @@
 // of the data.
 uint16_t RefillInput();
 
-// Hands the first `count` window bytes (0..32768) on to the output stage. May
-// not return: a failed write or a confirmed cancel unwinds out of it.
-void FlushWindow(uint16_t count);
+// Hands the first `count` bytes of the stream's window (0..32768, or up to
+// 65536 for Deflate64) on to the output stage. May not return: a failed
+// write or a confirmed cancel unwinds out of it.
+void FlushWindow(const uint8_t* window, uint32_t count);
 
 // The next compressed byte into *holder: 8 (bits delivered), or 0 at the end
 // of the data, when *holder keeps the last byte (the decoder's filler).

@@ -18,15 +18,15 @@
 
 using namespace host;
 
+// ANSI text of the program's data (not a catalogue entry: the catalogue may
+// be the very thing whose tables did not fit).
+const char kOutOfMemory[] = "Nicht gen\xFCgend Speicher";
+
 namespace {
 
 constexpr int kMaxCodeLength = 16;  // room in the working arrays; Deflate sends at most 15
 constexpr int kMaxSymbols = 288;    // the largest code set: fixed literal/length
 constexpr int kMaxLevels = 16;      // table levels of one code set
-
-// ANSI text of the program's data (not a catalogue entry: the catalogue may
-// be the very thing whose tables did not fit).
-const char kOutOfMemory[] = "Nicht gen\xFCgend Speicher";
 
 // A table block of 2^bits + 1 zero-filled cells; the caller gets cell 1.
 DecodeEntry* AllocateTable(int bits) {

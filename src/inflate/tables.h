@@ -8,8 +8,8 @@
 // 0 links to cell 1 of the block allocated next for the same code set, so a
 // reference to the root table (its cell 1) reaches every block.
 struct DecodeEntry {
-    uint8_t
-        op;  // extra bits (0..13), OpEndOfBlock, OpLiteral, LinkOp(index bits of the sub-table), OpInvalid
+    uint8_t op;    // extra bits (0..14; OpLongLength), OpEndOfBlock, OpLiteral, LinkOp(index bits of the
+                   // sub-table), OpInvalid
     uint8_t bits;  // bits the decoder drops when it takes this entry
     union {
         uint16_t value;     // symbol or base value
@@ -20,6 +20,17 @@ struct DecodeEntry {
 constexpr uint8_t OpEndOfBlock = 15;
 constexpr uint8_t OpLiteral = 16;
 constexpr uint8_t OpInvalid = 99;
+// In a literal/length table only: Deflate64's length code 285, base 3 with 16
+// extra bits. No Deflate length has 14 extra bits, and 16 would read as
+// OpLiteral; distance tables keep op 14 for the 14 bits of Deflate64's
+// distance codes 30 and 31.
+constexpr uint8_t OpLongLength = 14;
+constexpr uint16_t kLongLengthExtra = 16;
+
+// The extra bits behind a length (lengthCode) or distance code, from its op.
+inline uint16_t ExtraBits(uint8_t op, bool lengthCode) {
+    return lengthCode && op == OpLongLength ? kLongLengthExtra : uint16_t(op);
+}
 
 // A link entry's op: OpLinkBase plus the index bits of its sub-table (1..15:
 // never more than the longest code's length). Every link op lies above OpLiteral and
@@ -33,6 +44,9 @@ static_assert(LinkOp(1) > OpLiteral && LinkOp(kMaxLinkBits) < OpInvalid,
               "link ops must sit between the symbols and the invalid mark");
 static_assert(LinkBits(LinkOp(1)) == 1 && LinkBits(LinkOp(kMaxLinkBits)) == kMaxLinkBits,
               "LinkBits reads back what LinkOp writes");
+
+// The decoder's message when a table or Deflate64's window cannot be had.
+extern const char kOutOfMemory[];
 
 // Results: 0 complete (or one code of length 1, or no codes), 1 incomplete,
 // 2 over-subscribed.

@@ -56,14 +56,17 @@ int Longest(const DecodeEntry* table, int indexBits) {
 // lookup reached `span` bits; `before` bits of it are taken by a wide link.
 inline uint32_t FinalCell(const WideBuild& b, const DecodeEntry& e, int length, int span, int before) {
     uint32_t codeBits = uint32_t(length - before);
-    if (e.op == OpInvalid) return Cell(0, 0, uint32_t(span - before), kWideInvalid, kWideSpecial);
+    const uint32_t special = b.literalCode ? kWideSpecial : 0;  // distance cells: see wide_tables.h
+    if (e.op == OpInvalid) return Cell(0, 0, uint32_t(span - before), kWideInvalid, special);
     if (b.literalCode && e.op == OpLiteral)
         return Cell(codeBits, codeBits, uint32_t(span - length), e.value, kWideLiteral);
     if (b.literalCode && e.op == OpEndOfBlock)
         return Cell(codeBits, codeBits, uint32_t(span - length), kWideEndOfBlock, kWideSpecial);
-    // A length or distance base with e.op extra bits behind the code.
-    int reach = span > length + e.op ? span - length - e.op : 0;
-    return Cell(codeBits + e.op, codeBits, uint32_t(reach), e.value, 0);
+    if (b.literalCode && e.op == OpLongLength) return Cell(0, 0, 0, kWideCareful, kWideSpecial);
+    // A length or distance base with its extra bits behind the code.
+    int extra = ExtraBits(e.op, b.literalCode);
+    int reach = span > length + extra ? span - length - extra : 0;
+    return Cell(codeBits + uint32_t(extra), codeBits, uint32_t(reach), e.value, 0);
 }
 
 // Writes `cell` into every index of a table of `tableBits` whose low
@@ -89,7 +92,8 @@ inline void Place(WideBuild& b, const DecodeEntry& e, uint32_t pattern, int leng
             b.fits = false;
             return;
         }
-        root = Cell(uint32_t(b.rootBits), uint32_t(b.subBits), 0, b.next, kWideSpecial);
+        root = b.literalCode ? Cell(uint32_t(b.rootBits), uint32_t(b.subBits), 0, b.next, kWideSpecial)
+                             : Cell(uint32_t(b.rootBits), 0, uint32_t(b.subBits), b.next, 0);
         b.next += uint32_t(1) << b.subBits;
     }
     uint32_t* sub = b.cells + WideValue(root);
@@ -138,7 +142,7 @@ bool BuildWideTable(const DecodeEntry* table, int16_t lookupBits, bool literalCo
     if (!table) {
         // No codes: every lookup fails, as it does in the careful decoder,
         // which looks no bits ahead for it.
-        Replicate(wide, wideBits, 0, 0, Cell(0, 0, 0, kWideInvalid, kWideSpecial));
+        Replicate(wide, wideBits, 0, 0, Cell(0, 0, 0, kWideInvalid, literalCode ? kWideSpecial : 0));
         return true;
     }
     if (lookupBits > wideBits) return false;

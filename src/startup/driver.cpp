@@ -28,6 +28,7 @@
 #include "common/globals.h"
 #include "common/recovery.h"
 #include "host/host.h"
+#include "inflate/inflate.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
 #include "startup/catalogue.h"
@@ -135,6 +136,7 @@ int InitializeStub() {
 }
 
 void ReleaseStub() {
+    ReleaseDeflate64Window();  // allocated by the first Deflate64 member, if any
     if (WindowBuffer) {
         LocalFree(WindowBuffer);
         WindowBuffer = nullptr;

@@ -32,17 +32,17 @@ void FlushOutputBlock() {
     if (OutputToMemory) OutputCount = 0;
 }
 
-void FlushWindow(uint16_t count) {
-    const uint8_t* source = WindowBuffer;
+void FlushWindow(const uint8_t* window, uint32_t count) {
+    const uint8_t* source = window;
     while (count != 0) {
         uint16_t piece = uint16_t(kBlockSize - OutputCount);
-        if (piece > count) piece = count;
+        if (piece > count) piece = uint16_t(count);
         std::memcpy(OutputPointer, source, piece);
         OutputPointer += piece;
         OutputCount = uint16_t(OutputCount + piece);
         if (OutputCount == kBlockSize) FlushOutputBlock();
         source += piece;
-        count = uint16_t(count - piece);
+        count -= piece;
     }
 }
 

@@ -9,9 +9,9 @@
 
 #include "decode_helpers.h"
 
-inline Decoded DecodeBothWays(const std::vector<uint8_t>& stream) {
-    Decoded careful = Decode(stream, 1);
-    Decoded fast = Decode(stream, 2048);
+inline Decoded DecodeBothWays(const std::vector<uint8_t>& stream, bool deflate64 = false) {
+    Decoded careful = deflate64 ? Decode64(stream, 1) : Decode(stream, 1);
+    Decoded fast = deflate64 ? Decode64(stream, 2048) : Decode(stream, 2048);
     EXPECT_EQ(fast.result, careful.result);
     EXPECT_EQ(fast.output, careful.output);
     EXPECT_EQ(fast.flushes, careful.flushes);

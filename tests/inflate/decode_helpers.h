@@ -15,3 +15,6 @@ struct Decoded {
 
 // The window keeps what earlier streams left in it unless clearWindow.
 Decoded Decode(const std::vector<uint8_t>& stream, uint16_t blockSize = 2048, bool clearWindow = true);
+// The same stream as Deflate64, through a window of its own that is released
+// afterwards (so that no block stays allocated).
+Decoded Decode64(const std::vector<uint8_t>& stream, uint16_t blockSize = 2048);

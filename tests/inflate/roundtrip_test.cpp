@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "decode_both_ways.h"
 #include "decode_helpers.h"
@@ -319,6 +322,62 @@ TEST(RoundTrip, DamagedStreamsDecodeAlikeWithAndWithoutReadAhead) {
             DecodeBothWays(damaged);
             if (HasFailure()) return;
         }
+    }
+}
+
+// Deflate64 streams as 7z writes them into a ZIP archive (-mm=Deflate64), of
+// text, a binary and long repeats at distances past 32 KiB: they decode to
+// their input, alike with and without read-ahead.
+std::vector<uint8_t> SevenZipDeflate64(const std::vector<uint8_t>& data, const std::string& name) {
+    std::string folder = ::testing::TempDir() + "deflate64_" + name;
+    std::string file = folder + "/" + name, archive = folder + ".zip";
+    std::string prepare = "rm -rf '" + folder + "' '" + archive + "' && mkdir -p '" + folder + "'";
+    EXPECT_EQ(std::system(prepare.c_str()), 0);
+    FILE* out = std::fopen(file.c_str(), "wb");
+    std::fwrite(data.data(), 1, data.size(), out);
+    std::fclose(out);
+    std::string pack = "cd '" + folder + "' && 7z a -tzip -mm=Deflate64 -mx=9 '" + archive + "' '" + name +
+                       "' >/dev/null";
+    EXPECT_EQ(std::system(pack.c_str()), 0);
+    FILE* in = std::fopen(archive.c_str(), "rb");
+    std::vector<uint8_t> zip;
+    for (int c; in && (c = std::fgetc(in)) != EOF;) zip.push_back(uint8_t(c));
+    if (in) std::fclose(in);
+    // The first local record: method at 8, compressed size at 18, name and
+    // extra lengths at 26 and 28, the data behind them.
+    auto u16 = [&](size_t at) { return uint32_t(zip[at] | zip[at + 1] << 8); };
+    EXPECT_GE(zip.size(), 30u);
+    if (zip.size() < 30) return {};
+    EXPECT_EQ(u16(8), 9u) << "not Deflate64";
+    size_t size = u16(18) | size_t(u16(20)) << 16;
+    size_t at = 30 + u16(26) + u16(28);
+    EXPECT_LE(at + size, zip.size());
+    if (at + size > zip.size()) return {};
+    return std::vector<uint8_t>(zip.begin() + long(at), zip.begin() + long(at + size));
+}
+
+TEST(RoundTrip, SevenZipDeflate64OfTextBinariesAndLongMatches) {
+    std::vector<uint8_t> binary;
+    if (FILE* self = std::fopen("/proc/self/exe", "rb")) {
+        for (int c; binary.size() < 3000000 && (c = std::fgetc(self)) != EOF;) binary.push_back(uint8_t(c));
+        std::fclose(self);
+    }
+    std::mt19937 rng(7);
+    std::vector<uint8_t> block(50000), repeats;
+    for (auto& b : block) b = uint8_t(rng());
+    for (int i = 0; i < 8; i++) repeats.insert(repeats.end(), block.begin(), block.end());
+    repeats.insert(repeats.end(), 300000, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+    } cases[] = {{"text", Sample(1500000, 3)}, {"binary", binary}, {"repeats", repeats}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> stream = SevenZipDeflate64(c.data, c.name);
+        Decoded d = DecodeBothWays(stream, true);
+        EXPECT_EQ(d.result, 0);
+        EXPECT_TRUE(d.output == c.data);
+        EXPECT_EQ(d.inputTaken, stream.size());
     }
 }
 

@@ -52,10 +52,10 @@ uint16_t RefillInput() {
     return n;
 }
 
-void FlushWindow(uint16_t count) {
+void FlushWindow(const uint8_t* window, uint32_t count) {
     flushes.push_back({count, doubles::InputTaken()});
     if (unwindOnFlush != 0 && int(flushes.size()) == unwindOnFlush) std::longjmp(unwindPoint, 1);
-    output.insert(output.end(), WindowBuffer, WindowBuffer + count);
+    output.insert(output.end(), window, window + count);
 }
 
 void FatalMessage(const char* text) {

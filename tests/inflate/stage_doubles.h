@@ -12,7 +12,7 @@ namespace doubles {
 // One FlushWindow call: its count, and how many input bytes had been taken
 // when it came.
 struct Flush {
-    uint16_t count;
+    uint32_t count;
     size_t inputTaken;
     bool operator==(const Flush& other) const {
         return count == other.count && inputTaken == other.inputTaken;

@@ -85,6 +85,30 @@ void FixedMatch(BitWriter& out, int length, int distance) {
 
 void FixedEnd(BitWriter& out) { FixedSymbol(out, 256); }
 
+void FixedMatch64(BitWriter& out, int length, int distance) {
+    constexpr int kLongBase = 3, kLongExtra = 16, kFarBase[2] = {32769, 49153}, kFarExtra = 14;
+    // Code 285 is Deflate64's long length only: 258 takes code 284 with 31.
+    if (length > 258) {
+        FixedSymbol(out, 285);
+        out.Bits(uint32_t(length - kLongBase), kLongExtra);
+    } else {
+        int l = 27;
+        while (kLengthBase[l] > length) l--;
+        FixedSymbol(out, 257 + l);
+        out.Bits(uint32_t(length - kLengthBase[l]), kLengthExtra[l]);
+    }
+    if (distance <= 32768) {
+        int d = 29;
+        while (kDistanceBase[d] > distance) d--;
+        out.Code(uint32_t(d), 5);
+        out.Bits(uint32_t(distance - kDistanceBase[d]), d < 4 ? 0 : d / 2 - 1);
+    } else {
+        int d = distance >= kFarBase[1] ? 1 : 0;
+        out.Code(uint32_t(30 + d), 5);
+        out.Bits(uint32_t(distance - kFarBase[d]), kFarExtra);
+    }
+}
+
 void WriteDynamicHeader(BitWriter& out, bool last, const DynamicHeader& header) {
     static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     std::vector<int> clLengths = header.codeLengthLengths;

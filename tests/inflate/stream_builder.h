@@ -44,6 +44,10 @@ void FixedLiteral(BitWriter& out, uint8_t byte);
 // A back-reference: length 3..258, distance 1..32768, with the fixed codes.
 void FixedMatch(BitWriter& out, int length, int distance);
 void FixedEnd(BitWriter& out);
+// A Deflate64 back-reference with the fixed codes: length 3..65538 (code 285
+// with 16 extra bits above 258), distance 1..65536 (codes 30 and 31 above
+// 32768, with 14 extra bits).
+void FixedMatch64(BitWriter& out, int length, int distance);
 
 // One code-length symbol of a dynamic header, with its repeat field.
 struct LengthSymbol {

@@ -6,6 +6,7 @@
 #include "common/exit_codes.h"
 #include "common/globals.h"
 #include "host/host.h"
+#include "inflate/inflate.h"
 #include "startup/catalogue.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"
@@ -42,6 +43,9 @@ unsigned char dialogTemplate[kDialogTemplateSize] = {
 char entryTexts[kCatalogueEntries][64];
 
 }  // namespace
+
+// The decoder is not linked here; the end steps release its Deflate64 window.
+void ReleaseDeflate64Window() { doubles::Calls().events.push_back("release deflate64 window"); }
 
 void ExpandCatalogue() {
     doubles::Calls().catalogueExpansions++;
