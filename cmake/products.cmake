@@ -16,7 +16,10 @@ set(KELVOR_LAYERS common platform inflate extract ui startup)
 if(KELVOR_HOST STREQUAL win32)
   # No -fdata-sections here: mingw-w64 then puts zero-initialised data into
   # .data$name sections that take room in the file (18 KB of the stub).
-  set(KELVOR_PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections)
+  # No frame pointer and the 4-byte stack alignment that Win32 itself
+  # guarantees (the stub uses no SSE): about 1.3 KB less code.
+  set(KELVOR_PRODUCT_FLAGS -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-exceptions -fno-rtti
+      -fno-asynchronous-unwind-tables -ffunction-sections)
 else()
   # The decoder, the member pipeline and the CRC-32 are built for speed, the
   # rest (start-up, dialog, platform layer) for size; unused sections are
@@ -44,7 +47,7 @@ endfunction()
 # The platform layer at the bottom: the shared half and the host's own half;
 # the entry point (the platform's task start-up) belongs to the stub, so that
 # tests bring their own main.
-file(GLOB host_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/host/common/*.cpp ${KELVOR_SRC}/host/${KELVOR_HOST}/*.cpp)
+file(GLOB_RECURSE host_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/host/common/*.cpp ${KELVOR_SRC}/host/${KELVOR_HOST}/*.cpp)
 list(FILTER host_sources EXCLUDE REGEX "/entry\\.cpp$")
 add_library(kelvor_host STATIC ${host_sources})
 kelvor_include_scope(kelvor_host host)
@@ -53,11 +56,11 @@ if(KELVOR_SPEED_FLAGS)
   # The heap, which the decoder asks for about a hundred table blocks per
   # Deflate block with fixed codes: at -Os their zero-filling becomes a
   # byte-wise "rep stos", slower than the C library's memset.
-  set_source_files_properties(${KELVOR_SRC}/host/posix/kernel.cpp
+  set_source_files_properties(${KELVOR_SRC}/host/posix/kernel/kernel.cpp
     TARGET_DIRECTORY kelvor_host PROPERTIES COMPILE_OPTIONS "${KELVOR_SPEED_FLAGS}")
 endif()
 if(KELVOR_HOST STREQUAL win32)
-  target_link_libraries(kelvor_host PUBLIC user32 gdi32 kernel32 ntdll)
+  target_link_libraries(kelvor_host PUBLIC user32 gdi32 kernel32 ntdll shell32)
 else()
   target_link_libraries(kelvor_host PUBLIC ${CMAKE_DL_LIBS})
 endif()

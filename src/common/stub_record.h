@@ -22,6 +22,10 @@ static_assert(sizeof(StubRecordLayout) == 30, "the record is 30 bytes in the fil
 constexpr uint16_t FlagUse3dControls = 0x0001;
 constexpr uint16_t FlagOverwrite = 0x0002;
 constexpr uint16_t FlagWarnNoLongNames = 0x0008;
+// Installer mode (startup/setup.h): extract into a fresh temporary folder, run
+// settings string 2 there with the file's arguments, wait, pass its exit code
+// on, remove the folder. Older stubs ignore the bit.
+constexpr uint16_t FlagSetupMode = 0x0020;
 
 constexpr int kSignatureSize = 8;
 constexpr uint32_t kSettingsBlockLimit = 1000;  // the settings block is at most this long

@@ -63,6 +63,16 @@ constexpr uint16_t kFlagDescriptor = 0x0008;  // bit 3: sizes and CRC-32 follow 
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
 constexpr uint16_t kFlagUtf8 = 0x0800;  // name and comment are UTF-8
 
+// "Version made by": its high byte names the system that made the record;
+// from Unix, the external attributes carry the file's mode in their high 16
+// bits, with the file type in its top bits.
+constexpr uint8_t kHostUnix = 3;
+constexpr uint16_t kUnixTypeBits = 0170000;
+constexpr uint16_t kUnixRegularFile = 0100000;
+constexpr uint16_t kUnixFolder = 040000;
+constexpr uint16_t kUnixAccessBits = 0777;  // read, write and execute for owner, group and other
+constexpr int kUnixModeShift = 16;          // the mode's place in the external attributes
+
 // Compression methods.
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;

@@ -25,6 +25,9 @@
 //   is empty, or empty after that, is skipped with its data.
 // - A name travels as OEM to the folders and through ANSI to the file; the
 //   characters that cannot make that trip are replaced once, up front.
+// - Where files carry Unix modes, an extracted member gets the one its
+//   central record gives when the walk reaches that record (modes.h): its
+//   name then goes through the same steps as its local record's did.
 // - The run arms the one recovery point for its own duration and hands the
 //   driver's back when it ends, so that no later unwind lands in a frame
 //   that is gone.
@@ -36,6 +39,7 @@
 #include "common/driver_calls.h"
 #include "common/globals.h"
 #include "common/stub_record.h"
+#include "extract/modes.h"
 #include "extract/names.h"
 #include "extract/stages.h"
 #include "extract/targets.h"
@@ -97,6 +101,34 @@ void FixUpShortName() {
     AnsiToOem(AnsiName, MemberName);
 }
 
+// The file member's name made ready for its target path: carried through
+// ANSI, fixed up for short names, made safe. Returns its length (0 = none
+// left).
+int PrepareMemberName() {
+    KeepNameThroughAnsi();
+    if (!HasLongNameSupport()) FixUpShortName();
+    return NeutraliseMemberName(MemberName);
+}
+
+bool IsDirectoryName(uint16_t nameLength) {
+    return nameLength > 0 && IsSeparator(MemberName[nameLength - 1]);
+}
+
+// Central file records counted by the run, to match them to its members.
+uint32_t CentralFilesSeen;
+
+// The central record's mode for its member, when this run extracted it.
+void ApplyRecordedMode(const uint8_t* header, uint16_t nameLength) {
+    if (IsDirectoryName(nameLength)) return;
+    const uint32_t ordinal = CentralFilesSeen++;
+    const uint16_t mode = RecordedUnixMode(header);
+    if (mode == 0 || !KeepsFileModes()) return;
+    const int length = PrepareMemberName();
+    if (length == 0 || !WasExtracted(ordinal, length, CentralCrc(header))) return;
+    JoinTargetPath();  // as long as it was for the member: it fits
+    SetFileMode(MemberName, mode);
+}
+
 // The steps that decide whether a file member is written; true when it was
 // extracted (the archive then stands behind its data).
 bool ExtractOrSkip() {
@@ -131,6 +163,8 @@ uint16_t RunExtraction() {
     SetStandardCursor(IDC_WAIT);
     if (result == kRunComplete) {
         MembersFound = 0;
+        CentralFilesSeen = 0;
+        ForgetExtractedMembers();
         ArchiveDamaged = 0;
         CloseRequested = 0;
         uint32_t offset = StubRecord.ArchiveOffset;
@@ -178,17 +212,12 @@ void ReadLocalRecord() {
 
     // A directory entry: nothing is made for it, and nothing follows it but
     // the next record (folders come into being as parents of files).
-    if (nameLength > 0) {
-        char last = MemberName[nameLength - 1];
-        if (IsSeparator(last)) return;
-    }
+    if (IsDirectoryName(nameLength)) return;
     ++MembersFound;
 
-    KeepNameThroughAnsi();
-    if (!HasLongNameSupport()) FixUpShortName();
-
-    bool extracted = false;
-    if (NeutraliseMemberName(MemberName) > 0) extracted = ExtractOrSkip();
+    const int length = PrepareMemberName();
+    const bool extracted = length > 0 && ExtractOrSkip();
+    NoteMember(MembersFound - 1, extracted, length, Little32(LocalField(zip::kLocCrc)));
     if (!extracted) SkipForward(Little32(LocalField(zip::kLocCompressed)));
     if (Little16(LocalField(zip::kLocFlags)) & zip::kFlagDescriptor) SkipForward(zip::kDescriptorSize);
 }
@@ -198,10 +227,12 @@ void SkipCentralRecord() {
     ReadRecord(header, kCentralHeaderSize);
     uint16_t nameLength = Little16(header + zip::AfterSignature(zip::kCenNameLength));
     // The name is discarded anyway; one that does not fit is passed over.
-    if (nameLength > kNameLimit)
+    if (nameLength > kNameLimit) {
         SkipForward(nameLength);
-    else
+    } else {
         ReadMemberName(nameLength, MemberName);
+        ApplyRecordedMode(header, nameLength);
+    }
     SkipForward(Little16(header + zip::AfterSignature(zip::kCenExtraLength)));
     SkipForward(Little16(header + zip::AfterSignature(zip::kCenCommentLength)));
 }

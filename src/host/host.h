@@ -6,6 +6,7 @@
 #include "host/catch.h"
 #include "host/dos.h"
 #include "host/gdi.h"
+#include "host/installer.h"
 #include "host/kernel.h"
 #include "host/keyboard.h"
 #include "host/types.h"

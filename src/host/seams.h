@@ -16,6 +16,12 @@ void Reset();
 // The n-th allocation from now (LocalAlloc or GlobalAlloc; 1 = the next one)
 // fails. 0 turns the seam off.
 void FailAllocation(int nth);
+// The n-th re-dating of a file from now (5701h) is refused by the platform,
+// as a date it cannot represent or a file of another user is.
+void RefuseSetTime(int nth);
+// The n-th close of a file from now reports a late write failure, as a
+// network file system's close does.
+void FailPlatformClose(int nth);
 
 // The n-th DOS call from now of `service` fails with `dosError`. A service
 // up to 0xFF matches by AH (0x3F = read); a larger one by AX (0x716C, 0x5701);
@@ -62,6 +68,10 @@ void SetShiftDown(bool down);
 // The command lines that WinExec started, and whether it fails.
 const std::vector<std::string>& StartedPrograms();
 void FailWinExec(bool fail);
+// Every program WinExec starts requires administrator rights, as on Windows
+// since Vista the process creation then answers (error 740): WinExec must
+// take the shell's way, which asks for them. Only the Windows host has it.
+void RequireElevation(bool required);
 
 // Input as a person's click or key press arrives: appended to the queue.
 void InjectMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -15,6 +15,7 @@
 //   that no run has vouched for counts as a failure, and an unwind during
 //   start-up (a damaged stub, a missing end record) says "damaged" - for
 //   which the command line, not yet parsed then, is looked at after all.
+//   A file in installer mode is always automatic (startup/setup.h).
 // - Fatal messages during start-up have no owner: DialogHandle is 0 until the
 //   dialog initialises.
 // - The texts of this file are the program's own and stay in the Windows
@@ -32,6 +33,7 @@
 #include "platform/dirs.h"
 #include "platform/file.h"
 #include "startup/catalogue.h"
+#include "startup/setup.h"
 #include "startup/stub.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"
@@ -168,6 +170,10 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
 
     if (Catch(RecoveryPoint) != 0) {
         // Whatever unwound: the program ends here, at once.
+        if (SetupMode()) {
+            AbandonSetup();
+            return kExitDamaged;
+        }
         ParseCommandLine(commandTail);
         return AutoFlag ? kExitDamaged : 0;
     }
@@ -186,7 +192,10 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
         StartupMessage = nullptr;
     }
 
-    ParseCommandLine(commandTail);
+    if (SetupMode())
+        PrepareSetup(commandTail);  // the file's arguments are the command's
+    else
+        ParseCommandLine(commandTail);
 
     if (!HasLongNameSupport() && (flags & FlagWarnNoLongNames) != 0) {
         if (MessageBox(nullptr, CatalogueText(MsgNoLongNames), kProgramTitle, kLongNameQuestionStyle) !=
@@ -194,10 +203,11 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
             return AutoFlag ? kExitRunFailed : 0;  // no dialog and none of the end steps
     }
 
-    RunMainDialog(instance);
+    if (!SetupMode() || MakeSetupFolder()) RunMainDialog(instance);
 
     Unregister3dControls(instance);
     ReleaseStub();
+    if (SetupMode()) AutoExitCode = FinishSetup(AutoExitCode);
     ReleaseMessageBuffer();
     return AutoFlag ? AutoExitCode : 0;
 }

@@ -16,6 +16,10 @@ extern uint16_t Ctl3dRegistered;  // Ctl3dRegister was called
 
 // Called by the platform's task start-up (src/host/*/entry.cpp).
 uint16_t ProgramDriver(host::HINSTANCE instance, char* commandTail);
+// What the process ends with after ProgramDriver returned `driverResult`:
+// its low byte, or in installer mode the exit code of the command that ran,
+// whole (startup/setup.cpp).
+uint32_t ProgramExitCode(uint16_t driverResult);
 
 int InitializeStub();
 void ReleaseStub();

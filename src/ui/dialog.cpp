@@ -42,6 +42,7 @@ constexpr int kFolderReadSize = kFolderCharacters + 1;  // GetDlgItemText's limi
 constexpr UINT kWindowsDirectorySize = 251;             // leaves room for "\TEMP" behind it
 constexpr int kShortCommandLength = 10;                 // longer commands get a line of their own
 constexpr int kResultEnd = 1;                           // EndDialog's value; the driver does not look at it
+constexpr char kQuote = '"';
 
 // Copies at most capacity - 1 characters and terminates.
 void CopyBounded(char* target, int capacity, const char* source) {
@@ -83,6 +84,16 @@ void ChooseTargetFolder(HWND dialog) {
     // cut here, so that the run goes where the field says.
     TargetFolder[kFolderCharacters] = '\0';
     SetDlgItemText(dialog, IDC_FOLDER, TargetFolder);
+}
+
+// A folder pasted with the quotes that Explorer's "Copy as path" puts around
+// it, or given so after /AUTO or in the settings, names the folder between
+// them: no Windows name can hold a double quote. One pair is dropped.
+void DropSurroundingQuotes(char* folder) {
+    const int length = lstrlen(folder);
+    if (length < 2 || folder[0] != kQuote || folder[length - 1] != kQuote) return;
+    for (int i = 0; i + 2 < length; ++i) folder[i] = folder[i + 1];
+    folder[length - 2] = '\0';
 }
 
 void ShowRunAfterOption(HWND dialog) {
@@ -183,11 +194,14 @@ void ReportSuccess(HWND dialog) {
     if (!AutoFlag) MessageBox(dialog, work, kProgramTitle, MB_OK);
     if (!SendDlgItemMessage(dialog, IDC_RUNAFTER, BM_GETCHECK, 0, 0)) return;
     // The command starts with the target folder as the current drive and folder.
+    // A command that does not start fails an automatic run: its caller
+    // counted on it.
     if (TargetFolder[0] != '\0' && SelectDriveAndFolder(TargetFolder) != 0) {
         MessageBox(dialog, CatalogueText(MsgChangeFolderFailed), kProgramTitle, MB_OK);
+        AutoExitCode = kExitRunFailed;
         return;
     }
-    if (CommandText[0] != '\0') RunCommand(CommandText);
+    if (CommandText[0] != '\0' && !RunCommand(CommandText)) AutoExitCode = kExitRunFailed;
     EndDialog(dialog, kResultEnd);
 }
 
@@ -200,6 +214,7 @@ BOOL OnUnzip(HWND dialog) {
     OverwriteFlag = static_cast<uint8_t>(SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_GETCHECK, 0, 0));
     GetDlgItemText(dialog, IDC_FOLDER, TargetFolder, kFolderReadSize);
     AnsiToOem(TargetFolder, TargetFolder);
+    DropSurroundingQuotes(TargetFolder);
     if (TargetFolder[0] == '\0') {
         MessageBox(dialog, CatalogueText(MsgNoFolder), kProgramTitle, MB_ICONERROR);
     } else {

@@ -50,10 +50,14 @@ bool IsKelvor(const char* program) {
 
 uint16_t RunCommand(const char* commandLine) {
     if (WinExec(commandLine, SW_SHOWNORMAL) >= kFirstSuccessCode) return 1;
+    ReportCommandFailed(commandLine);
+    return 0;
+}
+
+void ReportCommandFailed(const char* commandLine) {
     char text[kFailureTextSize];
     wnsprintf(text, sizeof text, CatalogueText(MsgCommandFailed), commandLine);
     MessageBox(DialogHandle, text, kProgramTitle, MB_OK);
-    return 0;
 }
 
 uint16_t StartArchiver() {

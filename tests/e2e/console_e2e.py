@@ -9,6 +9,8 @@
 - Lines are wrapped at blanks to the terminal's width.
 - In automatic mode a failure message goes to standard error as well, with
   the target path as a Linux path; an interactive run leaves it in its box.
+- The banner and the start-up message are shown as stored, backslashes and
+  drives included; the prompts that name a file show its Linux path.
 """
 import argparse
 import fcntl
@@ -218,6 +220,28 @@ def failures_on_standard_error(args, env, work):
     return problems, "stdout:\n%s\nstderr:\n%s" % (result.stdout.decode("utf-8", "replace"), err)
 
 
+def settings_texts_as_stored(args, env, work):
+    # The banner and the start-up message are the author's texts, shown as
+    # stored; the overwrite question names the target file as a Linux path.
+    out = os.path.join(work, "stored-out")
+    os.makedirs(out)
+    with open(os.path.join(out, "liesmich.txt"), "w") as f:
+        f.write("alt\n")
+    banner, message = "Version 2\\3 (C:\\Programme)", "Lies C:\\LIESMICH.TXT zuerst."
+    sfx = make_sfx(args.mksfx, args.stub, work, "stored", [("liesmich.txt", "neu\n")],
+                   ["--folder", out, "--banner", banner, "--message", message])
+    result = subprocess.run([sfx], input=b"\n\n\n\n", stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            env=env, timeout=WAIT)
+    text = result.stdout.decode("utf-8", "replace")
+    problems = []
+    for shown in (banner, message):
+        if "\n" + shown + "\n" not in text:
+            problems.append("not shown as stored: %s" % shown)
+    if "Datei %s/liesmich.txt ist bereits vorhanden" % out not in text:
+        problems.append("the overwrite question does not name %s/liesmich.txt" % out)
+    return problems, text
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mksfx", required=True)
@@ -228,7 +252,8 @@ def main():
     os.makedirs(args.work)
     env = dict(os.environ, KELVORSFX_WINDIR=os.path.join(args.work, "windows"), TEMP=args.work, TERM="xterm")
     failures = 0
-    for scenario in (ctrl_c_at_the_prompt, ctrl_c_during_a_run, lines_fit_the_terminal, failures_on_standard_error):
+    for scenario in (ctrl_c_at_the_prompt, ctrl_c_during_a_run, lines_fit_the_terminal, failures_on_standard_error,
+                     settings_texts_as_stored):
         problems, transcript = scenario(args, env, args.work)
         if problems:
             failures += 1

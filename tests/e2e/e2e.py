@@ -169,6 +169,170 @@ def own_folders(dist, work):
     return problems
 
 
+def default_folders(dist, work):
+    """Where a file without a folder of its own extracts to (-auto keeps the
+    settings' folder): TEMP, else TMPDIR, else /tmp, as a Linux user expects
+    of a temporary folder; and a folder given in double quotes (as
+    Explorer's "Copy as path" gives it) is the folder between them."""
+    archive = os.path.join(work, "default.zip")
+    member = "kelvor-default-%d.txt" % os.getpid()  # its own name, for /tmp is shared
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(member, b"angekommen\n")
+    plain = os.path.join(work, "default.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", plain, "--stub", os.path.join(dist, "kelvorsfx"), archive])
+    quoted_folder = os.path.join(work, "in quotes")
+    quoted = os.path.join(work, "quoted.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", quoted, "--stub", os.path.join(dist, "kelvorsfx"),
+         "--folder", '"%s"' % quoted_folder, archive])
+    base = {k: v for k, v in os.environ.items() if k not in ("TEMP", "TMPDIR")}
+    base["KELVORSFX_WINDIR"] = os.path.join(work, "windows")
+    tmpdir = os.path.join(work, "tmpdir")
+    os.makedirs(tmpdir)
+    cases = [(plain, dict(base, TEMP=os.path.join(work, "temp")), os.path.join(work, "temp")),
+             (plain, dict(base, TMPDIR=tmpdir), tmpdir),
+             (plain, base, "/tmp"),
+             (quoted, base, quoted_folder)]
+    problems = []
+    for sfx, env, folder in cases:
+        landed = os.path.join(folder, member)
+        result = subprocess.run([sfx, "-auto"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, env=env, timeout=60, cwd=work)
+        if result.returncode != 0 or not os.path.isfile(landed):
+            problems.append("%s into %s: exit code %d\n%s" % (os.path.basename(sfx), folder, result.returncode,
+                                                               result.stdout.decode("utf-8", "replace")[-1500:]))
+        if os.path.isfile(landed):
+            os.remove(landed)
+    return problems
+
+
+SETUP_SCRIPT = """#!/bin/sh
+# Records where it runs and what it was given, plants a link to a folder
+# outside, and ends with 7.
+{ pwd; for a in "$@"; do printf '%s\\n' "$a"; done; } > "$PROBE_OUT"
+ln -s "$OUTSIDE" planted
+exit 7
+"""
+
+
+def installer_mode(dist, work):
+    """A file made with --setup: the script from the archive (mode 0755)
+    runs in a new folder under TMPDIR with the file's arguments appended, the
+    file ends with its code, and the folder is gone afterwards, the link the
+    script planted in it removed as a link; a damaged file ends with 2 and
+    leaves no folder, a command that cannot start with 1, one that a signal
+    ends with 128 + its number."""
+    tree = os.path.join(work, "setup-tree")
+    os.makedirs(tree)
+    script = os.path.join(tree, "install.sh")
+    with open(script, "w") as f:
+        f.write(SETUP_SCRIPT)
+    os.chmod(script, 0o755)
+    with open(os.path.join(tree, "daten.txt"), "wb") as f:
+        f.write(b"Daten " * 1000)
+    os.chmod(os.path.join(tree, "daten.txt"), 0o640)
+    outside = os.path.join(work, "setup-outside")
+    os.makedirs(outside)
+    with open(os.path.join(outside, "bleibt.txt"), "wb") as f:
+        f.write(b"bleibt")
+    stub = os.path.join(dist, "kelvorsfx")
+
+    def build(name, command):
+        path = os.path.join(work, name)
+        run([os.path.join(dist, "mksfx"), "-o", path, "--stub", stub, "--setup", command, "-0",
+             "-r", os.path.join(tree, "install.sh"), os.path.join(tree, "daten.txt")])
+        return path
+
+    sound = build("setup.sfx", "./install.sh --leise")
+    data = open(sound, "rb").read()
+    damaged = os.path.join(work, "setup-damaged.sfx")
+    at = data.index(b"Daten Daten")  # a stored member's data: its CRC no longer matches
+    with open(damaged, "wb") as f:
+        f.write(data[:at] + b"X" + data[at + 1:])
+    os.chmod(damaged, 0o755)
+    damaged_stub = os.path.join(work, "setup-damaged-stub.sfx")
+    at = data.index(b"PK\x03\x04") - 1  # inside the checked prefix: the settings block
+    with open(damaged_stub, "wb") as f:
+        f.write(data[:at] + bytes([data[at] ^ 0xFF]) + data[at + 1:])
+    os.chmod(damaged_stub, 0o755)
+    missing = build("setup-missing.sfx", "gibt-es-nicht.sh")
+    signalled = build("setup-signal.sfx", "sh -c \"kill -TERM $$\"")
+
+    problems = []
+    for what, sfx, code, ran in (("sound", sound, 7, True), ("damaged", damaged, 2, False),
+                                 ("damaged stub", damaged_stub, 2, False),
+                                 ("command missing", missing, 1, False),
+                                 ("ended by SIGTERM", signalled, 128 + 15, False)):
+        temp = os.path.join(work, "setup-temp-" + what.replace(" ", "-"))
+        os.makedirs(temp)
+        probe = os.path.join(work, "setup-probe.txt")
+        if os.path.exists(probe):
+            os.remove(probe)
+        env = dict(os.environ, TMPDIR=temp, PROBE_OUT=probe, OUTSIDE=outside)
+        result = subprocess.run([sfx, "eins", "zwei"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=120, env=env)
+        output = result.stdout.decode("utf-8", "replace")[-1500:]
+        if result.returncode != code:
+            problems.append("%s: exit code %d, not %d\n%s" % (what, result.returncode, code, output))
+        if os.listdir(temp):
+            problems.append("%s: left in TMPDIR: %s" % (what, os.listdir(temp)))
+        if ran != os.path.exists(probe):
+            problems.append("%s: the command %s" % (what, "did not run" if ran else "ran"))
+        if ran and os.path.exists(probe):
+            lines = open(probe).read().splitlines()
+            folder = lines[0] if lines else ""
+            if (os.path.dirname(folder) != os.path.realpath(temp)
+                    or not os.path.basename(folder).startswith("kelvorsfx-")):
+                problems.append("%s: ran in %s, not a new folder under %s" % (what, folder, temp))
+            if lines[1:] != ["--leise", "eins", "zwei"]:
+                problems.append("%s: arguments %s" % (what, lines[1:]))
+    if os.listdir(outside) != ["bleibt.txt"] or open(os.path.join(outside, "bleibt.txt"), "rb").read() != b"bleibt":
+        problems.append("the planted link was followed: %s" % os.listdir(outside))
+    return problems
+
+
+def unattended_switches(dist, work):
+    """/AUTO /OVERWRITE replaces existing files without a question and ends
+    with 0; the archive's modes arrive within the umask; a run-after command
+    that cannot start ends the automatic run with 1."""
+    tree = os.path.join(work, "switch-tree")
+    os.makedirs(tree)
+    for name, mode in (("werkzeug.sh", 0o755), ("geheim.txt", 0o600), ("offen.txt", 0o666)):
+        path = os.path.join(tree, name)
+        with open(path, "wb") as f:
+            f.write(b"neu " + name.encode())
+        os.chmod(path, mode)
+    stub = os.path.join(dist, "kelvorsfx")
+    sfx = os.path.join(work, "switch.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", sfx, "--stub", stub, "-r", tree])
+    broken = os.path.join(work, "switch-command.sfx")
+    run([os.path.join(dist, "mksfx"), "-o", broken, "--stub", stub, "--command", "gibt-es-nicht", "-r", tree])
+    problems = []
+    target = os.path.join(work, "switch-out")
+    os.makedirs(os.path.join(target, "switch-tree"))
+    for name in ("werkzeug.sh", "geheim.txt"):
+        with open(os.path.join(target, "switch-tree", name), "wb") as f:
+            f.write(b"alt")
+    # An answer of No waits on standard input: a question would keep the file.
+    result = subprocess.run([sfx, "/auto", "/overwrite", target], input=b"n\nn\n", stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=120)
+    text = result.stdout.decode("utf-8", "replace")
+    if result.returncode != 0 or "berschreiben ?" in text:
+        problems.append("/AUTO /OVERWRITE: exit code %d\n%s" % (result.returncode, text[-1500:]))
+    umask = os.umask(0)
+    os.umask(umask)
+    for name, mode in (("werkzeug.sh", 0o755), ("geheim.txt", 0o600), ("offen.txt", 0o666)):
+        path = os.path.join(target, "switch-tree", name)
+        if open(path, "rb").read() != b"neu " + name.encode():
+            problems.append("/AUTO /OVERWRITE: %s not replaced" % name)
+        if os.stat(path).st_mode & 0o7777 != mode & ~umask:
+            problems.append("%s: mode %o, not %o" % (name, os.stat(path).st_mode & 0o7777, mode & ~umask))
+    result = subprocess.run([broken, "/AUTO", os.path.join(work, "switch-out2")], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    if result.returncode != 1:
+        problems.append("a command that cannot start: exit code %d, not 1" % result.returncode)
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dist", required=True)
@@ -223,7 +387,17 @@ def main():
         print("FAIL own folder:", p)
     if not own:
         print("ok   own folders")
-    return 1 if failures or problems or own else 0
+    defaults = default_folders(args.dist, args.work)
+    for p in defaults:
+        print("FAIL default folder:", p)
+    if not defaults:
+        print("ok   default folders")
+    installer = installer_mode(args.dist, args.work) + unattended_switches(args.dist, args.work)
+    for p in installer:
+        print("FAIL installer mode:", p)
+    if not installer:
+        print("ok   installer mode and unattended switches")
+    return 1 if failures or problems or own or defaults or installer else 0
 
 if __name__ == "__main__":
     sys.exit(main())

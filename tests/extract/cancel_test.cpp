@@ -11,7 +11,7 @@
 #include "common/globals.h"
 #include "extract/walker.h"
 #include "host/host.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/user_test.h"
 #include "host/seams.h"
 #include "run_fixture.h"
 #include "ui/controls.h"

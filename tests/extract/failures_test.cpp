@@ -168,8 +168,8 @@ TEST_F(Failures, FailuresAfterTheLastWriteAreWriteErrors) {
          [] { host::seam::LimitDiskSpace(3000 + 1000); }, 1000},
         {"disk full in b.txt's last held bytes, found at its set-time",
          [] { host::seam::LimitDiskSpace(3000 + 99000); }, 99000},
-        {"set-time of b.txt refused", [] { host::seam::FailDosCall(0x5701, 2, host::kDosAccessDenied); },
-         big.size()},
+        {"set-time of b.txt failed by its handle",
+         [] { host::seam::FailDosCall(0x5701, 2, host::kDosInvalidHandle); }, big.size()},
         {"close of b.txt refused", [] { host::seam::FailDosCall(0x3E, 2, host::kDosInvalidHandle); },
          big.size()},
     };
@@ -188,6 +188,19 @@ TEST_F(Failures, FailuresAfterTheLastWriteAreWriteErrors) {
         EXPECT_FALSE(std::filesystem::exists(Out() / "c.txt"));
         EXPECT_EQ(OutputHandle, 0);
     }
+}
+
+// A set-time that the platform refuses (a date it cannot represent, a file
+// we may write but not re-date) is no write error: the member is extracted
+// with whatever time the platform left it, and the run goes on.
+TEST_F(Failures, SetTimeThePlatformRefusesDoesNotEndTheRun) {
+    const std::string archive = BuildZip({Member{"a.txt", std::string(3000, 'a')},
+                                          Member{"b.txt", std::string(100000, 'b')}, Member{"c.txt", "c"}});
+    host::seam::RefuseSetTime(2);  // b.txt's
+    EXPECT_EQ(Run(archive), kRunComplete);
+    EXPECT_TRUE(FatalTexts().empty());
+    EXPECT_EQ(test::ReadAll(Out() / "b.txt"), std::string(100000, 'b'));
+    EXPECT_EQ(test::ReadAll(Out() / "c.txt"), "c");
 }
 
 TEST_F(Failures, OutputFileThatCannotBeCreated) {

@@ -1,16 +1,18 @@
-// What the Linux host prints for the program's texts: DOS paths as the
-// Linux paths they stand for, UTF-8, and lines wrapped at blanks.
+// What the Linux host prints for the program's texts: UTF-8, DOS paths as
+// the Linux paths they stand for in the texts that name paths (and only
+// there), and lines wrapped at blanks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "host/posix/console_text.h"
+#include "host/posix/terminal/console_text.h"
 
 namespace {
 
 using host::posix::ConsoleForm;
 using host::posix::CutLine;
+using host::posix::TextKind;
 using host::posix::WrapLines;
 
 TEST(ConsoleText, DosPathsAreShownAsLinuxPaths) {
@@ -34,9 +36,17 @@ TEST(ConsoleText, DosPathsAreShownAsLinuxPaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ansi);
-        EXPECT_EQ(ConsoleForm(c.ansi), c.shown);
+        EXPECT_EQ(ConsoleForm(c.ansi, TextKind::WithPaths), c.shown);
     }
     unsetenv("KELVORSFX_DRIVE_D");
+}
+
+TEST(ConsoleText, TextsAsStoredKeepTheirBackslashesAndDrives) {
+    ASSERT_EQ(setenv("KELVORSFX_DRIVE_C", "/srv/c", 1), 0);
+    EXPECT_EQ(ConsoleForm("Version 2\\3 (C:\\Programme)", TextKind::AsStored),
+              "Version 2\\3 (C:\\Programme)");
+    EXPECT_EQ(ConsoleForm("M\xE4rz\r\nC:\\", TextKind::AsStored), "M\xC3\xA4rz\nC:\\");  // UTF-8, no CR
+    unsetenv("KELVORSFX_DRIVE_C");
 }
 
 TEST(ConsoleText, LinesWrapAtBlanksToTheWidth) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../host_shared/dos_contract_cases.h"
 #include "../host_shared/read_ahead_cases.h"
 #include "support.h"
 
@@ -25,87 +26,7 @@ WORD Handle(const DosRegisters& r) {
 }
 
 DosRegisters ExtendedOpen(const char* path, WORD access, WORD action) {
-    DosRegisters r;
-    r.ax = 0x716C;
-    r.bx = static_cast<WORD>(0x40 | access);
-    r.dx = action;
-    r.ds_si = const_cast<char*>(path);
-    host::DOS3Call(&r);
-    return r;
-}
-
-TEST_F(DosTest, CreateWriteSeekReadClose) {
-    const WORD h = test::CreateFile("data.bin");
-    EXPECT_GE(h, 5);  // never 0 and never a standard handle
-    const char text[] = "Hallo Welt";
-    DosRegisters w = Dos(0x4000, text, h, 10);
-    ASSERT_FALSE(w.carry);
-    EXPECT_EQ(w.ax, 10);
-    DosRegisters s = Dos(0x4201, nullptr, h, 0xFFFF, static_cast<WORD>(-4));  // 4 back from here
-    ASSERT_FALSE(s.carry);
-    EXPECT_EQ(s.dx, 0);
-    EXPECT_EQ(s.ax, 6);
-    char buffer[16] = {};
-    DosRegisters r = Dos(0x3F00, buffer, h, sizeof buffer);
-    ASSERT_FALSE(r.carry);
-    EXPECT_EQ(r.ax, 4);  // fewer near the end, without an error
-    EXPECT_STREQ(buffer, "Welt");
-    EXPECT_EQ(Dos(0x3F00, buffer, h, sizeof buffer).ax, 0);  // at the end
-    EXPECT_FALSE(Dos(0x4200, nullptr, h, 0, 5).carry);
-    EXPECT_FALSE(Dos(0x4000, text, h, 0).carry);  // a write of 0 bytes cuts here
-    EXPECT_FALSE(Dos(0x3E00, nullptr, h).carry);
-    EXPECT_EQ(test::ReadAll(Path("data.bin")), "Hallo");
-    DosRegisters again = Dos(0x3E00, nullptr, h);
-    EXPECT_TRUE(again.carry);
-    EXPECT_EQ(again.ax, host::kDosInvalidHandle);
-}
-
-TEST_F(DosTest, SeekOriginsAndBadOrigin) {
-    test::WriteFile(Path("f"), "0123456789");
-    const WORD h = Handle(Dos(0x3D00, "f"));
-    DosRegisters end = Dos(0x4202, nullptr, h, 0, 0);
-    EXPECT_EQ(end.ax, 10);
-    DosRegisters bad = Dos(0x4203, nullptr, h, 0, 0);
-    EXPECT_TRUE(bad.carry);
-    EXPECT_EQ(Dos(0x4201, nullptr, h, 0, 0).ax, 10);  // the bad origin moved nothing
-    EXPECT_TRUE(Dos(0x4201, nullptr, h, 0xFFFF, static_cast<WORD>(-11)).carry);  // before the start
-    // From the start CX:DX is an unsigned position: 4 GiB - 1 lies past the end.
-    DosRegisters far = Dos(0x4200, nullptr, h, 0xFFFF, 0xFFFF);
-    EXPECT_FALSE(far.carry);
-    EXPECT_EQ(far.dx, 0xFFFF);
-    EXPECT_EQ(far.ax, 0xFFFF);
-    Dos(0x3E00, nullptr, h);
-}
-
-TEST_F(DosTest, OpenErrorsAsDosReportsThem) {
-    ASSERT_EQ(mkdir("folder", 0777), 0);
-    struct Case {
-        WORD ax;
-        const char* path;
-        WORD error;
-    };
-    const Case cases[] = {
-        {0x3D00, "missing.txt", host::kDosFileNotFound},
-        {0x3D00, "nofolder\\missing.txt", host::kDosPathNotFound},
-        {0x3D02, "folder", host::kDosAccessDenied},  // a folder is no file
-        {0x3D03, "folder", 12},                      // access code 3
-        {0x3C00, "nofolder\\new.txt", host::kDosPathNotFound},
-    };
-    for (const Case& c : cases) {
-        DosRegisters r = Dos(c.ax, c.path);
-        EXPECT_TRUE(r.carry) << c.path;
-        EXPECT_EQ(r.ax, c.error) << c.path;
-    }
-}
-
-TEST_F(DosTest, ReadOnlyHandleRefusesWrites) {
-    test::WriteFile(Path("f"), "abc");
-    const WORD h = Handle(Dos(0x3D00, "f"));
-    DosRegisters w = Dos(0x4000, "x", h, 1);
-    EXPECT_TRUE(w.carry);
-    EXPECT_EQ(w.ax, host::kDosAccessDenied);
-    Dos(0x3E00, nullptr, h);
-    EXPECT_EQ(test::ReadAll(Path("f")), "abc");
+    return dos_call::Call(0x716C).Bx(static_cast<WORD>(0x40 | access)).Dx(action).DsSi(path).Run();
 }
 
 // A file opened for reading only is read ahead in large pieces; every read
@@ -123,98 +44,6 @@ TEST_F(DosTest, ReadOnlyHandleReadsWhatOtherHandlesPutInTheFile) {
     const WORD h = Handle(Dos(0x3D00, "f"));
     read_ahead_cases::ReaderSeesWhatOtherHandlesPutInTheFile(h, "f");
     Dos(0x3E00, nullptr, h);
-}
-
-TEST_F(DosTest, ExtendedOpenActions) {
-    struct Case {
-        WORD action;
-        bool exists;
-        bool fails;
-        WORD error;  // when it fails
-        WORD taken;  // when it succeeds
-        const char* content;
-    };
-    const Case cases[] = {
-        {0x01, true, false, 0, 1, "alt"},
-        {0x01, false, true, host::kDosFileNotFound, 0, nullptr},
-        {0x02, true, false, 0, 3, ""},
-        {0x02, false, true, host::kDosFileNotFound, 0, nullptr},
-        {0x11, true, false, 0, 1, "alt"},
-        {0x11, false, false, 0, 2, ""},
-        {0x12, true, false, 0, 3, ""},
-        {0x12, false, false, 0, 2, ""},
-        {0x10, true, true, host::kDosFileExists, 0, "alt"},
-        {0x10, false, false, 0, 2, ""},
-    };
-    for (const Case& c : cases) {
-        unlink("t.txt");
-        if (c.exists) test::WriteFile(Path("t.txt"), "alt");
-        DosRegisters r = ExtendedOpen("t.txt", 2, c.action);
-        SCOPED_TRACE(testing::Message() << "action " << std::hex << c.action << " exists " << c.exists);
-        EXPECT_EQ(r.carry, c.fails);
-        if (c.fails) {
-            EXPECT_EQ(r.ax, c.error);
-        } else {
-            EXPECT_EQ(r.cx, c.taken);
-            EXPECT_FALSE(Dos(0x3E00, nullptr, r.ax).carry);
-        }
-        if (c.content)
-            EXPECT_EQ(test::ReadAll(Path("t.txt")), c.content);
-        else
-            EXPECT_FALSE(test::Exists(Path("t.txt")));
-    }
-}
-
-// With every DOS handle in use an open fails before it touches the disk:
-// no file emptied or created behind a "too many open files".
-TEST_F(DosTest, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
-    test::WriteFile(Path("keep.txt"), "content");
-    std::vector<WORD> handles;
-    for (;;) {
-        DosRegisters r = Dos(0x3D00, "keep.txt");
-        if (r.carry) {
-            ASSERT_EQ(r.ax, host::kDosTooManyOpenFiles);
-            break;
-        }
-        handles.push_back(r.ax);
-        ASSERT_LT(handles.size(), 1000u) << "the table never runs out";
-    }
-    struct Case {
-        const char* path;
-        WORD action;
-    };  // action 0: the classic create 3Ch
-    const Case cases[] = {{"keep.txt", 0}, {"keep.txt", 0x12}, {"new.txt", 0x10}, {"new.txt", 0x11}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.path << " action " << std::hex << c.action);
-        DosRegisters r = c.action ? ExtendedOpen(c.path, 2, c.action) : Dos(0x3C00, c.path);
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, host::kDosTooManyOpenFiles);
-    }
-    EXPECT_EQ(test::ReadAll(Path("keep.txt")), "content");
-    EXPECT_FALSE(test::Exists(Path("new.txt")));
-    for (WORD h : handles) Dos(0x3E00, nullptr, h);
-    EXPECT_FALSE(Dos(0x3E00, nullptr, Handle(Dos(0x3C00, "new.txt"))).carry)
-        << "closed handles are free again";
-}
-
-TEST_F(DosTest, MakeAndChangeFolder) {
-    for (WORD service : {WORD{0x3900}, WORD{0x7139}}) {
-        rmdir("neu");
-        EXPECT_FALSE(Dos(service, "neu").carry);
-        DosRegisters again = Dos(service, "neu");
-        EXPECT_TRUE(again.carry);
-        EXPECT_EQ(again.ax, host::kDosAccessDenied);  // as DOS answers for an existing folder
-        DosRegisters orphan = Dos(service, "fehlt\\neu");
-        EXPECT_TRUE(orphan.carry);
-        EXPECT_EQ(orphan.ax, host::kDosPathNotFound);
-    }
-    EXPECT_FALSE(Dos(0x713B, "neu").carry);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(std::string(cwd), dir_ + "/neu");
-    DosRegisters missing = Dos(0x3B00, "fehlt");
-    EXPECT_TRUE(missing.carry);
-    EXPECT_EQ(missing.ax, host::kDosPathNotFound);
 }
 
 TEST_F(DosTest, PathsMapDrivesSeparatorsAndOemNames) {
@@ -512,5 +341,26 @@ TEST_F(DosTest, FullPathNameForms) {
     EXPECT_EQ(full("fehlt.txt", 2, &carry), "unchanged");
     EXPECT_TRUE(carry);
 }
+
+class DosContract : public test::ScratchTest {};
+
+// The contract that both hosts keep, case by case (../host_shared/dos_contract_cases.h).
+TEST_F(DosContract, OpenActionsByAccessOnExistingAndMissingFiles) {
+    dos_contract::OpenActionsByAccessOnExistingAndMissingFiles();
+}
+TEST_F(DosContract, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
+    dos_contract::AFullHandleTableFailsOpensBeforeTheyTouchTheDisk();
+}
+TEST_F(DosContract, OpensOfFoldersAndMissingPaths) { dos_contract::OpensOfFoldersAndMissingPaths(); }
+TEST_F(DosContract, CallsOnBadHandlesAndUnknownServices) {
+    dos_contract::CallsOnBadHandlesAndUnknownServices();
+}
+TEST_F(DosContract, WriteSeekReadAndCutAtTheLimits) { dos_contract::WriteSeekReadAndCutAtTheLimits(); }
+TEST_F(DosContract, SetTimeReportsNoRefusalOfTheDate) { dos_contract::SetTimeReportsNoRefusalOfTheDate(); }
+TEST_F(DosContract, CloseReportsALateWriteFailure) { dos_contract::CloseReportsALateWriteFailure(); }
+TEST_F(DosContract, MakeAndChangeFolderAnswerAsDos) { dos_contract::MakeAndChangeFolderAnswerAsDos(); }
+TEST_F(DosContract, FindsWithAttributeMasks) { dos_contract::FindsWithAttributeMasks(); }
+TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) { dos_contract::FindRecordsAndAFindWithoutARecord(); }
+TEST_F(DosContract, FullPathLimitsAndForms) { dos_contract::FullPathLimitsAndForms(); }
 
 }  // namespace

@@ -25,3 +25,6 @@ uint16_t ProgramDriver(HINSTANCE instance, char* commandTail) {
     const char* result = std::getenv("ENTRY_RESULT");
     return static_cast<uint16_t>(result ? std::strtoul(result, nullptr, 0) : 0);
 }
+
+// No installer mode here: the process ends with the driver's low byte.
+uint32_t ProgramExitCode(uint16_t driverResult) { return driverResult & 0xFF; }

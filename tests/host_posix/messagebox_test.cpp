@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/posix/cursor_record.h"
-#include "host/posix/interrupt.h"
+#include "host/posix/windows/cursor_record.h"
+#include "host/posix/terminal/interrupt.h"
 #include "host/posix/posix_host.h"
 #include "popup_double.h"
 #include "support.h"
@@ -32,7 +32,11 @@ struct Box {
     const char* text;
     host::UINT style;
     bool interrupted = false;  // Ctrl+C comes just before the box
+    HWND owner = nullptr;
 };
+
+// An owner window for boxes shown while the dialog is open.
+HWND const kDialog = reinterpret_cast<HWND>(0x1234);
 
 // Everything the child writes to `fd` until it ends, which must be with 0.
 std::string CollectFromChild(pid_t child, int fd) {
@@ -65,7 +69,7 @@ Shown ShowOnConsole(const std::string& input, const std::vector<Box>& boxes) {
                 raise(SIGINT);
             }
             answers += static_cast<char>(
-                host::MessageBox(nullptr, box.text, "Kelvor Self-Extractor", box.style));
+                host::MessageBox(box.owner, box.text, "Kelvor Self-Extractor", box.style));
         }
         std::fflush(stdout);
         dup2(2, 1);  // the answers travel apart from the boxes' text
@@ -141,16 +145,17 @@ std::string StandardErrorOf(const std::function<void()>& body) {
 
 TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
     // What the entry reports when an automatic run fails: the boxes with the
-    // error icon, each once, with their paths as Linux paths.
+    // error icon, each once, with their paths as Linux paths where the box
+    // came from the open dialog.
     unsetenv("KELVORSFX_DRIVE_C");
     const std::string reported = StandardErrorOf([] {
-        auto show = [](const char* text, host::UINT style) {
-            host::MessageBox(nullptr, text, "Kelvor Self-Extractor", style);
+        auto show = [](HWND owner, const char* text, host::UINT style) {
+            host::MessageBox(owner, text, "Kelvor Self-Extractor", style);
         };
-        show("Kelvor Self-Extractor-Dateikopf ung\xFCltig.", host::MB_ICONERROR);
-        show("Unzip-Vorgang abbrechen ?", kCancelQuestion);
-        show("1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
-        show("Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.",
+        show(nullptr, "Kelvor Self-Extractor-Dateikopf ung\xFCltig.", host::MB_ICONERROR);
+        show(kDialog, "Unzip-Vorgang abbrechen ?", kCancelQuestion);
+        show(kDialog, "1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
+        show(kDialog, "Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.",
              host::MB_ICONERROR);
         host::posix::ReportFailuresOnStandardError();
         host::posix::ReportFailuresOnStandardError();  // nothing new
@@ -164,11 +169,24 @@ TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
 TEST(MessageBoxConsole, PrintsTitleTextAndButtonsInUtf8) {
     const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xE4rz.txt wird \xFC"
                                             "bersprungen",
-                                            host::MB_YESNO}});
+                                            host::MB_YESNO, false, kDialog}});
     EXPECT_NE(shown.output.find("Kelvor Self-Extractor"), std::string::npos);
     EXPECT_NE(shown.output.find("Datei /TMP/märz.txt wird übersprungen"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("Ja [J]"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("Nein [N]"), std::string::npos) << shown.output;
+}
+
+TEST(MessageBoxConsole, BoxWithoutOwnerShowsItsTextAsStored) {
+    // The start-up message, shown before the dialog, is the file author's
+    // text: a backslash or a drive in it stays as written.
+    unsetenv("KELVORSFX_DRIVE_C");
+    const Shown shown = ShowOnConsole("", {{"Version 2\\3 (C:\\Programme)", host::MB_OK}});
+    EXPECT_NE(shown.output.find("\nVersion 2\\3 (C:\\Programme)\n"), std::string::npos) << shown.output;
+    const std::string reported = StandardErrorOf([] {
+        host::MessageBox(nullptr, "Fehler in C:\\Daten", "Kelvor Self-Extractor", host::MB_ICONERROR);
+        host::posix::ReportFailuresOnStandardError();
+    });
+    EXPECT_EQ(reported, "Kelvor Self-Extractor: Fehler in C:\\Daten\n");
 }
 
 TEST(MessageBoxSeam, ScriptedAnswersComeFirstAndEveryBoxIsRecorded) {

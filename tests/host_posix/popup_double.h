@@ -1,5 +1,5 @@
 #pragma once
-#include "host/posix/popup.h"
+#include "host/posix/windows/popup.h"
 
 namespace test {
 

@@ -10,27 +10,13 @@ void ScratchTest::SetUp() {
     dir_ = scratch_.Path().string();
     unsetenv("KELVORSFX_DRIVE_C");
     unsetenv("KELVORSFX_DRIVE_D");
-    host::DosRegisters select;  // back to C:, where a run starts
-    select.ax = 0x0E00;
-    select.dx = 2;
-    host::DOS3Call(&select);
+    Dos(0x0E00, nullptr, 0, 0, 2);  // back to C:, where a run starts
     host::seam::Reset();
 }
 
 void ScratchTest::TearDown() {
     host::seam::Reset();
     scratch_.Remove();
-}
-
-host::DosRegisters Dos(host::WORD ax, const void* dsdx, host::WORD bx, host::WORD cx, host::WORD dx) {
-    host::DosRegisters r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.ds_dx = const_cast<void*>(dsdx);
-    host::DOS3Call(&r);
-    return r;
 }
 
 host::WORD CreateFile(const std::string& path) {

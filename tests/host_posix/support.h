@@ -1,11 +1,12 @@
 // What the Linux host's tests share: a scratch folder that is the current
-// folder for one test, the DOS calls in one line each, and the file helpers
-// of the test support (ReadAll, WriteFile, Exists).
+// folder for one test, the one way to call a DOS service, and the file
+// helpers of the test support (ReadAll, WriteFile, Exists).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "../host_shared/dos_call.h"
 #include "host/host.h"
 #include "host/seams.h"
 #include "support/scratch.h"
@@ -22,9 +23,7 @@ protected:
     std::string dir_;  // scratch_, absolute
 };
 
-// One DOS call with the usual registers; the registers after it.
-host::DosRegisters Dos(host::WORD ax, const void* dsdx = nullptr, host::WORD bx = 0, host::WORD cx = 0,
-                       host::WORD dx = 0);
+using dos_call::Dos;  // the one way to call a DOS service (../host_shared/dos_call.h)
 host::WORD CreateFile(const std::string& path);  // 3Ch; fails the test on an error
 
 }  // namespace test

@@ -10,32 +10,21 @@
 #include <cstdint>
 #include <string>
 
+#include "dos_call.h"
 #include "host/host.h"
 #include "host/seams.h"
 
 namespace read_ahead_cases {
 
+using dos_call::Dos;
+using dos_call::Position;
 using host::DosRegisters;
 using host::WORD;
 
-inline DosRegisters Int21(WORD ax, const void* dsdx = nullptr, WORD bx = 0, WORD cx = 0, WORD dx = 0) {
-    DosRegisters r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.ds_dx = const_cast<void*>(dsdx);
-    r.carry = true;  // as the callers do: a missing service leaves it set
-    host::DOS3Call(&r);
-    return r;
-}
-
-inline uint32_t Position(const DosRegisters& r) { return (static_cast<uint32_t>(r.dx) << 16) | r.ax; }
-
 // A seek by CX:DX from `origin` (0, 1, 2); the registers after it.
 inline DosRegisters Seek(WORD handle, WORD origin, uint32_t distance) {
-    return Int21(static_cast<WORD>(0x4200 | origin), nullptr, handle, static_cast<WORD>(distance >> 16),
-                 static_cast<WORD>(distance));
+    return Dos(static_cast<WORD>(0x4200 | origin), nullptr, handle, static_cast<WORD>(distance >> 16),
+               static_cast<WORD>(distance));
 }
 
 // Bytes that tell every offset from its neighbours and from those one
@@ -67,7 +56,7 @@ inline void ReadsAndSeeksAsUnbuffered(WORD h) {
         ASSERT_FALSE(s.carry);
         expected += step.skip;
         EXPECT_EQ(Position(s), expected);
-        const DosRegisters r = Int21(0x3F00, &buffer[0], h, step.read);
+        const DosRegisters r = Dos(0x3F00, &buffer[0], h, step.read);
         ASSERT_FALSE(r.carry);
         ASSERT_EQ(r.ax, step.read);
         EXPECT_EQ(buffer.substr(0, step.read), content.substr(expected, step.read)) << "at " << expected;
@@ -76,23 +65,23 @@ inline void ReadsAndSeeksAsUnbuffered(WORD h) {
 
     // The end: fewer bytes than asked, without an error, then none.
     EXPECT_EQ(Position(Seek(h, 2, static_cast<uint32_t>(-10))), kLargeSize - 10);
-    DosRegisters last = Int21(0x3F00, &buffer[0], h, 2048);
+    DosRegisters last = Dos(0x3F00, &buffer[0], h, 2048);
     EXPECT_FALSE(last.carry);
     EXPECT_EQ(last.ax, 10);
     EXPECT_EQ(buffer.substr(0, 10), content.substr(kLargeSize - 10));
-    last = Int21(0x3F00, &buffer[0], h, 2048);
+    last = Dos(0x3F00, &buffer[0], h, 2048);
     EXPECT_FALSE(last.carry);
     EXPECT_EQ(last.ax, 0);
 
     // Past the end: the position is taken, a read there moves nothing, and
     // a seek back from it reads again.
     EXPECT_EQ(Position(Seek(h, 0, kLargeSize + 5000)), kLargeSize + 5000);
-    EXPECT_EQ(Int21(0x3F00, &buffer[0], h, 2048).ax, 0);
+    EXPECT_EQ(Dos(0x3F00, &buffer[0], h, 2048).ax, 0);
     EXPECT_EQ(Position(Seek(h, 1, static_cast<uint32_t>(-5010))), kLargeSize - 10);
-    EXPECT_EQ(Int21(0x3F00, &buffer[0], h, 2048).ax, 10);
+    EXPECT_EQ(Dos(0x3F00, &buffer[0], h, 2048).ax, 10);
     // From the start CX:DX is unsigned: 4 GiB - 1 is a position, not -1.
     EXPECT_EQ(Position(Seek(h, 0, 0xFFFFFFFFu)), 0xFFFFFFFFu);
-    const DosRegisters far = Int21(0x3F00, &buffer[0], h, 2048);
+    const DosRegisters far = Dos(0x3F00, &buffer[0], h, 2048);
     EXPECT_FALSE(far.carry);
     EXPECT_EQ(far.ax, 0);
 
@@ -105,13 +94,13 @@ inline void ReadsAndSeeksAsUnbuffered(WORD h) {
     EXPECT_TRUE(refused.carry);
     EXPECT_EQ(refused.ax, host::kDosInvalidFunction);
     EXPECT_EQ(Position(Seek(h, 1, 0)), 70000u);
-    ASSERT_EQ(Int21(0x3F00, &buffer[0], h, 16).ax, 16);
+    ASSERT_EQ(Dos(0x3F00, &buffer[0], h, 16).ax, 16);
     EXPECT_EQ(buffer.substr(0, 16), content.substr(70000, 16));
 
     // The seam still cuts a read served from the piece.
     host::seam::ShortRead(1, 5);
     Seek(h, 0, 100);
-    EXPECT_EQ(Int21(0x3F00, &buffer[0], h, 2048).ax, 5);
+    EXPECT_EQ(Dos(0x3F00, &buffer[0], h, 2048).ax, 5);
     EXPECT_EQ(buffer.substr(0, 5), content.substr(100, 5));
 }
 
@@ -123,47 +112,47 @@ constexpr size_t kSmallSize = 3000;
 // can, are what the reader reads next, though its piece held the old ones.
 inline void ReaderSeesWhatOtherHandlesPutInTheFile(WORD reader, const char* name) {
     char buffer[kBlock] = {};
-    ASSERT_EQ(Int21(0x3F00, buffer, reader, 16).ax, 16);  // the whole file is in the piece now
+    ASSERT_EQ(Dos(0x3F00, buffer, reader, 16).ax, 16);  // the whole file is in the piece now
     EXPECT_EQ(std::string(buffer, 16), std::string(16, 'a'));
     const std::string b(kBlock, 'b'), c(16, 'c');
 
     {
         SCOPED_TRACE("a held write, put on disk before the reader's next call");
-        const DosRegisters writer = Int21(0x3D02, name);
+        const DosRegisters writer = Dos(0x3D02, name);
         ASSERT_FALSE(writer.carry);
-        ASSERT_EQ(Int21(0x4000, b.data(), writer.ax, kBlock).ax, kBlock);
+        ASSERT_EQ(Dos(0x4000, b.data(), writer.ax, kBlock).ax, kBlock);
         ASSERT_EQ(Position(Seek(reader, 0, 0)), 0u);
-        EXPECT_EQ(Int21(0x3F00, buffer, reader, kBlock).ax, kBlock);
+        EXPECT_EQ(Dos(0x3F00, buffer, reader, kBlock).ax, kBlock);
         EXPECT_EQ(std::string(buffer, kBlock), b);
 
         SCOPED_TRACE("a held write, put on disk by its handle's close");
         ASSERT_EQ(Position(Seek(writer.ax, 0, 0)), 0u);
-        ASSERT_EQ(Int21(0x4000, c.data(), writer.ax, 16).ax, 16);
-        EXPECT_FALSE(Int21(0x3E00, nullptr, writer.ax).carry);
+        ASSERT_EQ(Dos(0x4000, c.data(), writer.ax, 16).ax, 16);
+        EXPECT_FALSE(Dos(0x3E00, nullptr, writer.ax).carry);
         ASSERT_EQ(Position(Seek(reader, 0, 0)), 0u);
-        EXPECT_EQ(Int21(0x3F00, buffer, reader, 32).ax, 32);
+        EXPECT_EQ(Dos(0x3F00, buffer, reader, 32).ax, 32);
         EXPECT_EQ(std::string(buffer, 32), c + b.substr(0, 16));
     }
     {
         SCOPED_TRACE("a write of nothing cuts the file");
-        const DosRegisters cutter = Int21(0x3D02, name);
+        const DosRegisters cutter = Dos(0x3D02, name);
         ASSERT_FALSE(cutter.carry);
         ASSERT_EQ(Position(Seek(cutter.ax, 0, 100)), 100u);
-        EXPECT_FALSE(Int21(0x4000, buffer, cutter.ax, 0).carry);
-        EXPECT_FALSE(Int21(0x3E00, nullptr, cutter.ax).carry);
+        EXPECT_FALSE(Dos(0x4000, buffer, cutter.ax, 0).carry);
+        EXPECT_FALSE(Dos(0x3E00, nullptr, cutter.ax).carry);
         EXPECT_EQ(Position(Seek(reader, 2, 0)), 100u);
         ASSERT_EQ(Position(Seek(reader, 0, 90)), 90u);
-        EXPECT_EQ(Int21(0x3F00, buffer, reader, kBlock).ax, 10) << "a short read at the new end";
+        EXPECT_EQ(Dos(0x3F00, buffer, reader, kBlock).ax, 10) << "a short read at the new end";
     }
     {
         SCOPED_TRACE("a create empties the file");
         ASSERT_EQ(Position(Seek(reader, 0, 0)), 0u);
-        ASSERT_EQ(Int21(0x3F00, buffer, reader, 16).ax, 16);  // the piece holds the start again
-        const DosRegisters creator = Int21(0x3C00, name);
+        ASSERT_EQ(Dos(0x3F00, buffer, reader, 16).ax, 16);  // the piece holds the start again
+        const DosRegisters creator = Dos(0x3C00, name);
         ASSERT_FALSE(creator.carry);
-        EXPECT_FALSE(Int21(0x3E00, nullptr, creator.ax).carry);
+        EXPECT_FALSE(Dos(0x3E00, nullptr, creator.ax).carry);
         ASSERT_EQ(Position(Seek(reader, 0, 0)), 0u);
-        EXPECT_EQ(Int21(0x3F00, buffer, reader, 16).ax, 0);
+        EXPECT_EQ(Dos(0x3F00, buffer, reader, 16).ax, 0);
     }
 }
 

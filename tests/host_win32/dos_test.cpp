@@ -20,6 +20,8 @@
 #include "host/seams.h"
 #include "wine_links.h"
 
+#include "../host_shared/dos_call.h"
+#include "../host_shared/dos_contract_cases.h"
 #include "../host_shared/read_ahead_cases.h"
 
 using namespace host;
@@ -28,43 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Call {
-    host::DosRegisters r;
-    explicit Call(WORD ax) { r.ax = ax; }
-    Call& Bx(WORD v) {
-        r.bx = v;
-        return *this;
-    }
-    Call& Cx(WORD v) {
-        r.cx = v;
-        return *this;
-    }
-    Call& Dx(WORD v) {
-        r.dx = v;
-        return *this;
-    }
-    Call& Si(WORD v) {
-        r.si = v;
-        return *this;
-    }
-    Call& DsDx(const void* p) {
-        r.ds_dx = const_cast<void*>(p);
-        return *this;
-    }
-    Call& DsSi(const void* p) {
-        r.ds_si = const_cast<void*>(p);
-        return *this;
-    }
-    Call& EsDi(void* p) {
-        r.es_di = p;
-        return *this;
-    }
-    host::DosRegisters Run() {
-        r.carry = true;  // as the callers do: a missing service leaves it set
-        host::DOS3Call(&r);
-        return r;
-    }
-};
+using dos_call::Call;
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,103 +66,6 @@ protected:
 
     fs::path root_, home_;
 };
-
-TEST_F(DosTest, LongOpenActionsCreateReplaceAndKeepAsDosReportsThem) {
-    host::DosRegisters r;
-    WORD h = LongOpen("data.bin", 2, 0x12, &r);  // open and empty, create when missing
-    ASSERT_GE(h, 5) << "DOS handles start behind the standard devices";
-    EXPECT_EQ(r.cx, 2) << "created";
-    const char text[] = "0123456789";
-    r = Call(0x4000).Bx(h).Cx(10).DsDx(text).Run();
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(r.ax, 10);
-    Close(h);
-
-    h = LongOpen("data.bin", 0, 0x11, &r);  // open, create when missing: the content stays
-    ASSERT_NE(h, 0);
-    EXPECT_EQ(r.cx, 1) << "opened";
-    Close(h);
-    EXPECT_EQ(Slurp(root_ / "data.bin"), "0123456789");
-
-    h = LongOpen("data.bin", 2, 0x12, &r);
-    ASSERT_NE(h, 0);
-    EXPECT_EQ(r.cx, 3) << "replaced";
-    Close(h);
-    EXPECT_EQ(fs::file_size(root_ / "data.bin"), 0u);
-
-    LongOpen("missing.bin", 0, 0x01, &r);
-    EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, host::kDosFileNotFound);
-    LongOpen("nofolder\\x.bin", 2, 0x12, &r);
-    EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, host::kDosPathNotFound);
-}
-
-TEST_F(DosTest, ReadSeekAndWriteOfNothingCutTheFile) {
-    Write("f.bin", "abcdefghij");
-    const WORD h = LongOpen("f.bin", 2, 0x01);
-    ASSERT_NE(h, 0);
-    char buffer[16] = {};
-    host::DosRegisters r = Call(0x3F00).Bx(h).Cx(4).DsDx(buffer).Run();
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(r.ax, 4);
-    EXPECT_STREQ(buffer, "abcd");
-
-    r = Call(0x4201).Bx(h).Cx(0).Dx(2).Run();  // 2 on from the current position
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(r.ax, 6);
-    EXPECT_EQ(r.dx, 0);
-    r = Call(0x3F00).Bx(h).Cx(16).DsDx(buffer).Run();
-    EXPECT_EQ(r.ax, 4) << "fewer bytes than asked near the end, no error";
-    EXPECT_FALSE(r.carry);
-    r = Call(0x3F00).Bx(h).Cx(16).DsDx(buffer).Run();
-    EXPECT_EQ(r.ax, 0) << "0 at the end";
-
-    r = Call(0x4200).Bx(h).Cx(0).Dx(3).Run();
-    EXPECT_EQ(r.ax, 3);
-    r = Call(0x4000).Bx(h).Cx(0).DsDx(buffer).Run();
-    EXPECT_FALSE(r.carry);
-    Close(h);
-    EXPECT_EQ(Slurp(root_ / "f.bin"), "abc");
-
-    // A position beyond 64 KiB comes back in DX:AX.
-    const WORD h2 = LongOpen("f.bin", 2, 0x01);
-    r = Call(0x4200).Bx(h2).Cx(0x0001).Dx(0x0010).Run();
-    EXPECT_EQ(r.dx, 1);
-    EXPECT_EQ(r.ax, 0x10);
-    Close(h2);
-}
-
-TEST_F(DosTest, BadHandlesAndBadArgumentsFailWithDosCodes) {
-    struct Case {
-        const char* what;
-        WORD ax, bx;
-        WORD error;
-    } cases[] = {
-        {"read on handle 0", 0x3F00, 0, host::kDosInvalidHandle},
-        {"close of a handle never opened", 0x3E00, 31, host::kDosInvalidHandle},
-        {"seek on a handle out of range", 0x4200, 0xFFFF, host::kDosInvalidHandle},
-        {"find close of no search", 0x71A1, 3, host::kDosInvalidHandle},
-        {"unknown service", 0x6600, 0, 1},
-    };
-    for (const Case& c : cases) {
-        char buffer[4];
-        host::DosRegisters r = Call(c.ax).Bx(c.bx).Cx(1).DsDx(buffer).Run();
-        EXPECT_TRUE(r.carry) << c.what;
-        EXPECT_EQ(r.ax, c.error) << c.what;
-    }
-    Write("f.bin", "x");
-    host::DosRegisters r = Call(0x3D03).DsDx("f.bin").Run();
-    EXPECT_TRUE(r.carry) << "access value 3";
-    EXPECT_EQ(r.ax, 12);
-    const WORD h = LongOpen("f.bin", 0, 0x01);
-    r = Call(0x4203).Bx(h).Run();
-    EXPECT_TRUE(r.carry) << "origin 3";
-    Close(h);
-    r = Call(0x3E00).Bx(h).Run();
-    EXPECT_TRUE(r.carry) << "closed twice";
-    EXPECT_EQ(r.ax, host::kDosInvalidHandle);
-}
 
 TEST_F(DosTest, ClassicServicesWorkWhileLongNamesAreAbsent) {
     host::seam::SetLongNames(false);
@@ -234,59 +103,6 @@ TEST_F(DosTest, ClassicServicesWorkWhileLongNamesAreAbsent) {
     EXPECT_EQ(r.ax, host::kDosAccessDenied);
     EXPECT_FALSE(Call(0x3B00).DsDx("sub").Run().carry);
     EXPECT_EQ(fs::current_path(), root_ / "sub");
-}
-
-TEST_F(DosTest, LongMakeAndChangeDirectoryReportDosCodes) {
-    EXPECT_FALSE(Call(0x7139).DsDx("Ein langer Ordnername").Run().carry);
-    EXPECT_TRUE(fs::is_directory(root_ / "Ein langer Ordnername"));
-    host::DosRegisters r = Call(0x7139).DsDx("Ein langer Ordnername").Run();
-    EXPECT_EQ(r.ax, host::kDosAccessDenied) << "DOS answers access denied for an existing folder";
-    r = Call(0x7139).DsDx("missing\\child").Run();
-    EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, host::kDosPathNotFound);
-    r = Call(0x713B).DsDx("missing").Run();
-    EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, host::kDosPathNotFound);
-    EXPECT_FALSE(Call(0x713B).DsDx("Ein langer Ordnername").Run().carry);
-    EXPECT_EQ(fs::current_path(), root_ / "Ein langer Ordnername");
-}
-
-TEST_F(DosTest, ClassicFindWithMaskZeroFindsOrdinaryFilesOnly) {
-    Write("plain.txt", "12345");
-    fs::create_directory(root_ / "folder");
-
-    BYTE dta[host::kDtaSize + 8];
-    std::memset(dta, 0xEE, sizeof dta);
-    EXPECT_FALSE(Call(0x1A00).DsDx(dta).Run().carry);
-    host::DosRegisters r = Call(0x2F00).Run();
-    EXPECT_EQ(r.es_bx, dta);
-
-    r = Call(0x4E00).Cx(0).DsDx("plain.txt").Run();
-    ASSERT_FALSE(r.carry);
-    EXPECT_EQ(dta[host::kDtaSize32], 5);
-    EXPECT_EQ(dta[host::kDtaSize32 + 1], 0);
-    EXPECT_STREQ(reinterpret_cast<char*>(dta + host::kDtaName), "plain.txt");
-    EXPECT_EQ(dta[host::kDtaSize], 0xEE) << "nothing written past the 43 bytes";
-
-    r = Call(0x4E00).Cx(0).DsDx("folder").Run();
-    EXPECT_TRUE(r.carry) << "a folder does not match mask 0";
-    r = Call(0x4E00).Cx(0x10).DsDx("folder").Run();
-    EXPECT_FALSE(r.carry) << "it matches when the mask allows folders";
-    EXPECT_EQ(dta[host::kDtaAttribute] & 0x10, 0x10);
-    r = Call(0x4E00).Cx(0).DsDx("nothing.txt").Run();
-    EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, host::kDosFileNotFound);
-}
-
-TEST_F(DosTest, HiddenFilesMatchOnlyWhenTheMaskAllowsThem) {
-    host::DosRegisters r = Call(0x3C00).Cx(0x02).DsDx("secret.txt").Run();
-    ASSERT_FALSE(r.carry);
-    Close(r.ax);
-    BYTE dta[host::kDtaSize];
-    Call(0x1A00).DsDx(dta).Run();
-    EXPECT_TRUE(Call(0x4E00).Cx(0).DsDx("secret.txt").Run().carry);
-    EXPECT_FALSE(Call(0x4E00).Cx(0x02).DsDx("secret.txt").Run().carry);
-    EXPECT_EQ(dta[host::kDtaAttribute] & 0x02, 0x02);
 }
 
 TEST_F(DosTest, LongFindFillsTheFindDataRecordAndHandsOutASearchHandle) {
@@ -598,24 +414,6 @@ TEST_F(DosTest, SeamsFailCountAndShortenTheCallsTheyName) {
     EXPECT_EQ(host::seam::DosCalls().back(), 0x716C);
 }
 
-TEST_F(DosTest, TheHandleTableRunsOutWithTooManyOpenFiles) {
-    Write("f.bin", "x");
-    std::vector<WORD> handles;
-    host::DosRegisters r;
-    for (int i = 0; i < 100; ++i) {
-        r = Call(0x3D00).DsDx("f.bin").Run();
-        if (r.carry) break;
-        handles.push_back(r.ax);
-    }
-    EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, host::kDosTooManyOpenFiles);
-    EXPECT_GE(handles.size(), 15u) << "at least what DOS gives a program";
-    for (WORD h : handles) Close(h);
-    r = Call(0x3D00).DsDx("f.bin").Run();
-    EXPECT_FALSE(r.carry) << "closed handles are free again";
-    Close(r.ax);
-}
-
 // A file opened for reading only is read ahead in large pieces; every read
 // and seek must answer as a plain one would, across the pieces' borders, and
 // see what other handles put in the file.
@@ -696,5 +494,26 @@ TEST_F(DosTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
         EXPECT_EQ(Slurp(root_ / "full.bin"), block.substr(0, 100));
     }
 }
+
+class DosContract : public DosTest {};
+
+// The contract that both hosts keep, case by case (../host_shared/dos_contract_cases.h).
+TEST_F(DosContract, OpenActionsByAccessOnExistingAndMissingFiles) {
+    dos_contract::OpenActionsByAccessOnExistingAndMissingFiles();
+}
+TEST_F(DosContract, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
+    dos_contract::AFullHandleTableFailsOpensBeforeTheyTouchTheDisk();
+}
+TEST_F(DosContract, OpensOfFoldersAndMissingPaths) { dos_contract::OpensOfFoldersAndMissingPaths(); }
+TEST_F(DosContract, CallsOnBadHandlesAndUnknownServices) {
+    dos_contract::CallsOnBadHandlesAndUnknownServices();
+}
+TEST_F(DosContract, WriteSeekReadAndCutAtTheLimits) { dos_contract::WriteSeekReadAndCutAtTheLimits(); }
+TEST_F(DosContract, SetTimeReportsNoRefusalOfTheDate) { dos_contract::SetTimeReportsNoRefusalOfTheDate(); }
+TEST_F(DosContract, CloseReportsALateWriteFailure) { dos_contract::CloseReportsALateWriteFailure(); }
+TEST_F(DosContract, MakeAndChangeFolderAnswerAsDos) { dos_contract::MakeAndChangeFolderAnswerAsDos(); }
+TEST_F(DosContract, FindsWithAttributeMasks) { dos_contract::FindsWithAttributeMasks(); }
+TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) { dos_contract::FindRecordsAndAFindWithoutARecord(); }
+TEST_F(DosContract, FullPathLimitsAndForms) { dos_contract::FullPathLimitsAndForms(); }
 
 }  // namespace

@@ -160,6 +160,24 @@ TEST_F(KernelTest, WinExecStartsProgramsAndRecordsOnlyThoseStarted) {
     EXPECT_EQ(host::seam::StartedPrograms().size(), 1u) << "refused starts are not recorded";
 }
 
+// A program that requires administrator rights cannot be created directly
+// (error 740); WinExec then starts it through the shell, which asks for the
+// rights, and answers as for any started program.
+TEST_F(KernelTest, WinExecStartsAProgramThatRequiresElevationThroughTheShell) {
+    const fs::path marker = fs::temp_directory_path() / "kv_winexec_elevated.txt";
+    fs::remove(marker);
+    host::seam::RequireElevation(true);
+    const std::string command = "cmd.exe /c echo started> \"" + marker.string() + "\"";
+    EXPECT_GT(host::WinExec(command.c_str(), host::SW_HIDE), 31u);
+    ASSERT_EQ(host::seam::StartedPrograms().size(), 1u);
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::exists(marker));
+    std::error_code ignored;
+    fs::remove(marker, ignored);
+    EXPECT_LE(host::WinExec("kv-no-such-program.exe", host::SW_SHOWNORMAL), 31u) << "the refusal stays";
+}
+
 TEST_F(KernelTest, ShiftKeySeam) {
     EXPECT_GE(host::GetKeyState(host::VK_SHIFT), 0) << "nobody holds Shift under the test";
     host::seam::SetShiftDown(true);

@@ -22,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zipfile
@@ -528,6 +529,34 @@ class Refusals(Case):
                     self.write(name, data)
                 self.assert_refused([self.path(name)], word)
 
+    def test_central_directory_is_walked_by_its_size(self):
+        def many(count, stored_count, size_slack=0):
+            """`count` empty stored members; the end record holds `stored_count`
+            and no Zip64 record follows, as a writer that wraps the count makes it."""
+            local, central = bytearray(), bytearray()
+            for i in range(count):
+                name = b"f%06d" % i
+                central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0x5A21, 0, 0, 0,
+                                       len(name), 0, 0, 0, 0, 0, len(local)) + name
+                local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0x5A21, 0, 0, 0, len(name), 0) + name
+            return bytes(local + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, stored_count, stored_count,
+                                                       len(central) + size_slack, len(local), 0))
+
+        for count in (65536, 200000):
+            with self.subTest(members=count):
+                archive = self.write("wrapped.zip", many(count, count % 65536))
+                r = mksfx("-o", self.path("w.sfx"), "--stub", self.stub, archive)
+                if r.returncode == 0:  # a builder that writes Zip64 keeps them all
+                    self.assertEqual(len(Sfx(self.path("w.sfx")).walk()), count)
+                else:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn("needs Zip64", r.stderr.decode())
+        self.build(self.write("three.zip", many(3, 3)))
+        for what, archive in (("a count that is not the records'", many(3, 5)),
+                              ("a directory size beyond its records", many(3, 3, size_slack=4))):
+            with self.subTest(what=what):
+                self.assert_refused([self.write("bad.zip", archive)], "is damaged")
+
     def test_archive_that_needs_zip64_is_refused(self):
         with zipfile.ZipFile(self.path("many.zip"), "w") as z:
             for i in range(65536):
@@ -624,6 +653,23 @@ class RecordAndSettings(Case):
         for text in ("C:\\Übungen\\Größe", "setup.exe /ä", "Grüße – 2€", "Zeile 1\nZeile 2 ÄÖÜ"):
             self.assertIn('"%s"' % text, info)
 
+    def test_setup_mode_stores_its_command_and_info_shows_it(self):
+        s = self.assert_tools_accept(self.build(self.path("a.zip"), "--setup", "setup.exe /S"))
+        self.assertEqual(s.flags, 0x0020)
+        self.assertEqual(s.strings()[1], b"setup.exe /S")
+        info = mksfx("--info", s.path).stdout.decode("utf-8")
+        self.assertRegex(info, r"Flags +0x0020  setup\n")
+        self.assertIn("Mode               installer:", info)
+        self.assertIn('  setup    "setup.exe /S"', info)
+        normal = mksfx("--info", self.build(self.path("a.zip"), "--command", "x")).stdout.decode("utf-8")
+        self.assertIn("Mode               normal:", normal)
+        self.assertIn('  command  "x"', normal)
+        for options in (["--setup", "a.exe", "--command", "b.exe"], ["--setup", " "], ["--setup", "x", "--no-settings"]):
+            with self.subTest(options=options):
+                r = mksfx("-o", self.path("no.sfx"), "--stub", self.stub, *options, self.path("a.zip"))
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertFalse(os.path.exists(self.path("no.sfx")))
+
     def test_longest_texts_fit(self):
         s = self.assert_tools_accept(self.build(self.path("a.zip"), "--folder", "f" * 261, "--command", "c" * 99,
                                                 "--banner", "b" * 99, "--message", "m" * 513))
@@ -638,6 +684,39 @@ class RecordAndSettings(Case):
         r = mksfx("--info", sfx)
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"does NOT verify", r.stdout)
+
+
+class InfoTestsMembers(Case):
+    """--info tests every member's data against its CRC-32, as unzip -t does,
+    names each damaged member and exits 1 when there is one."""
+
+    def test_each_damaged_member_is_named(self):
+        members = {"gut.txt": b"Kelvor gut\n" * 300, "kaputt.txt": b"Kelvor kaputt\n" * 300,
+                   "roh.bin": os.urandom(3000)}
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("gut.txt", members["gut.txt"], zipfile.ZIP_DEFLATED)
+            z.writestr("kaputt.txt", members["kaputt.txt"], zipfile.ZIP_DEFLATED)
+            z.writestr("roh.bin", members["roh.bin"], zipfile.ZIP_STORED)
+            z.writestr("leer/", b"")
+        sfx = self.build(self.path("a.zip"))
+        r = mksfx("--info", sfx)
+        self.assertEqual(r.returncode, 0, r.stdout.decode())
+        self.assertIn(b"3 members tested (CRC-32 of their data), 0 damaged", r.stdout)
+        data = bytearray(open(sfx, "rb").read())
+        for name in ("kaputt.txt", "roh.bin"):
+            at = data.find(name.encode()) + len(name) + 40  # inside its data, behind the local record
+            data[at] ^= 0x55
+        self.write("damaged.sfx", bytes(data))
+        r = mksfx("--info", self.path("damaged.sfx"))
+        text = r.stdout.decode()
+        self.assertEqual(r.returncode, 1, text)
+        self.assertIn('DAMAGED member "kaputt.txt"', text)
+        self.assertIn('DAMAGED member "roh.bin": the CRC-32 of its data is', text)
+        self.assertNotIn('member "gut.txt"', text)
+        self.assertIn("2 damaged", text)
+        self.assertIn("verifies", text)  # the self-check covers the prefix only
+        self.assertTrue(text.endswith("DAMAGED\n"), text)
+        self.assertNotEqual(run(["unzip", "-tq", self.path("damaged.sfx")]).returncode, 0)
 
 
 class SignedFiles(Case):
@@ -666,7 +745,40 @@ class SignedFiles(Case):
                 code, text = self.info(sfx)
                 self.assertEqual(code, 0, text)
                 self.assertIn("verifies", text)
-                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+\)")
+                self.assertRegex(text, r"Signature +signed \(certificate table of 610 bytes at offset \d+; "
+                                       r"the signature itself is not verified\)")
+
+    def test_signed_only_for_a_table_inside_the_file_and_well_formed(self):
+        self.write("stub.img", pe_stub_image())
+        sfx = self.build(self.path("a.zip"))
+        sign_like_authenticode(sfx)
+        signed = open(sfx, "rb").read()
+        (_, _), (entry, _) = signed_fields(signed)
+        table, length = struct.unpack_from("<II", signed, entry)
+
+        def with_table(at=table, size=length, body=None, cut=0):
+            data = bytearray(signed[:len(signed) - cut])
+            struct.pack_into("<II", data, entry, at, size)
+            if body is not None:
+                data[table:table + len(body)] = body
+            return bytes(data)
+
+        header = struct.pack("<IHH", length, 0x200, 2)
+        cases = {
+            "cut short": with_table(cut=100),
+            "named past the end": with_table(size=length + 64),
+            "an entry longer than the table": with_table(body=struct.pack("<IHH", length + 8, 0x200, 2)),
+            "an unknown revision": with_table(body=struct.pack("<IHH", length, 0x300, 2)),
+            "an unknown type": with_table(body=struct.pack("<IHH", length, 0x200, 9)),
+            "no PKCS #7 structure": with_table(body=header + b"\x00"),
+        }
+        for what, data in cases.items():
+            with self.subTest(what=what):
+                self.write("damaged.sfx", data)
+                _, text = self.info(self.path("damaged.sfx"))
+                self.assertRegex(text, r"Signature +NOT signed: the header names a certificate table of \d+ bytes")
+        _, text = self.info(sfx)
+        self.assertIn("the signature itself is not verified", text)
 
     def test_damage_to_a_signed_file_is_still_found(self):
         self.write("stub.img", pe_stub_image())
@@ -755,6 +867,45 @@ class FromFolders(Case):
             self.assertEqual(infos["top/deep/er/noise.bin"].compress_type, zipfile.ZIP_STORED)
             self.assertEqual(infos["top/empty.dat"].compress_type, zipfile.ZIP_STORED)
 
+    def test_tree_records_the_unix_modes_of_its_files(self):
+        root = self.path("modes")
+        os.makedirs(os.path.join(root, "inner"))
+        for name, mode in (("run.sh", 0o755), ("secret.txt", 0o640), ("inner/plain.txt", 0o644)):
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(name.encode())
+            os.chmod(os.path.join(root, name), mode)
+        os.makedirs(os.path.join(root, "empty"))
+        os.chmod(os.path.join(root, "empty"), 0o750)
+        sfx = self.path("modes.sfx")
+        r = mksfx("-o", sfx, "--stub", self.stub, "-r", root)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_tools_accept(sfx)
+        with zipfile.ZipFile(sfx) as z:
+            got = {i.filename: (i.create_system, i.external_attr >> 16, i.external_attr & 0xFF) for i in z.infolist()}
+        self.assertEqual(got, {"modes/run.sh": (3, 0o100755, 0x20), "modes/secret.txt": (3, 0o100640, 0x20),
+                               "modes/inner/plain.txt": (3, 0o100644, 0x20), "modes/empty/": (3, 0o40750, 0x10)})
+
+    def test_tree_names_beyond_ascii_read_alike_everywhere(self):
+        """With modes the records say "made by Unix", whose names readers take
+        for UTF-8: a Unicode path field in both records tells them the name,
+        also where the OEM bytes happen to form UTF-8 ("ãé" is C6 82)."""
+        root = self.path("namen")
+        os.makedirs(root)
+        for name in ("ãé.txt", "Größe.txt", "plain.txt"):
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(name.encode())
+        sfx = self.path("namen.sfx")
+        r = mksfx("-o", sfx, "--stub", self.stub, "-r", root)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        s = self.assert_tools_accept(sfx)
+        self.assertEqual(sorted(n for n, _ in s.walk()),
+                         sorted(("namen/" + n).encode("cp850") for n in ("ãé.txt", "Größe.txt", "plain.txt")))
+        listing = run(["unzip", "-l", sfx]).stdout.decode("utf-8")
+        for name in ("ãé.txt", "Größe.txt", "plain.txt"):
+            self.assertIn("namen/" + name, listing)
+        tested = run(["unzip", "-t", sfx])
+        self.assertNotIn(b"mismatching", tested.stdout + tested.stderr)
+
     def test_names_are_relative_to_each_paths_parent(self):
         root = self.path("tree")
         sample_tree(root)
@@ -840,6 +991,19 @@ class FromFolders(Case):
         with zipfile.ZipFile(path) as z:
             return [i.compress_type for i in z.infolist() if not i.is_dir()]
 
+    def test_links_are_followed_and_one_that_leads_nowhere_is_skipped_with_a_note(self):
+        os.makedirs(self.path("t/sub"))
+        self.write("t/sub/a.txt", b"a")
+        self.write("elsewhere.txt", b"e")
+        os.symlink(self.path("elsewhere.txt"), self.path("t/to-file"))
+        os.symlink("sub", self.path("t/to-folder"))
+        os.symlink("nothing-there", self.path("t/dangling"))
+        r = mksfx("-o", self.path("l.sfx"), "--stub", self.stub, "-r", self.path("t"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("skipped " + self.path("t/dangling") + ": a symbolic link", r.stderr.decode())
+        self.assertEqual(sorted(Sfx(self.path("l.sfx")).walk()),
+                         [(b"t/sub/a.txt", b"a"), (b"t/to-file", b"e"), (b"t/to-folder/a.txt", b"a")])
+
     def test_tree_refusals(self):
         self.write("日本.txt", b"j")
         os.makedirs(self.path("one"))
@@ -851,7 +1015,7 @@ class FromFolders(Case):
         cases = [
             ([self.path("日本.txt")], "OEM 850"),
             ([self.path("one/same.txt"), self.path("two/same.txt")], "twice"),
-            ([self.path("nothing-here")], "cannot read"),
+            ([self.path("nothing-here")], "cannot read %s: No such file" % self.path("nothing-here")),
             ([self.path("loop")], "leads back"),
         ]
         for paths, word in cases:
@@ -860,6 +1024,113 @@ class FromFolders(Case):
         r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", "-r", self.path("日本.txt"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual([n for n, _ in Sfx(self.path("f.sfx")).walk()], [b"__.txt"])
+
+
+class InputsThatChange(Case):
+    """Inputs that are not what they were when mksfx looked at them: each
+    ends mksfx with a message naming the file, never with a signal, a wait
+    for ever or a member whose CRC-32 was taken over other bytes."""
+
+    def test_what_is_no_regular_file_once_opened_is_refused_without_waiting(self):
+        # A FIFO with no writer, as the archive and as the stub: opening it
+        # for reading would wait for a writer that never comes.
+        os.mkfifo(self.path("pipe"))
+        with zipfile.ZipFile(self.path("a.zip"), "w") as z:
+            z.writestr("a.txt", b"a")
+        for args in (["--stub", self.path("pipe"), self.path("a.zip")], [self.path("pipe")]):
+            with self.subTest(args=args[0]):
+                try:
+                    r = run([MKSFX, "-o", self.path("out.sfx"), "--stub", self.stub] + args, timeout=20)
+                except subprocess.TimeoutExpired:
+                    self.fail("mksfx waits on a FIFO")
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(self.path("pipe") + ": not a regular file", r.stderr.decode())
+
+    def test_file_holding_more_than_its_size_is_refused(self):
+        # A file of the kernel's: its size says 0, a read gives its text.
+        # Taken as its size says, the member would be empty.
+        source = "/proc/sys/kernel/ostype"
+        if not os.path.isfile(source):
+            self.skipTest("no " + source)
+        os.makedirs(self.path("t"))
+        self.write("t/a.txt", b"a")
+        os.symlink(source, self.path("t/ostype"))
+        message = self.assert_refused(["-r", self.path("t")], "changed while mksfx read it")
+        self.assertIn(self.path("t/ostype"), message)
+
+    def test_file_rewritten_or_cut_short_during_the_build(self):
+        # Another program cuts a file of the tree short and writes it again
+        # while mksfx runs. Every run ends with the member as it was read,
+        # whole (unzip -t passes), or with a message that names the file.
+        os.makedirs(self.path("t"))
+        big = self.write("t/big.bin", b"")
+        size = 24 << 20
+        stop = threading.Event()
+
+        def rewrite():
+            fill = 0
+            while not stop.is_set():
+                with open(big, "r+b") as f:
+                    f.truncate(size // 3)
+                    f.seek(0, 2)
+                    f.write(bytes([fill]) * (size - size // 3))
+                fill = (fill + 1) % 256
+                with open(big, "r+b") as f:
+                    f.truncate(1)
+
+        with open(big, "wb") as f:
+            f.write(os.urandom(size))
+        racer = threading.Thread(target=rewrite)
+        racer.start()
+        outcomes = []
+        try:
+            for i in range(12):
+                out = self.path("race%d.sfx" % i)
+                r = run([MKSFX, "-o", out, "--stub", self.stub, "-0", "--jobs", "1", "-r", self.path("t")],
+                        timeout=120)
+                outcomes.append(r.returncode)
+                self.assertGreaterEqual(r.returncode, 0, "mksfx ended by signal %d" % -r.returncode)
+                if r.returncode == 0:
+                    self.assertEqual(run(["unzip", "-tq", out]).returncode, 0, "a member with a wrong CRC-32")
+                else:
+                    self.assertIn(big + " changed while mksfx read it", r.stderr.decode())
+        finally:
+            stop.set()
+            racer.join()
+
+
+class CaseTwins(Case):
+    """Names that differ only in case are one file on Windows: a file for the
+    Windows stub gets a note naming each such pair; one for the Linux stub,
+    which keeps both, gets none."""
+
+    PAIRS = [("index.html", "Index.html"), ("Docs/Ärger.txt", "docs/ärger.TXT")]
+
+    def test_each_pair_is_named_for_the_windows_stub_only(self):
+        os.makedirs(self.path("t/Docs"))
+        os.makedirs(self.path("t/docs"))
+        for pair in self.PAIRS:
+            for name in pair:
+                self.write("t/" + name, name.encode())
+        self.write("t/other.txt", b"o")
+        self.write("t/Docs/other.txt", b"o")  # a folder in two spellings alone loses nothing
+        with zipfile.ZipFile(self.path("twins.zip"), "w") as z:
+            for pair in self.PAIRS:
+                for name in pair:
+                    z.writestr(name, name.encode())
+        self.write("pe.img", pe_stub_image())
+        for inputs, prefix in ((["-r", self.path("t")], "t/"), ([self.path("twins.zip")], "")):
+            with self.subTest(inputs=inputs[-1]):
+                r = mksfx("-o", self.path("w.exe"), "--stub", self.path("pe.img"), *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                message = r.stderr.decode()
+                for a, b in self.PAIRS:
+                    said = ['"%s%s" and "%s%s" differ only in case' % (prefix, x, prefix, y) for x, y in ((a, b), (b, a))]
+                    self.assertTrue(any(t in message for t in said), "%s not in %s" % (said[0], message))
+                self.assertEqual(message.count("differ only in case"), len(self.PAIRS), message)
+                r = mksfx("-o", self.path("l.sfx"), "--stub", self.stub, *inputs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn("differ only in case", r.stderr.decode())
 
 
 class NamesThroughAnsi(Case):

@@ -9,6 +9,7 @@
 #include "inflate/inflate.h"
 #include "startup/catalogue.h"
 #include "ui/dialog.h"
+#include "ui/launch.h"
 #include "ui/meter.h"
 
 using namespace host;
@@ -96,4 +97,10 @@ BOOL MainDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
         return TRUE;
     }
     return FALSE;
+}
+
+// The installer mode's report of a command that would not start, as the
+// launcher gives it: a box with the command line.
+void ReportCommandFailed(const char* commandLine) {
+    MessageBox(DialogHandle, commandLine, kProgramTitle, MB_OK);
 }

@@ -15,7 +15,7 @@
 #include "common/exit_codes.h"
 #include "common/globals.h"
 #include "host/host.h"
-#include "host/posix/cursor_record.h"
+#include "host/posix/windows/cursor_record.h"
 #include "host/seams.h"
 #include "platform/file.h"
 #include "startup/driver.h"
@@ -165,7 +165,7 @@ TEST_F(Driver, StoredCrcZeroSkipsTheSelfCheck) {
 
 TEST_F(Driver, StartupMessageComesBeforeTheLongNameQuestionInAutoMode) {
     RecordForOwnImage();
-    StopAtLongNameQuestion(FlagOverwrite | 0x00F0);
+    StopAtLongNameQuestion(FlagOverwrite | 0xFF80);  // with bits no stub gives a meaning
     StartupMessage = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, kStartupMessageSize));
     std::strcpy(StartupMessage, "Bitte zuerst lesen");
     host::seam::PushMessageBoxAnswer(IDOK);

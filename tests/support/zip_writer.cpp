@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "common/zip_records.h"
 #include "support/bytes.h"
 
@@ -36,8 +38,9 @@ std::string RawDeflate(const std::string& data) {
     return out;
 }
 
-std::string BuildZip(const std::vector<Member>& members, uint32_t base) {
+std::string BuildZip(const std::vector<Member>& members, uint32_t base, bool centralReversed) {
     std::string archive, central;
+    std::vector<std::string> records;
     for (const Member& m : members) {
         std::string stored = m.rawGiven ? m.raw
                                         : (m.method == zip::kMethodDeflated ? RawDeflate(m.data) : m.data);
@@ -68,25 +71,29 @@ std::string BuildZip(const std::vector<Member>& members, uint32_t base) {
             Append32(archive, static_cast<uint32_t>(m.data.size()));
         }
 
-        Append32(central, zip::kCentralSignature);
-        Append16(central, kVersion);
-        Append16(central, kVersion);
-        Append16(central, flags);
-        Append16(central, m.method);
-        Append16(central, kDosTime);
-        Append16(central, kDosDate);
-        Append32(central, crc);
-        Append32(central, static_cast<uint32_t>(stored.size()));
-        Append32(central, static_cast<uint32_t>(m.data.size()));
-        Append16(central, static_cast<uint16_t>(centralName.size()));
-        Append16(central, 0);  // extra
-        Append16(central, 0);  // comment
-        Append16(central, 0);  // disk
-        Append16(central, 0);  // internal attributes
-        Append32(central, 0);  // external attributes
-        Append32(central, offset);
-        central += centralName;
+        std::string record;
+        Append32(record, zip::kCentralSignature);
+        Append16(record, m.madeBy);
+        Append16(record, kVersion);
+        Append16(record, flags);
+        Append16(record, m.method);
+        Append16(record, kDosTime);
+        Append16(record, kDosDate);
+        Append32(record, crc);
+        Append32(record, static_cast<uint32_t>(stored.size()));
+        Append32(record, static_cast<uint32_t>(m.data.size()));
+        Append16(record, static_cast<uint16_t>(centralName.size()));
+        Append16(record, 0);  // extra
+        Append16(record, 0);  // comment
+        Append16(record, 0);  // disk
+        Append16(record, 0);  // internal attributes
+        Append32(record, m.externalAttributes);
+        Append32(record, offset);
+        record += centralName;
+        records.push_back(record);
     }
+    if (centralReversed) std::reverse(records.begin(), records.end());
+    for (const std::string& record : records) central += record;
     uint32_t centralOffset = base + static_cast<uint32_t>(archive.size());
     archive += central;
     Append32(archive, zip::kEndSignature);

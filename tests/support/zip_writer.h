@@ -24,8 +24,10 @@ struct Member {
     uint32_t crc = 0;
     bool sizeGiven = false;  // the local record's compressed size
     uint32_t compressedSize = 0;
-    std::string centralName;  // empty: the same as `name`
-    std::string extra;        // local extra field
+    std::string centralName;          // empty: the same as `name`
+    std::string extra;                // local extra field
+    uint16_t madeBy = 20;             // the central record's "version made by": 2.0 on DOS
+    uint32_t externalAttributes = 0;  // made by Unix (high byte 3): the mode in the high 16 bits
 };
 
 constexpr uint16_t kDosTime = (22 << 11) | (13 << 5) | (20 / 2);      // 22:13:20
@@ -33,8 +35,9 @@ constexpr uint16_t kDosDate = ((2023 - 1980) << 9) | (11 << 5) | 14;  // 2023-11
 
 // The archive's bytes. The central directory's offsets count from `base`:
 // 0 for a bare archive, the archive's place in the file for one behind a
-// stub, as a builder adjusts them.
-std::string BuildZip(const std::vector<Member>& members, uint32_t base = 0);
+// stub, as a builder adjusts them. Its records come in the members' order,
+// or with `centralReversed` in the reverse one.
+std::string BuildZip(const std::vector<Member>& members, uint32_t base = 0, bool centralReversed = false);
 std::string RawDeflate(const std::string& data);
 uint32_t Crc32Of(const std::string& data);
 uint32_t Crc32Of(const void* bytes, size_t size);

@@ -11,8 +11,8 @@
 #include "extract/walker.h"
 #include "host/catch.h"
 #include "host/host.h"
-#include "host/posix/interrupt.h"
-#include "host/posix/user_test.h"
+#include "host/posix/terminal/interrupt.h"
+#include "host/posix/windows/user_test.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
@@ -87,6 +87,17 @@ TEST_F(Console, ShowsTheDialogInUtf8AndEndsAtTheEndOfInput) {
     EXPECT_EQ(RunCalls, 0);
     EXPECT_EQ(commands, std::vector<WPARAM>{IDCANCEL});  // as Escape
     EXPECT_EQ(result_, 1);
+}
+
+TEST_F(Console, OnlyTheFolderFieldShowsItsPathAsALinuxPath) {
+    // The banner and the command are the file author's texts, shown as
+    // stored; the folder field is the target folder.
+    std::strcpy(BannerText, "Version 2\\3 (C:\\Programme)");
+    std::strcpy(CommandText, "C:\\SETUP");
+    const std::string out = Run("");
+    EXPECT_NE(out.find("\nVersion 2\\3 (C:\\Programme)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ausf\xC3\xBChren: C:\\SETUP [a]"), std::string::npos) << out;
+    EXPECT_NE(out.find("Unzip-Verzeichnis: " + root_ + "/c/TMP [V]"), std::string::npos) << out;
 }
 
 TEST_F(Console, KeysEditTheFolderToggleTheOptionAndPressUnzip) {

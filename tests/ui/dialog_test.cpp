@@ -11,8 +11,8 @@
 #include "common/globals.h"
 #include "extract/walker.h"
 #include "host/host.h"
-#include "host/posix/popup.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/popup.h"
+#include "host/posix/windows/user_test.h"
 #include "startup/stub.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -309,6 +309,39 @@ TEST_F(UnzipCommand, EmptyFolderIsRefusedAndMayBeRetried) {
     SetDlgItemText(dialog_, IDC_FOLDER, "C:\\X");
     Press(IDOK);
     EXPECT_EQ(RunCalls, 1);
+}
+
+TEST_F(UnzipCommand, OnePairOfSurroundingQuotesIsDroppedFromTheFolder) {
+    struct Case {
+        const char* field;
+        const char* folder;  // what the run gets; nullptr: no run
+    } cases[] = {
+        {"\"C:\\Users\\x\\Desktop\\Ziel\"", "C:\\Users\\x\\Desktop\\Ziel"},  // Explorer's "Copy as path"
+        {"\"\"C:\\X\"\"", "\"C:\\X\""},                                      // one pair only
+        {"\"C:\\X", "\"C:\\X"},                                              // no pair: as typed
+        {"C:\\X\"", "C:\\X\""},
+        {"\"", "\""},
+        {"\"\"", nullptr},  // nothing between them: no folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        OpenMainDialog();
+        host::seam::Reset();
+        RunCalls = 0;
+        seen.folder.clear();
+        SetDlgItemText(dialog_, IDC_FOLDER, c.field);
+        Press(IDOK);
+        if (c.folder) {
+            EXPECT_EQ(RunCalls, 1);
+            EXPECT_EQ(seen.folder, c.folder);
+        } else {
+            EXPECT_EQ(RunCalls, 0);
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0].text, "Kein Verzeichnis angegeben.");
+        }
+        host::posix::DestroyWindowForTest(dialog_);
+        dialog_ = nullptr;
+    }
 }
 
 TEST_F(UnzipCommand, RunAfterStartsTheCommandInTheTargetFolder) {

@@ -5,8 +5,8 @@
 
 #include "common/globals.h"
 #include "host/host.h"
-#include "host/posix/gdi_record.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/gdi_record.h"
+#include "host/posix/windows/user_test.h"
 #include "ui/controls.h"
 #include "ui/meter.h"
 #include "ui_fixture.h"

@@ -10,8 +10,8 @@
 
 #include "common/globals.h"
 #include "host/host.h"
-#include "host/posix/gdi_record.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/gdi_record.h"
+#include "host/posix/windows/user_test.h"
 #include "startup/stub.h"
 #include "ui/dialog.h"
 #include "ui/meter.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/posix/popup.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/popup.h"
+#include "host/posix/windows/user_test.h"
 #include "ui_fixture.h"
 
 using namespace host;

@@ -25,12 +25,14 @@ Usage: wine_gui.py SCENARIO --mksfx PATH --stub PATH --work DIR [--prefix DIR] [
 """
 import argparse
 import fcntl
+import glob
 import os
 import random
 import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import zipfile
 
@@ -419,7 +421,8 @@ def scenario_names(args, s):
 
 
 def scenario_auto(args, s):
-    """/AUTO folder: no input at all; the files land and the program ends by itself."""
+    """/AUTO folder: no input at all; the files land and the program ends by
+    itself; a folder in double quotes lands between them."""
     # Blanks in the program's name (quoted on the command line) and in the
     # folder, which takes the rest of the command tail; the 3-D controls are
     # asked for, and Wine has no such library for a 32-bit program.
@@ -432,6 +435,42 @@ def scenario_auto(args, s):
     check_files(out, files)
     if s.visible(TITLE) or s.visible("%s [auto mit leer.exe]" % TITLE):
         raise Failure("a window stayed open in auto mode")
+    # A folder in the quotes that Explorer's "Copy as path" gives, kept by
+    # -auto from the settings: the folder between them.
+    quoted = os.path.join(args.work, "in Anf\u00fchrungszeichen")
+    exe, files = sfx_with_tree(args, "zitiert.exe", "--folder", '"%s"' % windows_path(quoted))
+    code = wait_exit_or_box(s, s.start(exe, "-auto"), TITLE)
+    if code != 0:
+        raise Failure("the quoted folder: exit code %d" % code)
+    check_files(quoted, files)
+
+
+def scenario_dates(args, s):
+    """Members whose DOS date Windows cannot represent (date 0; month 13) are
+    extracted, and so is every member after them: a refused date is no write
+    error."""
+    archive = os.path.join(args.work, "dates.zip")
+    members = {"null.txt": b"Datum 0\r\n", "monat13.txt": b"Monat 13\r\n", "danach.txt": b"danach\r\n"}
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
+        for name, data in members.items():
+            z.writestr(zipfile.ZipInfo(name, date_time=(2021, 6, 15, 12, 30, 10)), data)
+    data = bytearray(open(archive, "rb").read())
+    dates = {b"null.txt": 0, b"monat13.txt": (41 << 9) | (13 << 5) | 1}
+    for signature, date_at, name_at in ((b"PK\x03\x04", 12, 30), (b"PK\x01\x02", 14, 46)):
+        at = data.find(signature)
+        while at >= 0:
+            for name, date in dates.items():
+                if data[at + name_at:at + name_at + len(name)] == name:
+                    data[at + date_at:at + date_at + 2] = date.to_bytes(2, "little")
+            at = data.find(signature, at + 4)
+    open(archive, "wb").write(bytes(data))
+    exe = os.path.join(args.work, "dates.exe")
+    mksfx(args, exe, archive)
+    out = os.path.join(args.work, "ziel")
+    code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    check_files(out, members, prefix="")
 
 
 def scenario_makers(args, s):
@@ -574,6 +613,85 @@ def scenario_mksfx_exe(args, s):
         raise Failure("mksfx.exe wrote over its own input (%d): %s" % (code, text))
 
 
+def scenario_mksfx_exe_inputs(args, s):
+    """mksfx.exe under Wine, files that change under it: a file whose size
+    says less than it holds, and a file cut short and written again during
+    the build, end with a message naming the file or with a sound file,
+    never with a crash or a member whose CRC-32 was taken over other bytes;
+    --info names a member whose data is damaged."""
+    if not os.path.isfile(args.mksfx_exe):
+        raise Failure("%s is missing; build the cross tree first" % args.mksfx_exe)
+
+    def run_exe(*options):
+        try:
+            result = subprocess.run(["bash", os.path.join(SCRIPTS, "wine-run.sh"), args.mksfx_exe] + list(options),
+                                    env=s.env, capture_output=True, cwd=args.work, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("mksfx.exe %s did not end within %d s (a crash under Wine waits)" % (options, WAIT))
+        return result.returncode, (result.stdout + result.stderr).decode("utf-8", "replace")
+
+    tree = os.path.join(args.work, "t")
+    os.makedirs(tree)
+    with open(os.path.join(tree, "a.txt"), "wb") as f:
+        f.write(b"a")
+    source = "/proc/sys/kernel/ostype"  # its size says 0, a read gives its text
+    if os.path.isfile(source):
+        os.symlink(source, os.path.join(tree, "ostype"))
+        code, text = run_exe("-o", "proc.exe", "--stub", windows_path(args.stub), "-r", "t")
+        if code != 1 or "ostype changed while mksfx read it" not in text:
+            raise Failure("a file holding more than its size (%d): %s" % (code, text))
+        os.remove(os.path.join(tree, "ostype"))
+
+    big = os.path.join(tree, "big.bin")
+    size = 24 << 20
+    with open(big, "wb") as f:
+        f.write(os.urandom(size))
+    stop = threading.Event()
+
+    def rewrite():
+        fill = 0
+        while not stop.is_set():
+            with open(big, "r+b") as f:
+                f.truncate(size // 3)
+                f.seek(0, 2)
+                f.write(bytes([fill]) * (size - size // 3))
+            fill = (fill + 1) % 256
+            with open(big, "r+b") as f:
+                f.truncate(1)
+
+    # --info tests each member's data (Inflate through zlib here).
+    archive = os.path.join(args.work, "info.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("gut.txt", b"Kelvor gut\n" * 300)
+        z.writestr("kaputt.txt", b"Kelvor kaputt\n" * 300)
+    code, text = run_exe("-o", "info.exe", "--stub", windows_path(args.stub), "info.zip")
+    code, text = run_exe("--info", "info.exe")
+    if code != 0 or "2 members tested (CRC-32 of their data), 0 damaged" not in text:
+        raise Failure("mksfx.exe --info on a sound file (%d): %s" % (code, text))
+    data = bytearray(open(os.path.join(args.work, "info.exe"), "rb").read())
+    data[data.find(b"kaputt.txt") + len(b"kaputt.txt") + 30] ^= 0x55
+    open(os.path.join(args.work, "damaged.exe"), "wb").write(bytes(data))
+    code, text = run_exe("--info", "damaged.exe")
+    if code != 1 or 'DAMAGED member "kaputt.txt"' not in text or '"gut.txt"' in text:
+        raise Failure("mksfx.exe --info on a damaged member (%d): %s" % (code, text))
+
+    racer = threading.Thread(target=rewrite)
+    racer.start()
+    try:
+        for i in range(6):
+            out = os.path.join(args.work, "race%d.exe" % i)
+            code, text = run_exe("-o", os.path.basename(out), "--stub", windows_path(args.stub), "-0", "--jobs", "1",
+                                 "-r", "t")
+            if code == 0:
+                if subprocess.run(["unzip", "-tq", out], capture_output=True).returncode != 0:
+                    raise Failure("run %d: a member whose CRC-32 does not match its data" % i)
+            elif code != 1 or "big.bin changed while mksfx read it" not in text:
+                raise Failure("run %d ended with %d: %s" % (i, code, text[-600:]))
+    finally:
+        stop.set()
+        racer.join()
+
+
 def wait_exit_or_box(s, proc, caption):
     """The exit code, or a Failure when a box of `caption` comes up instead."""
     deadline = time.time() + WAIT
@@ -650,7 +768,162 @@ def scenario_own_folder(args, s):
         check_files(out, files)
 
 
+def setup_probe(args):
+    """Our small setup program (setup_probe.c), built for Windows."""
+    compiler = shutil.which("i686-w64-mingw32-gcc")
+    if not compiler:
+        raise Failure("i686-w64-mingw32-gcc is missing (scripts/setup.sh installs it)")
+    folder = os.path.join(args.work, "probe")
+    os.makedirs(folder, exist_ok=True)
+    exe = os.path.join(folder, "probe.exe")
+    subprocess.run([compiler, "-municode", "-mwindows", "-Os", "-s", os.path.join(HERE, "setup_probe.c"),
+                    "-o", exe], check=True)
+    return exe
+
+
+def temp_folders(s):
+    """The installer-mode folders in the prefix's temporary folders, on the
+    Linux side, but for those that an earlier failed scenario left."""
+    users = os.path.join(s.env["WINEPREFIX"], "drive_c", "users")
+    found = []
+    for pattern in ("*/Temp/kelvorsfx-*", "*/AppData/Local/Temp/kelvorsfx-*"):
+        found += glob.glob(os.path.join(users, pattern))
+    if not hasattr(s, "old_temp_folders"):
+        s.old_temp_folders = set(found)
+    return [f for f in found if f not in s.old_temp_folders]
+
+
+def linux_path(s, windows):
+    """A C: path of the prefix on the Linux side."""
+    if not windows[:3].upper() == "C:\\":
+        raise Failure("not on drive C: %s" % windows)
+    return os.path.join(s.env["WINEPREFIX"], "drive_c", windows[3:].replace("\\", "/"))
+
+
+def answer_box(s, key):
+    """Presses `key` in the message box; when Wine replaced the box's X
+    window between the search and the key (seen on a loaded machine), the
+    box is looked for again."""
+    for attempt in range(3):
+        box = s.wait_window(TITLE)
+        try:
+            s.keys(box, key)
+            return
+        except Failure:
+            if attempt == 2:
+                raise
+            time.sleep(0.5)
+
+
+def scenario_setup(args, s):
+    """A file made with --setup runs our program from the archive in a new
+    folder under %TEMP%, with the file's arguments after the command's own,
+    waits for it and for the program it starts, ends with its exit code (7)
+    and removes the folder; a command that cannot start ends with 1 after
+    its message, and leaves no folder either."""
+    temp_folders(s)
+    probe = setup_probe(args)
+    exe = os.path.join(args.work, "paket.exe")
+    mksfx(args, exe, "--setup", "probe.exe /S", "-r", probe)
+    record = os.path.join(args.work, "probe.txt")
+    grandchild = os.path.join(args.work, "enkel.txt")
+    s.env["PROBE_OUT"] = windows_path(record)
+    s.env["ENKEL_OUT"] = windows_path(grandchild)
+    code = wait_exit_or_box(s, s.start(exe, "eins", "kind"), TITLE)
+    problems = []
+    if code != 7:
+        problems.append("exit code %d, not 7" % code)
+    lines = open(record, encoding="utf-8").read().split("\n") if os.path.exists(record) else []
+    if len(lines) != 3:
+        raise Failure("the program did not run as expected: %r (exit code %d)" % (lines, code))
+    folder, temp, line = lines
+    name = folder[len(temp):]
+    if not folder.lower().startswith(temp.lower()) or not re.fullmatch(r"kelvorsfx-[0-9a-f]{8}", name):
+        problems.append("ran in %s, not in a new folder under %s" % (folder, temp))
+    if not line.endswith(" /S eins kind"):
+        problems.append("command line %r" % line)
+    if not os.path.exists(grandchild):
+        problems.append("the program it started was not waited for")
+    if os.path.exists(linux_path(s, folder)) or temp_folders(s):
+        problems.append("folder left: %s" % temp_folders(s))
+
+    missing = os.path.join(args.work, "fehlt.exe")
+    mksfx(args, missing, "--setup", "gibt-es-nicht.exe", "-r", probe)
+    proc = s.start(missing)
+    answer_box(s, "Return")  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
+    code = s.wait_exit(proc)
+    if code != 1:
+        problems.append("a command that cannot start: exit code %d, not 1" % code)
+    if temp_folders(s):
+        problems.append("folder left after a command that cannot start: %s" % temp_folders(s))
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def scenario_setup_cancel(args, s):
+    """Cancel during a long extraction in installer mode asks the usual
+    question; Yes removes the folder with what was extracted and ends with 1,
+    and the command does not run."""
+    temp_folders(s)
+    probe = setup_probe(args)
+    archive = big_archive(args, LongRun.count, LongRun.size)
+    with zipfile.ZipFile(archive, "a") as z:
+        z.write(probe, "probe.exe")
+    exe = os.path.join(args.work, "gross.exe")
+    mksfx(args, exe, "--setup", "probe.exe", archive)
+    record = os.path.join(args.work, "probe.txt")
+    s.env["PROBE_OUT"] = windows_path(record)
+    proc = s.start(exe)
+    dialog = s.wait_window("%s [gross.exe]" % TITLE)
+    deadline = time.time() + WAIT
+    written = lambda: sum(len(os.listdir(os.path.join(f, "gross"))) for f in temp_folders(s)
+                          if os.path.isdir(os.path.join(f, "gross")))
+    while written() < 20 and time.time() < deadline:
+        time.sleep(0.05)
+    if written() < 20:
+        raise Failure("no members arrived in a temporary folder")
+    s.click(dialog, 40, 20)
+    box = s.wait_window(TITLE)
+    s.keys(box, "y")
+    code = s.wait_exit(proc)
+    problems = []
+    if code != 1:
+        problems.append("exit code %d, not 1" % code)
+    if temp_folders(s):
+        problems.append("folder left: %s" % temp_folders(s))
+    if os.path.exists(record):
+        problems.append("the command ran after the cancel")
+    os.remove(archive)
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def scenario_auto_switches(args, s):
+    """/AUTO /OVERWRITE over existing files: no question, the files
+    replaced, exit 0; a run-after command that cannot start: exit 1."""
+    exe, files = sfx_with_tree(args, "setup.exe")
+    out = os.path.join(args.work, "ziel")
+    os.makedirs(os.path.join(out, "tree", "daten"))
+    for name in ("liesmich.txt", "daten/zahlen.bin"):
+        with open(os.path.join(out, "tree", name), "wb") as f:
+            f.write(b"alt")
+    code = wait_exit_or_box(s, s.start(exe, "/auto", "/Overwrite", windows_path(out)), TITLE)
+    if code != 0:
+        raise Failure("/AUTO /OVERWRITE: exit code %d" % code)
+    check_files(out, files)
+    broken = os.path.join(args.work, "befehl.exe")
+    mksfx(args, broken, "--command", "gibt-es-nicht.exe", "-r", "tree")
+    proc = s.start(broken, "/AUTO", windows_path(os.path.join(args.work, "ziel2")))
+    answer_box(s, "Return")  # "Fehler beim Ausführen des Befehls gibt-es-nicht.exe"
+    code = s.wait_exit(proc)
+    if code != 1:
+        raise Failure("a command that cannot start: exit code %d, not 1" % code)
+
+
 SCENARIOS = {
+    "setup": scenario_setup,
+    "setup_cancel": scenario_setup_cancel,
+    "auto_switches": scenario_auto_switches,
     "makers": scenario_makers,
     "unzip": scenario_unzip,
     "overwrite": scenario_overwrite_prompt,
@@ -661,8 +934,10 @@ SCENARIOS = {
     "names": scenario_names,
     "signed": scenario_signed,
     "mksfx_exe": scenario_mksfx_exe,
+    "mksfx_exe_inputs": scenario_mksfx_exe_inputs,
     "links": scenario_links,
     "own_folder": scenario_own_folder,
+    "dates": scenario_dates,
 }
 
 

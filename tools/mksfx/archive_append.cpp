@@ -32,7 +32,6 @@
 namespace {
 
 constexpr uint64_t kOffsetLimit = zip::kMarker32;  // offsets and sizes must stay below the Zip64 marker
-constexpr uint8_t kHostUnix = 3;                   // high byte of "version made by"
 constexpr uint8_t kUnicodePathVersion = 1;
 
 std::string Quote(const std::string& name) { return "\"" + name + "\""; }
@@ -69,11 +68,20 @@ bool Utf8Name(const Member& m, std::string& utf8) {
         }
         at += 4 + length;
     }
-    if ((m.madeBy >> 8) == kHostUnix && IsNonAsciiUtf8(m.name)) {
+    if ((m.madeBy >> 8) == zip::kHostUnix && IsNonAsciiUtf8(m.name)) {
         utf8 = m.name;
         return true;
     }
     return false;
+}
+
+// A name made by Unix is read as UTF-8 unless a field says otherwise: both
+// records of such a member carry the field for the OEM name written, so that
+// readers show it, and agree on it in both records.
+void AddUnicodePath(const Member& m, const std::string& name, Bytes& extra) {
+    if ((m.madeBy >> 8) != zip::kHostUnix) return;
+    const Bytes field = UnicodePathField(name);
+    extra.insert(extra.end(), field.begin(), field.end());
 }
 
 // Decides how the member is written; problems the stub could not live with
@@ -180,6 +188,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         p.newOffset = out.Position();
         CheckOffset(p.newOffset, "member " + Quote(m.name));
         Bytes extra = DropExtraBlocks(m.localExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        AddUnicodePath(m, p.name, extra);
         Bytes head;
         Append32(head, zip::kLocalSignature);
         Append16(head, m.versionNeeded);
@@ -215,6 +224,7 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         const Member& m = members[i];
         const Plan& p = plans[i];
         Bytes extra = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        AddUnicodePath(m, p.name, extra);
         Bytes rec;
         Append32(rec, zip::kCentralSignature);
         Append16(rec, m.madeBy);

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "bytes.h"
+#include "deflate.h"
 
 namespace {
 
@@ -183,4 +184,19 @@ std::string ToUtf8(const std::string& bytes, CodePage page) {
         }
     }
     return out;
+}
+
+Bytes UnicodePathField(const std::string& oemName) {
+    constexpr uint8_t kUnicodePathVersion = 1;
+    Bytes field;
+    bool ascii = true;
+    for (char c : oemName) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+    if (ascii) return field;
+    const std::string utf8 = ToUtf8(oemName, CodePage::Oem850);
+    Append16(field, zip::kExtraUnicodePath);
+    Append16(field, static_cast<uint16_t>(1 + 4 + utf8.size()));  // version, CRC-32, the name
+    field.push_back(kUnicodePathVersion);
+    Append32(field, Crc32(0, reinterpret_cast<const uint8_t*>(oemName.data()), oemName.size()));
+    AppendText(field, utf8);
+    return field;
 }

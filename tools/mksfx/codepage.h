@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+
 enum class CodePage { Oem850, Ansi1252 };
 
 const char* CodePageName(CodePage page);
@@ -34,3 +36,10 @@ bool IsNonAsciiUtf8(const std::string& text);
 // The text of `bytes` in `page` as UTF-8; a byte the page leaves undefined is
 // shown as \xNN.
 std::string ToUtf8(const std::string& bytes, CodePage page);
+
+// Info-ZIP's Unicode path field for a name written in OEM 850: the name's
+// UTF-8 form, tied to the name field by its CRC-32. A central record made by
+// Unix carries no code page of its own, and readers take its name bytes for
+// UTF-8; this field tells them (and mksfx reading the record back) what the
+// name is. Empty for a plain ASCII name, which needs none.
+Bytes UnicodePathField(const std::string& oemName);

@@ -1,6 +1,6 @@
-// The compression library behind the builder: CRC-32 and raw Deflate at a
-// level from 1 to 12. Linux builds use libdeflate; the Windows build uses
-// zlib, which tops out at level 9 (higher levels compress as 9 there).
+// The compression library behind the builder: CRC-32, raw Deflate at a
+// level from 1 to 12, and the inflation that --info tests members with. Linux builds use libdeflate; the
+// Windows build uses zlib, which tops out at level 9 (higher levels compress as 9 there).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,3 +25,8 @@ public:
 private:
     void* state_ = nullptr;
 };
+
+// Inflates the raw Deflate stream in `bytes` into `out`, whose size is the
+// size the member's record gives. True when the stream is sound, ends within
+// `size` bytes and gives exactly out.size() bytes.
+bool InflateExactly(const uint8_t* bytes, size_t size, Bytes& out);

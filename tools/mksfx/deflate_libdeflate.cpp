@@ -1,5 +1,7 @@
-// Deflate and CRC-32 through libdeflate.
+// Deflate, Inflate and CRC-32 through libdeflate.
 #include <libdeflate.h>
+
+#include <new>
 
 #include "deflate.h"
 
@@ -19,4 +21,14 @@ size_t Deflater::Compress(const uint8_t* bytes, size_t size, Bytes& out) {
     out.resize(libdeflate_deflate_compress_bound(compressor, size));
     size_t n = libdeflate_deflate_compress(compressor, bytes, size, out.data(), out.size());
     return n < size ? n : 0;
+}
+
+bool InflateExactly(const uint8_t* bytes, size_t size, Bytes& out) {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) throw std::bad_alloc();
+    size_t used = 0, made = 0;
+    libdeflate_result result = libdeflate_deflate_decompress_ex(decompressor, bytes, size, out.data(),
+                                                                out.size(), &used, &made);
+    libdeflate_free_decompressor(decompressor);
+    return result == LIBDEFLATE_SUCCESS && made == out.size();
 }

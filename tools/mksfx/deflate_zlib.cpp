@@ -1,8 +1,9 @@
-// Deflate and CRC-32 through zlib, for the Windows build (libdeflate has no
+// Deflate, Inflate and CRC-32 through zlib, for the Windows build (libdeflate has no
 // Windows build here). zlib's levels end at 9, so 10 to 12 compress as 9.
 #include <zlib.h>
 
 #include <climits>
+#include <new>
 
 #include "deflate.h"
 
@@ -51,4 +52,26 @@ size_t Deflater::Compress(const uint8_t* bytes, size_t size, Bytes& out) {
     if (deflate(stream, Z_FINISH) != Z_STREAM_END) return 0;
     size_t n = out.size() - stream->avail_out;
     return n < size ? n : 0;
+}
+
+bool InflateExactly(const uint8_t* bytes, size_t size, Bytes& out) {
+    z_stream stream{};
+    if (inflateInit2(&stream, kRawWindowBits) != Z_OK) throw std::bad_alloc();
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.next_out = out.data();
+    size_t inLeft = size, outLeft = out.size();
+    int result = Z_OK;
+    while (result == Z_OK) {
+        // zlib counts in uInt; a member of up to 4 GiB is fed in such pieces.
+        stream.avail_in = static_cast<uInt>(inLeft > UINT_MAX ? UINT_MAX : inLeft);
+        stream.avail_out = static_cast<uInt>(outLeft > UINT_MAX ? UINT_MAX : outLeft);
+        uInt inGiven = stream.avail_in, outGiven = stream.avail_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        inLeft -= inGiven - stream.avail_in;
+        outLeft -= outGiven - stream.avail_out;
+        if (result == Z_OK && inGiven == stream.avail_in && outGiven == stream.avail_out)
+            break;  // no progress
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END && outLeft == 0;
 }

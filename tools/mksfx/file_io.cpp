@@ -1,6 +1,7 @@
 // What is the same on every system: a file's identity from what StatPath
-// found, the refusal of an output that is an input, and the output's
-// buffer, which hands writes to the system in large pieces.
+// found, the refusal of an output that is an input, the message for an
+// input that changed while it was read, and the output's buffer, which hands writes to the system in large
+// pieces.
 #include "file_io.h"
 
 FileIdentity IdentityOf(const PathInfo& info) {
@@ -17,6 +18,10 @@ void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outp
                              const FileIdentity& input, const std::string& inputPath) {
     if (output == input)
         Fail(outputPath + " is the same file as the input " + inputPath + ", which writing it would destroy");
+}
+
+void FailChangedWhileRead(const std::string& path) {
+    Fail(path + " changed while mksfx read it; build again once nothing writes to it");
 }
 
 void OutputFile::Write(const uint8_t* bytes, uint64_t count) {

@@ -1,4 +1,4 @@
-// Files as the builder uses them: inputs mapped read-only, the output
+// Files as the builder uses them: inputs read whole into memory, the output
 // written to a temporary file beside its final name and renamed into place
 // only when it is complete and verified, and the walk over folders. Paths
 // are UTF-8 on every system; file_io_posix.cpp and file_io_win32.cpp give
@@ -19,6 +19,13 @@ struct PathInfo {
     // Tells files and folders apart: the same pair is the same file (device
     // and inode; on Windows volume serial number and file index).
     uint64_t volume = 0, index = 0;
+    // When Missing: whether the path is a symbolic link that leads nowhere,
+    // and the system's reason.
+    bool danglingLink = false;
+    std::string reason;
+    // Read, write and execute for owner, group and other (0777). Windows has
+    // none: 0755 for a folder, 0644 for a file, 0444 for a read-only one.
+    uint32_t mode = 0;
 };
 PathInfo StatPath(const std::string& path);
 
@@ -40,20 +47,28 @@ FileIdentity IdentityOf(const PathInfo& info);  // of a path already looked at
 void RefuseOutputThatIsInput(const FileIdentity& output, const std::string& outputPath,
                              const FileIdentity& input, const std::string& inputPath);
 
-// A whole file mapped read-only; an empty file maps to no bytes.
-class MappedFile {
+// A whole input file, read into memory. It is read rather than mapped: a
+// mapped file that another program cuts short ends mksfx with a signal, and
+// one rewritten in place gives the CRC-32 and the member data from
+// different bytes. Here both come from the one copy. Fails, naming the file,
+// on anything that is not a regular file once it is open (a FIFO or a
+// device, opened without waiting for a writer), and on a file that changed
+// while it was read (its size or times moved, or it held more or fewer
+// bytes than its size said).
+class InputFile {
 public:
-    explicit MappedFile(const std::string& path);
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    const uint8_t* data() const { return data_; }
-    uint64_t size() const { return size_; }
+    explicit InputFile(const std::string& path);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    const uint8_t* data() const { return bytes_.data(); }
+    uint64_t size() const { return bytes_.size(); }
 
 private:
-    const uint8_t* data_ = nullptr;
-    uint64_t size_ = 0;
+    Bytes bytes_;
 };
+
+// The message for a file that changed while it was read.
+[[noreturn]] void FailChangedWhileRead(const std::string& path);
 
 constexpr size_t kWriteBufferSize = 1 << 20;  // output is collected into writes of this size
 

@@ -2,13 +2,11 @@
 //
 // Subtle: the temporary file lies in the output's own folder, so that the
 // final rename stays on one file system and replaces an existing output in
-// one step; an input that is also the output stays readable through its
-// mapping until the end.
+// one step.
 #include "file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,30 +22,60 @@ std::string Reason() { return std::strerror(errno); }
 
 int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file is as it was when it was opened: the same size, and neither its
+// data nor its inode was written since.
+bool UnchangedSince(const struct stat& before, const struct stat& after) {
+    return before.st_size == after.st_size && SameTime(before.st_mtim, after.st_mtim) &&
+           SameTime(before.st_ctim, after.st_ctim);
+}
+
+// True when a read at the end of what the file's size promised still finds a byte.
+bool HasMoreBytes(int fd, const std::string& path) {
+    uint8_t byte;
+    for (;;) {
+        ssize_t n = read(fd, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("cannot read " + path + ": " + Reason());
+        return n > 0;
+    }
+}
+
 }  // namespace
 
-MappedFile::MappedFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
+InputFile::InputFile(const std::string& path) {
+    // O_NONBLOCK: a FIFO that took the file's place opens at once (and is
+    // refused below) instead of waiting for a writer; a regular file reads
+    // as ever.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) Fail("cannot open " + path + ": " + Reason());
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat before;
+    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
         close(fd);
         Fail("cannot read " + path + ": not a regular file");
     }
-    size_ = static_cast<uint64_t>(st.st_size);
-    if (size_ > 0) {
-        void* m = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m == MAP_FAILED) {
-            close(fd);
-            Fail("cannot read " + path + ": " + Reason());
+    try {
+        bytes_.resize(static_cast<size_t>(before.st_size));
+        size_t done = 0;
+        while (done < bytes_.size()) {
+            ssize_t n = read(fd, bytes_.data() + done, bytes_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Fail("cannot read " + path + ": " + Reason());
+            if (n == 0) FailChangedWhileRead(path);  // cut short
+            done += static_cast<size_t>(n);
         }
-        data_ = static_cast<const uint8_t*>(m);
+        if (HasMoreBytes(fd, path)) FailChangedWhileRead(path);  // it grew
+        struct stat after;
+        if (fstat(fd, &after) != 0) Fail("cannot read " + path + ": " + Reason());
+        if (!UnchangedSince(before, after)) FailChangedWhileRead(path);
+    } catch (...) {
+        close(fd);
+        throw;
     }
     close(fd);
-}
-
-MappedFile::~MappedFile() {
-    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -108,7 +136,11 @@ const char kPathSeparators[] = "/";
 PathInfo StatPath(const std::string& path) {
     PathInfo info;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return info;
+    if (stat(path.c_str(), &st) != 0) {
+        info.reason = Reason();
+        info.danglingLink = errno == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        return info;
+    }
     info.kind = S_ISREG(st.st_mode)   ? PathInfo::File
                 : S_ISDIR(st.st_mode) ? PathInfo::Folder
                                       : PathInfo::Other;
@@ -116,6 +148,7 @@ PathInfo StatPath(const std::string& path) {
     info.modified = st.st_mtime;
     info.volume = static_cast<uint64_t>(st.st_dev);
     info.index = static_cast<uint64_t>(st.st_ino);
+    info.mode = static_cast<uint32_t>(st.st_mode & 0777);
     return info;
 }
 

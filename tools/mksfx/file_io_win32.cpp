@@ -5,8 +5,9 @@
 // Subtle points:
 // - As on Linux, the temporary file lies in the output's own folder and
 //   replaces an existing output in one step (MoveFileEx).
-// - A 32-bit program maps at most some hundreds of megabytes at once; a
-//   larger input fails with the system's reason rather than half-read.
+// - Inputs are read into memory, as on Linux; a 32-bit program holds at
+//   most some hundreds of megabytes, and a larger input fails as out of
+//   memory rather than half-read.
 // - A file's or folder's identity is its volume serial number and file
 //   index, read through a handle that follows links and junctions, so that
 //   a junction leading back into its own tree is seen, and an output that
@@ -23,6 +24,7 @@ namespace {
 constexpr int kTemporaryTries = 100;  // names tried for the temporary file
 constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
 constexpr uint64_t kFileTimeTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+constexpr DWORD kReadPiece = 1 << 24;                   // an input is read in pieces of 16 MiB
 
 std::string Reason() {
     DWORD code = GetLastError();
@@ -36,6 +38,12 @@ std::string Reason() {
                                reason.back() == L'.'))
         reason.pop_back();
     return reason.empty() ? "error " + std::to_string(code) : Narrow(reason);
+}
+
+// The file is as it was when it was opened: the same size, not written since.
+bool UnchangedSince(const BY_HANDLE_FILE_INFORMATION& before, const BY_HANDLE_FILE_INFORMATION& after) {
+    return before.nFileSizeHigh == after.nFileSizeHigh && before.nFileSizeLow == after.nFileSizeLow &&
+           CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) == 0;
 }
 
 HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -61,34 +69,44 @@ void WriteAll(HANDLE file, const uint8_t* bytes, size_t count, const std::string
 
 }  // namespace
 
-MappedFile::MappedFile(const std::string& path) {
+InputFile::InputFile(const std::string& path) {
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + path + ": " + Reason());
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    BY_HANDLE_FILE_INFORMATION before;
+    // A pipe, a console or a device that took the file's place is no disk file.
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &before) ||
+        (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(file);
         Fail("cannot read " + path + ": not a regular file");
     }
-    size_ = Combine(info.nFileSizeHigh, info.nFileSizeLow);
-    if (size_ > 0) {
-        HANDLE mapping = size_ <= SIZE_MAX ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)
-                                           : nullptr;
-        void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-        std::string reason = view ? "" : Reason();
-        if (mapping) CloseHandle(mapping);  // the view keeps the mapping alive
-        if (!view) {
-            CloseHandle(file);
-            Fail("cannot read " + path + ": " + reason);
+    try {
+        uint64_t size = Combine(before.nFileSizeHigh, before.nFileSizeLow);
+        if (size > SIZE_MAX) Fail("cannot read " + path + ": too large for this program");
+        bytes_.resize(static_cast<size_t>(size));
+        size_t done = 0;
+        while (done < bytes_.size()) {
+            size_t left = bytes_.size() - done;
+            DWORD piece = left > kReadPiece ? kReadPiece : static_cast<DWORD>(left);
+            DWORD got = 0;
+            if (!ReadFile(file, bytes_.data() + done, piece, &got, nullptr))
+                Fail("cannot read " + path + ": " + Reason());
+            if (got == 0) FailChangedWhileRead(path);  // cut short
+            done += got;
         }
-        data_ = static_cast<const uint8_t*>(view);
+        uint8_t beyond;
+        DWORD got = 0;
+        if (!ReadFile(file, &beyond, 1, &got, nullptr)) Fail("cannot read " + path + ": " + Reason());
+        if (got != 0) FailChangedWhileRead(path);  // it grew
+        BY_HANDLE_FILE_INFORMATION after;
+        if (!GetFileInformationByHandle(file, &after)) Fail("cannot read " + path + ": " + Reason());
+        if (!UnchangedSince(before, after)) FailChangedWhileRead(path);
+    } catch (...) {
+        CloseHandle(file);
+        throw;
     }
     CloseHandle(file);
-}
-
-MappedFile::~MappedFile() {
-    if (data_) UnmapViewOfFile(data_);
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -145,13 +163,17 @@ PathInfo StatPath(const std::string& path) {
     PathInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
     std::wstring wide = Wide(path);
-    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return info;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        info.reason = Reason();
+        return info;
+    }
     bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.kind = folder                                          ? PathInfo::Folder
                 : data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE ? PathInfo::Other
                                                                 : PathInfo::File;
     info.size = folder ? 0 : Combine(data.nFileSizeHigh, data.nFileSizeLow);
     info.modified = UnixTime(data.ftLastWriteTime);
+    info.mode = folder ? 0755 : (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
     // No access asked for: only the identity is read, so that a file open
     // elsewhere still answers.
     HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -161,7 +183,16 @@ PathInfo StatPath(const std::string& path) {
         info.volume = id.dwVolumeSerialNumber;
         info.index = Combine(id.nFileIndexHigh, id.nFileIndexLow);
     }
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+    } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+        // The attributes are the link's own; what it leads to is not there.
+        PathInfo missing;
+        missing.reason = Reason();
+        missing.danglingLink = true;
+        return missing;
+    }
     return info;
 }
 

@@ -1,6 +1,7 @@
 // Reports a self-extracting file of this layout, whichever builder made it:
 // the StubRecord's fields, the settings strings converted to UTF-8, the
-// self-check's verdict and the members that the stub's walk meets.
+// self-check's verdict and the members that the stub's walk meets, each
+// tested against its CRC-32 as unzip -t tests it.
 #include "info.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "codepage.h"
 #include "file_io.h"
 #include "layout.h"
+#include "member_check.h"
 #include "common/stub_record.h"
 #include "startup/signed_image.h"
 #include "stub_walk.h"
@@ -29,11 +31,51 @@ std::string FlagNames(uint16_t flags) {
     add(FlagUse3dControls, "3d");
     add(FlagOverwrite, "overwrite");
     add(FlagWarnNoLongNames, "warn-no-long-names");
+    add(FlagSetupMode, "setup");
     return names.empty() ? "none" : names;
 }
 
+// Layout of the certificate table that Authenticode signing appends: a
+// series of WIN_CERTIFICATE entries, each a length (of the whole entry), a
+// revision, a type and the certificate, each entry starting on 8 bytes.
+constexpr uint32_t kCertificateHeaderSize = 8;
+constexpr uint32_t kCertificateAlignment = 8;
+constexpr uint16_t kCertificateRevision1 = 0x0100, kCertificateRevision2 = 0x0200;
+constexpr uint16_t kCertificateTypeFirst = 1, kCertificateTypeLast = 4;  // X.509 .. timestamp stack
+constexpr uint16_t kCertificatePkcsSignedData = 2;                       // an Authenticode signature
+constexpr uint8_t kDerSequence = 0x30;                                   // how a PKCS #7 structure starts
+
+// Why the certificate table that the entry names is not a well-formed one;
+// empty when it is: inside the file, made of entries that fill it, with an
+// Authenticode signature among them. Its cryptography is not looked at.
+std::string CertificateTableProblem(const uint8_t* data, uint64_t size, uint32_t offset, uint32_t length) {
+    if (offset == 0 || length < kCertificateHeaderSize) return "it is too short to hold a certificate";
+    if (static_cast<uint64_t>(offset) + length > size) return "it runs past the end of the file";
+    bool signature = false;
+    uint64_t at = offset, end = static_cast<uint64_t>(offset) + length;
+    while (end - at >= kCertificateHeaderSize) {
+        uint32_t entry = Get32(data + at);
+        uint16_t revision = Get16(data + at + 4), type = Get16(data + at + 6);
+        if (entry <= kCertificateHeaderSize || entry > end - at) return "an entry's length does not fit it";
+        if (revision != kCertificateRevision1 && revision != kCertificateRevision2)
+            return "an entry has an unknown revision";
+        if (type < kCertificateTypeFirst || type > kCertificateTypeLast)
+            return "an entry has an unknown type";
+        if (type == kCertificatePkcsSignedData) {
+            if (data[at + kCertificateHeaderSize] != kDerSequence)
+                return "its signature is no PKCS #7 structure";
+            signature = true;
+        }
+        at += (entry + kCertificateAlignment - 1) / kCertificateAlignment * kCertificateAlignment;
+        if (at > end) at = end;  // the last entry's padding may be left out
+    }
+    if (at != end) return "bytes after its last entry are no entry";
+    return signature ? "" : "it holds no Authenticode signature";
+}
+
 // Whether a Windows image carries an Authenticode signature: its
-// certificate-table entry names a table (signing appends it at the end).
+// certificate-table entry names a table (signing appends it at the end),
+// and the table is well formed.
 std::string SignatureState(const uint8_t* data, uint64_t size) {
     SignedImageFields fields;
     uint32_t limit = size < UINT32_MAX ? static_cast<uint32_t>(size) : UINT32_MAX;
@@ -41,16 +83,34 @@ std::string SignatureState(const uint8_t* data, uint64_t size) {
     uint32_t offset = fields.certificateEntryAt ? Get32(data + fields.certificateEntryAt) : 0;
     uint32_t length = fields.certificateEntryAt ? Get32(data + fields.certificateEntryAt + 4) : 0;
     if (offset == 0 && length == 0) return "none";
-    char text[96];
-    std::snprintf(text, sizeof text, "signed (certificate table of %u bytes at offset %u%s)", length, offset,
-                  static_cast<uint64_t>(offset) + length > size ? ", past the end of the file" : "");
-    return text;
+    std::string table = "certificate table of " + std::to_string(length) + " bytes at offset " +
+                        std::to_string(offset);
+    std::string problem = CertificateTableProblem(data, size, offset, length);
+    if (!problem.empty()) return "NOT signed: the header names a " + table + ", but " + problem;
+    return "signed (" + table + "; the signature itself is not verified)";
+}
+
+// Tests every member's data as unzip -t does and names each damaged one;
+// false when any is.
+bool TestMembers(const uint8_t* data, uint64_t size, const std::vector<WalkedMember>& members) {
+    uint64_t tested = 0, damaged = 0;
+    for (const WalkedMember& m : members) {
+        MemberCheck check = CheckMember(data, size, m);
+        tested += check.tested;
+        if (check.problem.empty()) continue;
+        ++damaged;
+        std::printf("  DAMAGED member \"%s\": %s\n", ToUtf8(m.name, CodePage::Oem850).c_str(),
+                    check.problem.c_str());
+    }
+    std::printf("  %llu members tested (CRC-32 of their data), %llu damaged\n",
+                static_cast<unsigned long long>(tested), static_cast<unsigned long long>(damaged));
+    return damaged == 0;
 }
 
 }  // namespace
 
 int ShowInfo(const std::string& path) {
-    MappedFile file(path);
+    InputFile file(path);
     const uint8_t* data = file.data();
     uint64_t size = file.size();
     int64_t at = FindStubRecord(data, size);
@@ -100,6 +160,9 @@ int ShowInfo(const std::string& path) {
     std::printf("  TotalSize        %u\n", total);
     std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
     std::printf("Signature          %s\n", SignatureState(data, size).c_str());
+    std::printf("Mode               %s\n",
+                (flags & FlagSetupMode) ? "installer: runs the setup command in a fresh temporary folder"
+                                        : "normal: the dialog names the target folder");
 
     if (settings != 0) {
         std::printf("Settings\n");
@@ -107,7 +170,8 @@ int ShowInfo(const std::string& path) {
             std::printf("  the block lies outside the file\n");
             sound = false;
         } else {
-            const char* labels[] = {"folder", "command", "banner", "message"};
+            const char* labels[] = {"folder", (flags & FlagSetupMode) ? "setup" : "command", "banner",
+                                    "message"};
             CodePage pages[] = {CodePage::Oem850, CodePage::Oem850, CodePage::Ansi1252, CodePage::Ansi1252};
             uint64_t p = settings;
             for (int i = 0; i < 4; ++i) {
@@ -140,6 +204,7 @@ int ShowInfo(const std::string& path) {
     }
     std::printf("  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
                 static_cast<unsigned long long>(sum), static_cast<unsigned long long>(walk.centralRecords));
+    if (!TestMembers(data, size, walk.members)) sound = false;
     if (!walk.error.empty()) {
         std::printf("  the walk stops: %s\n", walk.error.c_str());
         sound = false;

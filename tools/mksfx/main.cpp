@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "archive_append.h"
+#include "case_twins.h"
 #include "deflate.h"
 #include "file_io.h"
 #include "info.h"
 #include "layout.h"
 #include "common/stub_record.h"
+#include "startup/signed_image.h"
 #include "stub_walk.h"
 #include "system.h"
 #include "tree_archive.h"
@@ -54,6 +56,11 @@ const char kHelp[] =
     "                         at most 261 characters)\n"
     "  --command TEXT         command run in the target folder after unzipping when\n"
     "                         the user ticks the box (OEM 850, at most 99)\n"
+    "  --setup COMMAND        installer mode: the file extracts itself unattended into\n"
+    "                         a fresh temporary folder, runs COMMAND there with its\n"
+    "                         own arguments appended, waits for it, ends with its exit\n"
+    "                         code and removes the folder (OEM 850, at most 99; not\n"
+    "                         with --command)\n"
     "  --banner TEXT          text of the dialog's status line (ANSI 1252, at most 99)\n"
     "  --message TEXT         message shown before the dialog opens (ANSI 1252,\n"
     "                         at most 513)\n"
@@ -77,8 +84,9 @@ const char kHelp[] =
     "  --jobs N               with -r: compress on N threads (default: one for each\n"
     "                         processor); the output is the same for every N\n"
     "  --info FILE            show the record, settings and members of FILE, whether\n"
-    "                         it is signed and whether its self-check verifies\n"
-    "                         (exit 1 if not sound)\n"
+    "                         it is signed and whether its self-check verifies; test\n"
+    "                         every member's data against its CRC-32 (exit 1 if not\n"
+    "                         sound)\n"
     "  -h, --help             show this text\n"
     "  --version              show mksfx's version\n"
     "\n"
@@ -92,6 +100,7 @@ struct Options {
     std::string out, stub, info;
     Settings settings;
     bool anyText = false;
+    bool commandGiven = false;
     uint16_t flags = 0;
     bool check = true, probe = true, withSettings = true, force = false, tree = false;
     int level = kDefaultLevel;
@@ -153,6 +162,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--command") {
             o.settings.command = take();
             o.anyText = true;
+            o.commandGiven = true;
+        } else if (arg == "--setup") {
+            o.settings.command = take();
+            o.flags |= FlagSetupMode;
+            o.anyText = true;
+            if (o.settings.command.find_first_not_of(" \t") == std::string::npos)
+                Usage("--setup needs the command to run");
         } else if (arg == "--banner") {
             o.settings.banner = take();
             o.anyText = true;
@@ -200,13 +216,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return o;
     }
     if (o.out.empty()) Usage("no output file given (-o OUT)");
+    if (o.commandGiven && (o.flags & FlagSetupMode))
+        Usage("--setup and --command both name the command; give one of them");
     if (o.tree ? o.inputs.empty() : o.inputs.size() != 1)
         Usage(o.tree ? "-r needs at least one file or folder"
                      : "give exactly one ZIP archive (or -r PATH...)");
     if (o.levelGiven && !o.tree) Usage("a Deflate level applies only with -r");
     if (o.jobs != 0 && !o.tree) Usage("--jobs applies only with -r");
     if (!o.withSettings && o.anyText)
-        Usage("--no-settings leaves no place for --folder, --command, --banner or --message");
+        Usage("--no-settings leaves no place for --folder, --command, --setup, --banner or --message");
     return o;
 }
 
@@ -229,9 +247,11 @@ std::string FindStub(const std::string& given) {
 
 // Reads the finished file back and checks it as the stub will: the record
 // found by its signature, StubCrc, the record walk and the probe. A
-// difference is the builder's own fault, so the output is not kept.
-void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v, uint64_t members) {
-    MappedFile file(path);
+// difference is the builder's own fault, so the output is not kept. Returns
+// the walk: the members as the stub will meet them.
+StubWalk VerifyOutput(const std::string& path, const Prefix& prefix, const RecordValues& v,
+                      uint64_t members) {
+    InputFile file(path);
     auto wrong = [](const std::string& what) {
         Fail("internal error, the output fails its own check: " + what);
     };
@@ -251,6 +271,13 @@ void VerifyOutput(const std::string& path, const Prefix& prefix, const RecordVal
     if (sum != v.totalSize) wrong("TotalSize differs from the local records");
     if (v.endRecordOffset != 0 && walk.endRecordOffset != v.endRecordOffset)
         wrong("EndRecordOffset is not where the walk ends");
+    return walk;
+}
+
+// A Windows stub is a PE image; the Linux stub is not.
+bool IsWindowsStub(const Bytes& image) {
+    SignedImageFields fields;
+    return FindSignedImageFields(image.data(), static_cast<uint32_t>(image.size()), &fields);
 }
 
 int Build(const Options& o) {
@@ -264,15 +291,15 @@ int Build(const Options& o) {
     if (!o.tree) RefuseOutputThatIsInput(output, o.out, IdentityOf(o.inputs[0]), o.inputs[0]);
     Bytes image;
     {
-        MappedFile stub(stubPath);
+        InputFile stub(stubPath);
         image.assign(stub.data(), stub.data() + stub.size());
     }
     Bytes settingsBlock;
     if (o.withSettings) settingsBlock = EncodeSettings(o.settings);
     Prefix prefix = BuildPrefix(image, stubPath, o.fill, o.withSettings ? &settingsBlock : nullptr);
 
-    // The archive: mapped from its file, or built in memory from the tree.
-    std::unique_ptr<MappedFile> input;
+    // The archive: read from its file, or built in memory from the tree.
+    std::unique_ptr<InputFile> input;
     Bytes built;
     const uint8_t* data;
     uint64_t size;
@@ -288,7 +315,7 @@ int Build(const Options& o) {
         size = built.size();
         label = "the archive of the given files";
     } else {
-        input = std::make_unique<MappedFile>(o.inputs[0]);
+        input = std::make_unique<InputFile>(o.inputs[0]);
         data = input->data();
         size = input->size();
         label = o.inputs[0];
@@ -309,8 +336,9 @@ int Build(const Options& o) {
     FillRecord(prefix, v);
     out.WriteAt(0, prefix.bytes);
     out.Flush();
-    VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
+    StubWalk walk = VerifyOutput(out.TemporaryPath(), prefix, v, appended.members);
     out.Commit();
+    if (IsWindowsStub(image)) NoteCaseTwins(walk.members, notes);
 
     for (const std::string& n : notes) std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
     std::printf("%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),

@@ -4,14 +4,18 @@
 // folder, DOS dates from the modification times in local time.
 //
 // Subtle points:
-// - The output depends only on the files' contents, names and times: the
-//   directory order is sorted by name bytes, and nothing of the current
-//   time, the owner or the permissions goes into the archive.
+// - The output depends only on the files' contents, names, times and
+//   permissions: the directory order is sorted by name bytes, and nothing of
+//   the current time or the owner goes into the archive. The permissions go
+//   in as Unix modes (made-by 3, the high 16 bits of the external
+//   attributes), which the Linux stub gives the files it extracts.
 // - Deflate is kept only when it makes the member smaller; an empty file is
 //   stored (an empty Deflate stream still takes two bytes).
 // - DOS dates cover 1980 to 2107; a time outside is clamped to that range.
-// - A folder reached again through a symbolic link would make the walk go
-//   round for ever, so the folders on the current path are remembered.
+// - Symbolic links are followed: a link to a file is archived as that file,
+//   one to a folder as that folder. A folder reached again through a link
+//   would make the walk go round for ever, so the folders on the current
+//   path are remembered; a link that leads nowhere is skipped with a note.
 // - Members are compressed on several threads, each member on its own with
 //   its own compressor, and written in the sorted order whatever the order
 //   they finish in: the bytes are the same for any number of threads. A
@@ -36,9 +40,10 @@
 
 namespace {
 
-constexpr uint16_t kMadeByDos = 20;      // host 0 (FAT), version 2.0: names are OEM
 constexpr uint16_t kVersionStored = 10;  // version needed for stored members and folders
 constexpr uint16_t kVersionDeflated = 20;
+// Made by version 2.0 on Unix: the external attributes carry the modes.
+constexpr uint16_t kMadeByUnix = zip::kHostUnix << 8 | kVersionDeflated;
 constexpr uint32_t kDosAttrFolder = 0x10;
 constexpr uint32_t kDosAttrArchive = 0x20;
 constexpr int kDosFirstYear = 1980, kDosLastYear = 2107;
@@ -51,7 +56,7 @@ constexpr auto kProgressTick = std::chrono::milliseconds(100);  // how often a w
 // of input: far enough that a long member holding up the writer leaves the
 // other threads work (a count of members was not: in a tree of sources the
 // threads stood waiting behind every large file), near enough that a large
-// tree's mappings and buffers are not all held at once. The member right
+// tree's files and buffers are not all held at once. The member right
 // after the written ones is always taken, whatever its size.
 constexpr uint64_t kAheadBytes = 128ull << 20;
 
@@ -61,6 +66,7 @@ struct Entry {
     bool folder = false;
     time_t mtime = 0;
     uint64_t size = 0;  // as the walk saw it, for the progress line
+    uint32_t mode = 0;  // read, write and execute bits
 };
 
 struct Collector {
@@ -79,7 +85,7 @@ struct Packed {
     uint32_t crc = 0;
     uint16_t method = zip::kMethodStored;
     uint64_t size = 0, packedSize = 0;
-    std::unique_ptr<MappedFile> file;  // the stored bytes come from here
+    std::unique_ptr<InputFile> file;  // the stored bytes come from here (read once: CRC and data agree)
     Bytes deflated;
     const uint8_t* Body() const { return method == zip::kMethodDeflated ? deflated.data() : file->data(); }
 };
@@ -114,11 +120,16 @@ std::string ArchiveName(Collector& c, const std::string& utf8Name) {
 
 void Collect(Collector& c, const std::string& path, const std::string& utf8Name) {
     PathInfo info = StatPath(path);
-    if (info.kind == PathInfo::Missing) Fail("cannot read " + path);
+    if (info.kind == PathInfo::Missing && info.danglingLink) {
+        // As zip does: a link to nothing has no data to archive; the rest can be.
+        c.notes.push_back("skipped " + path + ": a symbolic link to something that does not exist");
+        return;
+    }
+    if (info.kind == PathInfo::Missing) Fail("cannot read " + path + ": " + info.reason);
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
-        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size});
+        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size, info.mode});
         return;
     }
     if (info.kind != PathInfo::Folder) Fail(path + " is neither a file nor a folder");
@@ -127,7 +138,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     std::vector<std::string> names = ListFolder(path);
     std::sort(names.begin(), names.end());
     if (names.empty()) {
-        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0});
+        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0, info.mode});
         return;
     }
     c.openFolders.insert(key);
@@ -154,7 +165,7 @@ std::string BaseName(const std::string& given) {
 // Reads one member, takes its CRC-32 and keeps Deflate when it is smaller.
 void Pack(const Entry& e, Deflater* deflater, Packed& p) {
     if (e.folder) return;
-    p.file = std::make_unique<MappedFile>(e.path);
+    p.file = std::make_unique<InputFile>(e.path);
     p.size = p.packedSize = p.file->size();
     if (p.size >= kSizeLimit) Fail(e.path + " is 4 GiB or larger, which needs Zip64");
     p.crc = Crc32(0, p.file->data(), p.size);
@@ -207,7 +218,7 @@ public:
         if (!p.error.empty()) Fail(p.error);
         return p;
     }
-    // Member i is written: its memory and mapping go, and the threads may
+    // Member i is written: its memory goes, and the threads may
     // go one member further.
     void Release(size_t i) {
         packed_[i] = Packed();
@@ -304,7 +315,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         if (p.packedSize > 0) archive.insert(archive.end(), p.Body(), p.Body() + p.packedSize);
 
         Append32(central, zip::kCentralSignature);
-        Append16(central, kMadeByDos);
+        Append16(central, kMadeByUnix);
         Append16(central, version);
         Append16(central, 0);
         Append16(central, p.method);
@@ -313,14 +324,18 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append32(central, p.crc);
         Append32(central, static_cast<uint32_t>(p.packedSize));
         Append32(central, static_cast<uint32_t>(p.size));
+        const Bytes extra = UnicodePathField(e.name);
         Append16(central, static_cast<uint16_t>(e.name.size()));
-        Append16(central, 0);  // extra
+        Append16(central, static_cast<uint16_t>(extra.size()));
         Append16(central, 0);  // comment
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
-        Append32(central, e.folder ? kDosAttrFolder : kDosAttrArchive);
+        Append32(central, ((e.folder ? zip::kUnixFolder : zip::kUnixRegularFile) | e.mode)
+                                  << zip::kUnixModeShift |
+                              (e.folder ? kDosAttrFolder : kDosAttrArchive));
         Append32(central, offset);
         AppendText(central, e.name);
+        central.insert(central.end(), extra.begin(), extra.end());
         doneBytes += e.size;
         queue.Release(i);
         progress.Update(doneBytes, i + 1);

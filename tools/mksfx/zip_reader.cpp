@@ -9,12 +9,16 @@
 // - Zip64 fields are taken only to learn their values; a value that does
 //   not fit into 32 bits ends the run, since the stub reads 32-bit records.
 // - Member data is bounded against the input and against the central
-//   directory, so that a damaged record never leads outside the mapping.
+//   directory, so that a damaged record never leads outside the input.
+// - The members are the records that fill the central directory, walked by
+//   its size; the end record's count only has to agree with them.
 #include "zip_reader.h"
 
 #include <cstring>
 
 namespace {
+
+constexpr uint64_t kCountWrap = 0x10000;  // the end record's 16-bit member count starts again here
 
 std::string Quote(const std::string& name) { return "\"" + name + "\""; }
 
@@ -74,6 +78,35 @@ void ResolveZip64(Member& m, uint32_t compressed32, uint32_t uncompressed32, uin
     Fail(label + ": member " + Quote(m.name) + " lacks the Zip64 field its record refers to");
 }
 
+// The number of members: the central records counted by walking the
+// directory by its size from its start, as unzip does. The end record's
+// 16-bit count cannot be trusted alone: writers that store it modulo 65,536
+// (and no Zip64 end record) would make an archive of 65,536 members look
+// empty. The records must fill the directory exactly, and their number
+// must be the end record's count (modulo 65,536 without a Zip64 record).
+uint64_t CheckedMemberCount(const uint8_t* data, uint64_t start, uint64_t end, uint64_t counted, bool zip64,
+                            const std::string& label) {
+    uint64_t records = 0;
+    for (uint64_t at = start; at < end; ++records) {
+        if (end - at < zip::kCentralSize || Get32(data + at) != zip::kCentralSignature)
+            Fail(label +
+                 " is damaged: its central directory holds something else than records after record " +
+                 std::to_string(records));
+        const uint8_t* c = data + at;
+        uint64_t length = zip::kCentralSize + Get16(c + zip::kCenNameLength) +
+                          Get16(c + zip::kCenExtraLength) + Get16(c + zip::kCenCommentLength);
+        if (length > end - at)
+            Fail(label + " is damaged: central directory record " + std::to_string(records + 1) +
+                 " runs past its end");
+        at += length;
+    }
+    bool agree = zip64 ? records == counted : records % kCountWrap == counted;
+    if (!agree)
+        Fail(label + " is damaged: its end record counts " + std::to_string(counted) +
+             " members, its central directory holds " + std::to_string(records) + " records");
+    return records;
+}
+
 }  // namespace
 
 bool IsFolderEntry(const Member& member) {
@@ -103,6 +136,7 @@ Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label
     uint64_t centralOffset = Get32(rec + zip::kEndCentralOffset);
     uint16_t disk = Get16(rec + zip::kEndDisk), centralDisk = Get16(rec + zip::kEndCentralDisk);
     uint64_t directoryEnd = end;  // the central directory ends where the next record starts
+    bool zip64 = false;           // a Zip64 end record gives the count in full
 
     // A Zip64 end record (announced by its locator right before the end
     // record) replaces the fields that the end record marks.
@@ -122,15 +156,19 @@ Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label
         if (centralOffset == zip::kMarker32) centralOffset = Get64(r + 48);
         disk = centralDisk = 0;
         directoryEnd = z;
+        zip64 = true;
     } else if (marked) {
         Fail(label + ": its end record refers to a Zip64 end record that is missing");
     }
     if (disk != 0 || centralDisk != 0) Fail(label + " is a split archive, which the stub cannot read");
-    if (entries >= zip::kMarker16 || centralSize >= zip::kMarker32 || centralOffset >= zip::kMarker32)
+    if (centralSize >= zip::kMarker32 || centralOffset >= zip::kMarker32)
         Fail(label + " needs Zip64 (65535 members or more, or 4 GiB or more), which the stub cannot read");
     if (centralSize > directoryEnd)
         Fail(label + " is damaged: its central directory is larger than the file before the end record");
     uint64_t centralStart = directoryEnd - centralSize;
+    entries = CheckedMemberCount(data, centralStart, directoryEnd, entries, zip64, label);
+    if (entries >= zip::kMarker16)
+        Fail(label + " needs Zip64 (65535 members or more, or 4 GiB or more), which the stub cannot read");
     if (centralOffset > centralStart)
         Fail(label + " is damaged or cut short: its central directory is not where the end record says");
     uint64_t shift = centralStart - centralOffset;  // prefix bytes the archive's offsets ignore

@@ -30,7 +30,9 @@ struct Recorders {
 };
 
 struct SeamControl {
-    int allocationCountdown;  // 0 = off
+    int allocationCountdown;      // 0 = off
+    int setTimeRefusalCountdown;  // 0 = off
+    int closeFailureCountdown;    // 0 = off
     Countdowns dosFailures;
     Countdowns shortReads;
     Countdowns shortWrites;
@@ -42,6 +44,7 @@ struct SeamControl {
     const char* environment;  // nullptr = the real one
     bool shiftDown;
     bool winExecFails;
+    bool elevationRequired;
     Recorders recorders;
 };
 

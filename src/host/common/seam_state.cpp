@@ -60,6 +60,16 @@ bool AllocationShouldFail() {
     return --control.allocationCountdown == 0;
 }
 
+bool SetTimeRefused() {
+    if (control.setTimeRefusalCountdown == 0) return false;
+    return --control.setTimeRefusalCountdown == 0;
+}
+
+bool CloseShouldFail() {
+    if (control.closeFailureCountdown == 0) return false;
+    return --control.closeFailureCountdown == 0;
+}
+
 WORD DosServiceKey(WORD ax) {
     const BYTE ah = ax >> 8;
     if (ah == kDosFileDateTime || ah == kDosLongNameServices) return ax;
@@ -117,6 +127,7 @@ void RecordStartedProgram(const char* commandLine) {
 }
 
 bool WinExecShouldFail() { return control.winExecFails; }
+bool ElevationRequired() { return control.elevationRequired; }
 
 void AddResetHook(void (*hook)()) {
     for (int i = 0; i < resetHookCount; ++i)

@@ -15,6 +15,10 @@ namespace seam_internal {
 
 // Counts one allocation; true when this one is to fail.
 bool AllocationShouldFail();
+// Counts one re-dating of a file by the platform (5701h) or one close of a
+// platform file; true when the platform is to refuse this one.
+bool SetTimeRefused();
+bool CloseShouldFail();
 
 // The key under which a DOS call is logged: AX for the services whose AL
 // selects a sub-function (57h, 71h), AH << 8 for the others.
@@ -50,6 +54,8 @@ void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT st
 bool ShiftDown();
 void RecordStartedProgram(const char* commandLine);
 bool WinExecShouldFail();
+// WinExec meets a program that requires administrator rights.
+bool ElevationRequired();
 
 // Parts of the platform layer that keep seam state of their own (the USER
 // model's queue and clock) register a function that Reset calls. Safe to call

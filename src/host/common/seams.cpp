@@ -78,6 +78,8 @@ void Reset() {
 }
 
 void FailAllocation(int nth) { control.allocationCountdown = nth > 0 ? nth : 0; }
+void RefuseSetTime(int nth) { control.setTimeRefusalCountdown = nth > 0 ? nth : 0; }
+void FailPlatformClose(int nth) { control.closeFailureCountdown = nth > 0 ? nth : 0; }
 
 void FailDosCall(DWORD service, int nth, WORD dosError) {
     seam_internal::Countdowns& failures = control.dosFailures;
@@ -146,6 +148,7 @@ void SetShiftDown(bool down) { control.shiftDown = down; }
 const std::vector<std::string>& StartedPrograms() { return State().startedPrograms; }
 
 void FailWinExec(bool fail) { control.winExecFails = fail; }
+void RequireElevation(bool required) { control.elevationRequired = required; }
 
 }  // namespace seam
 }  // namespace host

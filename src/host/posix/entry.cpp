@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     if (!host::posix::ExecutablePath(&ownFile)) return kStartupFailed;
     char tail[kTailLimit + 1];
     BuildCommandTail(argc, argv, tail);
-    const int exitCode = ProgramDriver(host::posix::ProgramInstance(), tail) & 0xFF;
+    const int exitCode = static_cast<int>(
+        ProgramExitCode(ProgramDriver(host::posix::ProgramInstance(), tail)) & 0xFF);
     if (exitCode != 0) host::posix::ReportFailuresOnStandardError();
     return exitCode;
 }

@@ -44,6 +44,13 @@ void CloseHoldingFolder(const HoldingFolder& holding);
 // Whether the folder that holds the last component is itself a link.
 bool HeldByLink(const char* linuxPath);
 
+// Splits a command line as Windows splits it (winexec.cpp): the program is
+// the first word or the text between the first pair of double quotes, the
+// arguments follow the Windows C runtime's rules. The words go one after
+// another, each NUL-terminated, into `words`, which holds at least
+// 2 * (strlen(line) + 1) bytes; returns their count.
+int SplitCommandLine(const char* line, char* words);
+
 // The executable's Linux path (/proc/self/exe), resolved once. False when the
 // system cannot say.
 bool ExecutablePath(const char** path);

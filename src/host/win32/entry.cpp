@@ -3,7 +3,8 @@
 // command tail the text after the program's name, cut to the 127 characters
 // that Windows 3.x delivered at most and held in a buffer of our own because
 // the driver may change it in place. The process ends with the low byte of
-// the driver's result.
+// the driver's result, or in installer mode with the whole exit code of the
+// command that ran (ProgramExitCode).
 //
 // The system starts the program here, without the C runtime's start-up:
 // that start-up (arguments, environment, thread-local storage, its error
@@ -18,7 +19,7 @@
 #include <cstdint>
 
 #include "host/kernel.h"
-#include "host/win32/process.h"
+#include "host/win32/kernel/process.h"
 #include "startup/driver.h"
 
 extern "C" void (*__CTOR_LIST__[])();  // from the linker: a count or -1, the constructors, 0
@@ -58,5 +59,5 @@ extern "C" [[noreturn]] void StubStart() {
     host::win32::CommandTail(commandTail, kTailLimit);
     const uint16_t result = ProgramDriver(host::GetModuleHandle(nullptr), commandTail);
     RunExitHandlers();
-    host::win32::EndProcess(result & 0xFF);
+    host::win32::EndProcess(ProgramExitCode(result));
 }

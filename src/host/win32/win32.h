@@ -110,6 +110,15 @@ void ForgetCheckedFolders();
 // true, with the file's real name in `wide` (own_file.cpp).
 bool OwnFileBehind(const char* ansiPath, WCHAR* wide, int size);
 
+// Starts the program of `commandLine` (its first word, or the text in its
+// first pair of quotes; the rest is its arguments) through the shell's
+// ShellExecuteExW, so that a program that requires administrator rights gets
+// the consent prompt instead of failing, with `directory` (or ours, when
+// null) as its current folder. The process handle goes to *process when it
+// is asked for (0 when the shell started no process of its own); false when
+// nothing was started (kernel/shell_start.cpp).
+bool ShellStart(const WCHAR* commandLine, const WCHAR* directory, HANDLE* process);
+
 // Forwards a message from the system to one of our window or dialog
 // procedures. Windows 3.x delivered WM_COMMAND with the control id as the
 // whole wParam; Win32 adds the notification code in the high word.

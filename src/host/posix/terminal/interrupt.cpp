@@ -8,7 +8,7 @@
 // terminal that is waiting returns with EINTR and the reader sees the note
 // at once; a signal that arrives just before the read waits for the next
 // line, which is why the readers also look before they read.
-#include "host/posix/interrupt.h"
+#include "host/posix/terminal/interrupt.h"
 
 #include <signal.h>
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "host/common/seam_state.h"
-#include "host/posix/popup.h"
-#include "host/posix/user_model.h"
+#include "host/posix/windows/popup.h"
+#include "host/posix/windows/user_model.h"
 
 namespace host {
 namespace posix {

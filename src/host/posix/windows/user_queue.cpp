@@ -12,8 +12,8 @@
 #include <deque>
 
 #include "host/common/seam_state.h"
-#include "host/posix/interrupt.h"
-#include "host/posix/user_model.h"
+#include "host/posix/terminal/interrupt.h"
+#include "host/posix/windows/user_model.h"
 #include "host/seams.h"
 
 namespace host {

@@ -1,7 +1,8 @@
 // Where the Linux host finds what Windows keeps in its environment block, its
 // folder and WIN.INI:
 // - GetDOSEnvironment: the process environment, converted once from UTF-8 to
-//   ANSI 1252 (the program reads TEMP= from it and shows it as it stands).
+//   ANSI 1252 (the program reads TEMP= from it and shows it as it stands),
+//   with a TEMP entry from TMPDIR (else /tmp) when it has none.
 // - GetWindowsDirectory: KELVORSFX_WINDIR, else $HOME/.kelvorsfx, in ANSI.
 // - GetProfileString: the file WIN.INI in that folder, in ini syntax, with
 //   section and key found without regard to case as Windows does; values in
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/common/codepages.h"
 #include "host/common/seam_state.h"
@@ -24,8 +26,23 @@ using posix::kLinuxPathSize;
 
 const char* realEnvironment;  // built at the first call
 
+const char kTempEntry[] = "TEMP=";  // the entry a DOS program takes its temporary folder from
+const char kLinuxTempDefault[] = "/tmp";
+
+// Linux names the temporary folder TMPDIR, and a session rarely has TEMP.
+// Without a TEMP entry the block gets one, as DOS programs expect it: the
+// folder TMPDIR names, else /tmp. An entry "TEMP=" with nothing after it is
+// the environment's own and stays.
+std::string TempEntryToAdd() {
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kTempEntry, sizeof kTempEntry - 1) == 0) return "";
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(kTempEntry) + (folder && *folder ? folder : kLinuxTempDefault);
+}
+
 const char* BuildEnvironment() {
-    size_t size = 1;                                                     // the closing empty string
+    const std::string temp = TempEntryToAdd();
+    size_t size = 1 + temp.size() + 1;                                   // the closing empty string, TEMP
     for (char** e = environ; e && *e; ++e) size += std::strlen(*e) + 1;  // ANSI is never longer than UTF-8
     char* block = static_cast<char*>(std::malloc(size));
     if (!block) return "\0";
@@ -34,6 +51,10 @@ const char* BuildEnvironment() {
         const size_t room = size - static_cast<size_t>(p - block);
         const size_t length = codepage::FromUtf8(codepage::kAnsiToUnicode, *e, p, room);
         p += length + 1;
+    }
+    if (!temp.empty()) {
+        const size_t room = size - static_cast<size_t>(p - block);
+        p += codepage::FromUtf8(codepage::kAnsiToUnicode, temp.c_str(), p, room) + 1;
     }
     *p = '\0';
     return block;

@@ -10,9 +10,9 @@
 // itself at the next idle moment, so that nothing waits on a closed input.
 #include "host/common/dialog_template.h"
 #include "host/kernel.h"
-#include "host/posix/interrupt.h"
-#include "host/posix/user_model.h"
-#include "host/posix/user_test.h"
+#include "host/posix/terminal/interrupt.h"
+#include "host/posix/windows/user_model.h"
+#include "host/posix/windows/user_test.h"
 
 namespace host {
 namespace posix {

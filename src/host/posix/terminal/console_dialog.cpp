@@ -12,8 +12,9 @@
 // changes of the meter are printed as they happen, so a run shows its
 // progress: on a terminal the meter's line is rewritten in place, into a file
 // or a pipe it is written once per ten percent. Texts reach the terminal in
-// their console form (UTF-8, DOS paths as Linux paths, lines wrapped to the
-// terminal's width; console_text.h); input is read as UTF-8. Ctrl+C is a key
+// their console form (UTF-8, lines wrapped to the terminal's width; the
+// folder field's DOS path as a Linux path, every other text as stored;
+// console_text.h); input is read as UTF-8. Ctrl+C is a key
 // (interrupt.h): at the prompt it closes the dialog as Escape does, during a
 // run it raises the cancel question.
 //
@@ -34,10 +35,10 @@
 
 #include "host/common/codepages.h"
 #include "host/common/unwind_count.h"
-#include "host/posix/console_text.h"
-#include "host/posix/interrupt.h"
-#include "host/posix/user_model.h"
-#include "host/posix/user_test.h"
+#include "host/posix/terminal/console_text.h"
+#include "host/posix/terminal/interrupt.h"
+#include "host/posix/windows/user_model.h"
+#include "host/posix/windows/user_test.h"
 
 namespace host {
 namespace posix {
@@ -70,13 +71,19 @@ ConsoleState& Console() {
 FILE* In() { return Console().in ? Console().in : stdin; }
 FILE* Out() { return Console().out ? Console().out : stdout; }
 
-void PrintAnsi(const std::string& text) {
+// Text already in its console form (UTF-8).
+void PrintShown(const std::string& utf8) {
     if (Console().meterLineOpen) {
         std::fputc('\n', Out());
         Console().meterLineOpen = false;
     }
-    WriteConsoleText(Out(), text);
+    WriteConsoleLines(Out(), utf8);
 }
+
+// The dialog's own texts, shown as stored (console_text.cpp).
+std::string Shown(const std::string& ansi) { return ConsoleForm(ansi, TextKind::AsStored); }
+
+void PrintAnsi(const std::string& text) { PrintShown(Shown(text)); }
 
 // The text as shown: "&x" is x, "&&" is &.
 std::string WithoutMnemonic(const std::string& text) {
@@ -113,7 +120,9 @@ bool IsCheckBox(const Window& w) {
 void Render(HWND dialog) {
     const Window* d = WindowOf(dialog);
     if (!d) return;
-    std::string view = "\n== " + d->text + " ==\n";
+    // Each piece is brought into its console form on its own: only the
+    // folder field shows a path.
+    std::string view = "\n== " + Shown(d->text) + " ==\n";
     std::string buttons;
     const int defaultId = DefaultButtonId(dialog);
     std::vector<HWND> children = ChildrenOf(dialog);
@@ -124,20 +133,21 @@ void Render(HWND dialog) {
             case WindowKind::Static: {
                 const Window* next = i + 1 < children.size() ? WindowOf(children[i + 1]) : nullptr;
                 if (MnemonicOf(c.text) && next && next->kind == WindowKind::Edit && next->visible) {
-                    view += WithoutMnemonic(c.text) + " " + next->text + KeyOf(c) + "\n";
+                    view += Shown(WithoutMnemonic(c.text)) + " " +
+                            ConsoleForm(next->text, TextKind::WithPaths) + Shown(KeyOf(c)) + "\n";
                     ++i;
                 } else if (!c.text.empty()) {
-                    view += WithoutMnemonic(c.text) + "\n";
+                    view += Shown(WithoutMnemonic(c.text)) + "\n";
                 }
                 break;
             }
             case WindowKind::Edit:
-                view += c.text + "\n";
+                view += ConsoleForm(c.text, TextKind::WithPaths) + "\n";
                 break;
             case WindowKind::Button:
                 if (IsCheckBox(c)) {
-                    view += std::string(c.check ? "[x] " : "[ ] ") + WithoutMnemonic(c.text) + KeyOf(c) +
-                            "\n";
+                    view += std::string(c.check ? "[x] " : "[ ] ") +
+                            Shown(WithoutMnemonic(c.text) + KeyOf(c)) + "\n";
                 } else {
                     if (!buttons.empty()) buttons += "   ";
                     buttons += WithoutMnemonic(c.text) + KeyOf(c);
@@ -147,14 +157,14 @@ void Render(HWND dialog) {
                 break;
             case WindowKind::Registered:
                 if (Console().meter == children[i] && Console().meterPercent != kNoMeter)
-                    view += MeterLine(Console().meterPercent, Console().meterText) + "\n";
+                    view += Shown(MeterLine(Console().meterPercent, Console().meterText)) + "\n";
                 break;
             default:
                 break;
         }
     }
-    view += buttons + "\n";
-    PrintAnsi(view);
+    view += Shown(buttons) + "\n";
+    PrintShown(view);
 }
 
 enum class Input { Line, Interrupted, End };
@@ -267,8 +277,7 @@ void ConsoleMeterPainted(HWND window, int filledWidth, int clientWidth, const ch
         // one row: the line is cut short of the terminal's last column.
         std::fputc('\r', Out());
         c.meterLineOpen = false;
-        std::fputs(CutLine(ConsoleForm(MeterLine(percent, c.meterText)), ColumnsOf(Out()) - 1).c_str(),
-                   Out());
+        std::fputs(CutLine(Shown(MeterLine(percent, c.meterText)), ColumnsOf(Out()) - 1).c_str(), Out());
         std::fputs(kEraseToEndOfLine, Out());
         c.meterLineOpen = true;
     } else if (percent / 10 != c.printedDecile) {

@@ -1,15 +1,29 @@
-// The program's texts on a terminal. The program formats its messages in
-// the Windows code page with DOS paths in them ("Fehler beim Schreiben von
-// C:\TMP\LIESMICH.TXT"); a Linux user should read the path the file really
-// has, so the console form maps each drive prefix to the drive's folder, as
-// the DOS services do, and shows backslashes as slashes. Every backslash in
-// a text the program shows is a path separator: none of its own texts uses
-// one otherwise, and member names treat both characters as separators.
+// The program's texts on a terminal. The program formats its prompts and
+// messages in the Windows code page with DOS paths in them ("Fehler beim
+// Schreiben von C:\TMP\LIESMICH.TXT"); a Linux user should read the path the
+// file really has, so the console form of such a text maps each drive prefix
+// to the drive's folder, as the DOS services do, and shows backslashes as
+// slashes. In those texts every backslash is a path separator: none of the
+// program's own texts uses one otherwise, and member names treat both
+// characters as separators.
+//
+// Which texts those are follows from where the program shows them, so the
+// host needs to know nothing of the program's catalogue:
+// - a message box with an owner window is shown while the dialog is open:
+//   the overwrite and in-use questions and the failure messages, which name
+//   the folder or the member's path (WithPaths);
+// - a message box without an owner comes before the dialog: the start-up
+//   message the file's author wrote, the long-name question and the
+//   start-up failures, none of which names a path the program made
+//   (AsStored);
+// - in the dialog the folder field holds the target folder (WithPaths);
+//   every other text (the caption, the prompt, the status line with the
+//   author's banner, the command, the buttons) is shown as stored.
 //
 // Lines are wrapped at blanks to the terminal's width, so that a long
 // message does not break in the middle of a word; text that goes into a
 // file or a pipe keeps its lines, so that a transcript can be searched.
-#include "host/posix/console_text.h"
+#include "host/posix/terminal/console_text.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,7 +33,7 @@
 #include "host/common/codepages.h"
 #include "host/path_separators.h"
 #include "host/posix/posix_host.h"
-#include "host/posix/user_test.h"
+#include "host/posix/windows/user_test.h"
 
 namespace host {
 namespace posix {
@@ -70,12 +84,17 @@ std::string WrapLine(const std::string& line, size_t columns) {
 
 void SetConsoleColumns(int columns) { testColumns = columns; }
 
-std::string ConsoleForm(const std::string& ansi) {
+std::string ConsoleForm(const std::string& ansi, TextKind kind) {
     std::string utf8(3 * ansi.size() + 1, '\0');  // a 1252 character needs at most 3 bytes
     utf8.resize(codepage::ToUtf8(codepage::kAnsiToUnicode, ansi.c_str(), &utf8[0], utf8.size()));
     std::string shown;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
+        if (c == '\r') continue;
+        if (kind == TextKind::AsStored) {
+            shown += c;
+            continue;
+        }
         const int drive = (i == 0 || !IsAsciiLetterOrDigit(utf8[i - 1])) ? DriveOf(utf8.c_str() + i) : -1;
         if (drive >= 0 && i + 2 < utf8.size() && IsSeparator(utf8[i + 2])) {
             char root[kLinuxPathSize];
@@ -84,7 +103,6 @@ std::string ConsoleForm(const std::string& ansi) {
             ++i;                                 // the colon; the separator follows as '/'
             continue;
         }
-        if (c == '\r') continue;
         shown += c == '\\' ? '/' : c;
     }
     return shown;
@@ -126,8 +144,12 @@ int ColumnsOf(FILE* stream) {
     return fromEnvironment > 0 ? fromEnvironment : kFallbackColumns;
 }
 
-void WriteConsoleText(FILE* stream, const std::string& ansi) {
-    std::fputs(WrapLines(ConsoleForm(ansi), ColumnsOf(stream)).c_str(), stream);
+void WriteConsoleLines(FILE* stream, const std::string& utf8) {
+    std::fputs(WrapLines(utf8, ColumnsOf(stream)).c_str(), stream);
+}
+
+void WriteConsoleText(FILE* stream, const std::string& ansi, TextKind kind) {
+    WriteConsoleLines(stream, ConsoleForm(ansi, kind));
 }
 
 }  // namespace posix

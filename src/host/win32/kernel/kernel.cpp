@@ -41,7 +41,10 @@ namespace {
 
 constexpr UINT kLocalFlagsKept = LMEM_ZEROINIT;
 constexpr UINT kGlobalFlagsKept = GMEM_MOVEABLE | GMEM_ZEROINIT;
-constexpr UINT kWinExecFileNotFound = 2;  // what WinExec answers for a missing program
+constexpr UINT kWinExecFileNotFound = 2;   // what WinExec answers for a missing program
+constexpr UINT kWinExecStarted = 33;       // what it answers for a started one
+constexpr DWORD kElevationRequired = 740;  // ERROR_ELEVATION_REQUIRED, which older headers lack
+constexpr int kCommandLineSize = 1024;     // a command line in UTF-16, with room to spare
 
 const char* realEnvironment;  // fetched on first use, never freed
 
@@ -155,7 +158,16 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
 
 UINT WinExec(const char* commandLine, UINT show) {
     if (seam_internal::WinExecShouldFail()) return kWinExecFileNotFound;
-    const UINT result = ::WinExec(commandLine, show);
+    UINT result = seam_internal::ElevationRequired() ? kWinExecFileNotFound : ::WinExec(commandLine, show);
+    // A program whose manifest requires administrator rights cannot be
+    // created directly; only the shell asks the user for them. The caller
+    // still sees WinExec's own answer: started (above 31) or the refusal.
+    if (result <= 31 && (seam_internal::ElevationRequired() || ::GetLastError() == kElevationRequired)) {
+        WCHAR line[kCommandLineSize];
+        if (::MultiByteToWideChar(CP_ACP, 0, commandLine, -1, line, kCommandLineSize) &&
+            win32::ShellStart(line, nullptr, nullptr))
+            result = kWinExecStarted;
+    }
     if (result > 31) seam_internal::RecordStartedProgram(commandLine);  // above 31: started
     return result;
 }

@@ -12,7 +12,7 @@
 
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
-#include "host/posix/user_model.h"
+#include "host/posix/windows/user_model.h"
 
 namespace host {
 namespace posix {

@@ -7,10 +7,17 @@
 namespace host {
 namespace posix {
 
+// Whether a text shows DOS paths (console_text.cpp says which texts do).
+enum class TextKind {
+    AsStored,   // shown as it is: a backslash or "C:\" in it means what its author meant
+    WithPaths,  // a prompt or message that names a folder or a member
+};
+
 // The ANSI (1252) text as a terminal user reads it: UTF-8, without carriage
-// returns, and every DOS path in it shown as the Linux path it stands for
-// (a drive prefix "X:\" becomes the drive's folder, backslashes slashes).
-std::string ConsoleForm(const std::string& ansi);
+// returns, and, in a text WithPaths, every DOS path shown as the Linux path
+// it stands for (a drive prefix "X:\" becomes the drive's folder,
+// backslashes slashes).
+std::string ConsoleForm(const std::string& ansi, TextKind kind);
 // Breaks each line of a UTF-8 text at blanks so that none is wider than
 // `columns` characters; 0 leaves the lines as they are. A word wider than
 // that keeps a line of its own, unbroken.
@@ -23,7 +30,10 @@ std::string CutLine(const std::string& utf8, int columns);
 int ColumnsOf(FILE* stream);
 // Writes the ANSI text to the stream in its console form, wrapped to the
 // stream's width.
-void WriteConsoleText(FILE* stream, const std::string& ansi);
+void WriteConsoleText(FILE* stream, const std::string& ansi, TextKind kind);
+// Writes a text already in its console form (UTF-8), wrapped to the
+// stream's width.
+void WriteConsoleLines(FILE* stream, const std::string& utf8);
 
 }  // namespace posix
 }  // namespace host

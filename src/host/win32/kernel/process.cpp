@@ -1,7 +1,7 @@
 // The process side of the program's entry on Win32: the command tail as
 // Windows 3.x delivered it (the text after the program's name, which may be
 // quoted) and the end of the process.
-#include "host/win32/process.h"
+#include "host/win32/kernel/process.h"
 
 #include "host/win32/win32.h"
 

@@ -7,8 +7,10 @@
 // nothing is printed then; every box is recorded. While a box is up it
 // counts as a modal popup over its owner (popup.h).
 //
-// Texts are printed in their console form (console_text.h): DOS paths as
-// Linux paths, lines wrapped to the terminal's width. Ctrl+C while a box
+// Texts are printed in their console form (console_text.h), lines wrapped
+// to the terminal's width: the text of a box with an owner (shown while the
+// dialog is open) with its DOS paths as Linux paths; the text of a box
+// without one (the start-up message, shown before the dialog) as stored. Ctrl+C while a box
 // waits is Escape: Cancel where the box has it, OK for a box with OK alone;
 // a Yes/No box has no Escape on Windows either, and asks again.
 //
@@ -29,9 +31,9 @@
 #include <vector>
 
 #include "host/common/seam_state.h"
-#include "host/posix/console_text.h"
-#include "host/posix/interrupt.h"
-#include "host/posix/popup.h"
+#include "host/posix/terminal/console_text.h"
+#include "host/posix/terminal/interrupt.h"
+#include "host/posix/windows/popup.h"
 #include "host/posix/posix_host.h"
 #include "host/user.h"
 
@@ -91,17 +93,26 @@ int ButtonsOf(UINT style, const Button** buttons) {
     }
 }
 
-void PrintAnsi(const char* text) { posix::WriteConsoleText(stdout, text); }
+using posix::TextKind;
+
+void PrintAnsi(const char* text, TextKind kind = TextKind::AsStored) {
+    posix::WriteConsoleText(stdout, text, kind);
+}
+
+// Only a box shown while the dialog is open names paths.
+TextKind KindOfText(HWND owner) { return owner ? TextKind::WithPaths : TextKind::AsStored; }
 
 struct Failure {
     std::string caption;  // ANSI, as shown
     std::string text;
+    TextKind kind;
 };
 
 std::vector<Failure> failures;  // shown so far, not yet reported
 
 void WriteFailure(const Failure& failure) {
-    posix::WriteConsoleText(stderr, failure.caption + ": " + failure.text + "\n");
+    posix::WriteConsoleLines(stderr, posix::ConsoleForm(failure.caption, TextKind::AsStored) + ": " +
+                                         posix::ConsoleForm(failure.text, failure.kind) + "\n");
     std::fflush(stderr);
 }
 
@@ -124,7 +135,7 @@ int ButtonOfLine(const char* line, const Button* const* buttons, int count, int 
     return -1;
 }
 
-int AskOnConsole(const char* text, const char* caption, UINT style) {
+int AskOnConsole(const char* text, const char* caption, UINT style, TextKind kind) {
     const Button* buttons[3];
     const int count = ButtonsOf(style, buttons);
     int defaultButton = static_cast<int>((style & kDefaultMask) >> 8);
@@ -134,7 +145,7 @@ int AskOnConsole(const char* text, const char* caption, UINT style) {
     std::fputs("\n*** ", stdout);
     PrintAnsi(caption ? caption : "");
     std::fputs(" ***\n", stdout);
-    PrintAnsi(text ? text : "");
+    PrintAnsi(text ? text : "", kind);
     std::fputc('\n', stdout);
     for (;;) {
         for (int i = 0; i < count; ++i) {
@@ -185,8 +196,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     int answer;
     const bool scripted = seam_internal::TakeMessageBoxAnswer(&answer);
     if (!scripted && (style & kIconMask) == MB_ICONERROR)
-        failures.push_back(Failure{caption ? caption : "", text ? text : ""});
-    if (!scripted) answer = AskOnConsole(text, caption, style);
+        failures.push_back(Failure{caption ? caption : "", text ? text : "", KindOfText(owner)});
+    if (!scripted) answer = AskOnConsole(text, caption, style, KindOfText(owner));
     posix::LeaveModalPopup();
     return answer;
 }

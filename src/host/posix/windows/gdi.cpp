@@ -11,8 +11,8 @@
 #include <deque>
 
 #include "host/common/seam_state.h"
-#include "host/posix/gdi_record.h"
-#include "host/posix/user_model.h"
+#include "host/posix/windows/gdi_record.h"
+#include "host/posix/windows/user_model.h"
 
 namespace host {
 namespace posix {

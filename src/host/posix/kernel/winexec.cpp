@@ -40,10 +40,9 @@ constexpr UINT kBadFormat = 11;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Splits `line` into words written one after another (each NUL-terminated)
-// into `words`; returns their count. `words` holds at least strlen(line) + 1
-// bytes times two.
-int SplitCommandLine(const char* line, char* words) {
+}  // namespace
+
+int posix::SplitCommandLine(const char* line, char* words) {
     const char* p = line;
     char* out = words;
     int count = 0;
@@ -88,6 +87,8 @@ int SplitCommandLine(const char* line, char* words) {
     return count;
 }
 
+namespace {
+
 UINT ResultOf(int error) {
     switch (error) {
         case 0:
@@ -119,7 +120,7 @@ UINT WinExec(const char* commandLine, UINT show) {
     char** argv = static_cast<char**>(std::malloc((length / 2 + 2) * sizeof(char*)));
     UINT result = kOutOfResources;
     if (words && utf8 && argv) {
-        const int count = SplitCommandLine(commandLine, words);
+        const int count = posix::SplitCommandLine(commandLine, words);
         result = kFileNotFound;
         if (count > 0) {
             char* out = utf8;

@@ -2,7 +2,7 @@
 // id, and SetCursor remembers which one is current (cursor_record.h).
 #include <cstdint>
 
-#include "host/posix/cursor_record.h"
+#include "host/posix/windows/cursor_record.h"
 #include "host/user.h"
 
 namespace host {
