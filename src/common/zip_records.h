@@ -82,7 +82,7 @@ constexpr uint16_t kMethodDeflate64 = 9;  // Deflate with a 64 KiB window and lo
 constexpr uint16_t kExtraZip64 = 0x0001;        // 64-bit sizes and offset
 constexpr uint16_t kExtraUnicodePath = 0x7075;  // Info-ZIP's UTF-8 copy of the name
 
-constexpr uint16_t kVersionZip64 = 45;  // "version needed" of a record with Zip64 values
+constexpr uint16_t kVersionZip64 = 45;    // "version needed" of a record with Zip64 values
 constexpr uint16_t kVersionClassic = 20;  // "version needed" of Deflate without them
 
 constexpr uint32_t kMarker32 = 0xFFFFFFFF;  // "the value is in the Zip64 extra field"

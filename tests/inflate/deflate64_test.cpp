@@ -39,8 +39,8 @@ std::vector<uint8_t> RandomPrefix(BitWriter& w, size_t size) {
     }
     for (size_t at = 0; at < size; at += 65535) {
         size_t n = size - at < 65535 ? size - at : 65535;
-        StoredBlock(w, false, uint16_t(n), uint16_t(~n), std::vector<uint8_t>(data.begin() + long(at),
-                                                                                data.begin() + long(at + n)));
+        StoredBlock(w, false, uint16_t(n), uint16_t(~n),
+                    std::vector<uint8_t>(data.begin() + long(at), data.begin() + long(at + n)));
     }
     return data;
 }
@@ -137,8 +137,8 @@ TEST(Deflate64, WindowIsAllocatedByTheFirstDeflate64StreamOnly) {
     };
     EXPECT_FALSE(has64KiB(sizesOf(false)));
     EXPECT_TRUE(has64KiB(sizesOf(true)));
-    EXPECT_EQ(doubles::LiveBlocks(), 1);          // the window stays for the next member
-    EXPECT_FALSE(has64KiB(sizesOf(true)));        // and is used again
+    EXPECT_EQ(doubles::LiveBlocks(), 1);    // the window stays for the next member
+    EXPECT_FALSE(has64KiB(sizesOf(true)));  // and is used again
     ReleaseDeflate64Window();
     EXPECT_EQ(doubles::LiveBlocks(), 0);
     ReleaseDeflate64Window();  // nothing left: nothing is freed twice
