@@ -24,7 +24,9 @@ else()
   # The decoder, the member pipeline and the CRC-32 are built for speed, the
   # rest (start-up, dialog, platform layer) for size; unused sections are
   # dropped at link time.
-  set(KELVOR_PRODUCT_FLAGS -Os -ffunction-sections -fdata-sections)
+  # No unwind tables: nothing in the stub throws (the recovery point is a
+  # longjmp), and the tables were some 10 % of its code.
+  set(KELVOR_PRODUCT_FLAGS -Os -ffunction-sections -fdata-sections -fno-exceptions -fno-asynchronous-unwind-tables)
   set(KELVOR_SPEED_FLAGS -O2)
   set(KELVOR_SPEED_PARTS common inflate extract)
 endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds the compressed message catalogue of the stub.
 
-Reads src/startup/catalogue_texts.txt (UTF-8), stores every text in code
-page 850 with its terminator, appends the main dialog's template (the
+Reads src/startup/catalogue_texts.txt (UTF-8), stores every text in UTF-8,
+the program's one character set, with its terminator, appends the main dialog's template (the
 Windows 3.x in-memory layout, built from the control table below, strings in
 code page 1252), compresses the whole as one raw Deflate stream and writes
 src/startup/catalogue_data.cpp with the stream, its length and the offset of
@@ -102,7 +102,7 @@ def expanded_data(texts, template):
     offsets = []
     for text in texts:
         offsets.append(len(data))
-        data += template if text is None else text.encode("cp850") + b"\0"
+        data += template if text is None else text.encode("utf-8") + b"\0"
     return data, offsets
 
 

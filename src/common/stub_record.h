@@ -22,6 +22,10 @@ static_assert(sizeof(StubRecordLayout) == 30, "the record is 30 bytes in the fil
 constexpr uint16_t FlagUse3dControls = 0x0001;
 constexpr uint16_t FlagOverwrite = 0x0002;
 constexpr uint16_t FlagWarnNoLongNames = 0x0008;
+// The settings strings are UTF-8. Without it they are in the sets of the
+// files made before it: folder and command in code page 850, banner and
+// startup message in 1252. Stubs older than the flag ignore it.
+constexpr uint16_t FlagUtf8Settings = 0x0010;
 // Installer mode (startup/setup.h): extract into a fresh temporary folder, run
 // settings string 2 there with the file's arguments, wait, pass its exit code
 // on, remove the folder. Older stubs ignore the bit.

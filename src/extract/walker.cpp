@@ -23,8 +23,9 @@
 //   anyway), and every name is stripped of the components that could lead out
 //   of the target folder before it is joined to it. A file member whose name
 //   is empty, or empty after that, is skipped with its data.
-// - A name travels as OEM to the folders and through ANSI to the file; the
-//   characters that cannot make that trip are replaced once, up front.
+// - A name is turned into UTF-8 as it is read (name_charset.cpp): from then
+//   on the OEM and the ANSI form of it are the same bytes, and the folders
+//   and the file share one name.
 // - Where files carry Unix modes, an extracted member gets the one its
 //   central record gives when the walk reaches that record (modes.h): its
 //   name then goes through the same steps as its local record's did.
@@ -40,6 +41,7 @@
 #include "common/globals.h"
 #include "common/stub_record.h"
 #include "extract/modes.h"
+#include "extract/name_charset.h"
 #include "extract/names.h"
 #include "extract/stages.h"
 #include "extract/targets.h"
@@ -75,19 +77,6 @@ void SkipForward(uint32_t distance) {
     FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
 }
 
-// Folders are made from the OEM name, but the file is opened from its ANSI
-// form, which the file layer turns back to OEM: a character of the OEM set
-// that the Windows set lacks (dotless i, box drawing) comes back as another
-// one or not at all, and the file would be looked for under a name whose
-// folders were never made. Every such character becomes an underscore here,
-// before anything is made, so that the folders and the file share one name.
-void KeepNameThroughAnsi() {
-    OemToAnsi(MemberName, AnsiName);
-    AnsiToOem(AnsiName, AnsiName);
-    for (int i = 0; MemberName[i] != '\0'; ++i)
-        if (AnsiName[i] != MemberName[i]) MemberName[i] = kUnderscore;
-}
-
 // Without long names: slashes become backslashes and every character that a
 // short name may not hold becomes an underscore, judged in ANSI.
 void FixUpShortName() {
@@ -101,11 +90,9 @@ void FixUpShortName() {
     AnsiToOem(AnsiName, MemberName);
 }
 
-// The file member's name made ready for its target path: carried through
-// ANSI, fixed up for short names, made safe. Returns its length (0 = none
-// left).
+// The file member's name, in UTF-8, made ready for its target path: fixed
+// up for short names, made safe. Returns its length (0 = none left).
 int PrepareMemberName() {
-    KeepNameThroughAnsi();
     if (!HasLongNameSupport()) FixUpShortName();
     return NeutraliseMemberName(MemberName);
 }
@@ -118,11 +105,14 @@ bool IsDirectoryName(uint16_t nameLength) {
 uint32_t CentralFilesSeen;
 
 // The central record's mode for its member, when this run extracted it.
-void ApplyRecordedMode(const uint8_t* header, uint16_t nameLength) {
-    if (IsDirectoryName(nameLength)) return;
+// The archive stands at the record's extra field, which this passes (its
+// Unicode path field names the member as the local record's does).
+void ApplyRecordedMode(const uint8_t* header, uint16_t nameLength, uint16_t extraLength) {
+    if (IsDirectoryName(nameLength)) return SkipForward(extraLength);
     const uint32_t ordinal = CentralFilesSeen++;
     const uint16_t mode = RecordedUnixMode(header);
-    if (mode == 0 || !KeepsFileModes()) return;
+    if (mode == 0 || !KeepsFileModes()) return SkipForward(extraLength);
+    TakeNameInUtf8(nameLength, extraLength, Little16(header + zip::AfterSignature(zip::kCenFlags)));
     const int length = PrepareMemberName();
     if (length == 0 || !WasExtracted(ordinal, length, CentralCrc(header))) return;
     JoinTargetPath();  // as long as it was for the member: it fits
@@ -208,11 +198,12 @@ void ReadLocalRecord() {
     uint16_t nameLength = Little16(LocalField(zip::kLocNameLength));
     if (nameLength > kNameLimit) FatalMessage(CatalogueText(MsgNameTooLong));
     ReadMemberName(nameLength, MemberName);
-    SkipForward(Little16(LocalField(zip::kLocExtraLength)));
+    const uint16_t extraLength = Little16(LocalField(zip::kLocExtraLength));
 
     // A directory entry: nothing is made for it, and nothing follows it but
     // the next record (folders come into being as parents of files).
-    if (IsDirectoryName(nameLength)) return;
+    if (IsDirectoryName(nameLength)) return SkipForward(extraLength);
+    TakeNameInUtf8(nameLength, extraLength, Little16(LocalField(zip::kLocFlags)));
     ++MembersFound;
 
     const int length = PrepareMemberName();
@@ -227,13 +218,14 @@ void SkipCentralRecord() {
     ReadRecord(header, kCentralHeaderSize);
     uint16_t nameLength = Little16(header + zip::AfterSignature(zip::kCenNameLength));
     // The name is discarded anyway; one that does not fit is passed over.
+    const uint16_t extraLength = Little16(header + zip::AfterSignature(zip::kCenExtraLength));
     if (nameLength > kNameLimit) {
         SkipForward(nameLength);
+        SkipForward(extraLength);
     } else {
         ReadMemberName(nameLength, MemberName);
-        ApplyRecordedMode(header, nameLength);
+        ApplyRecordedMode(header, nameLength, extraLength);
     }
-    SkipForward(Little16(header + zip::AfterSignature(zip::kCenExtraLength)));
     SkipForward(Little16(header + zip::AfterSignature(zip::kCenCommentLength)));
 }
 

@@ -4,6 +4,7 @@
 // itself (using namespace host;), never a header.
 #pragma once
 #include "host/catch.h"
+#include "host/charset.h"
 #include "host/dos.h"
 #include "host/gdi.h"
 #include "host/installer.h"

@@ -1,5 +1,6 @@
-// KEYBOARD services: conversions between the OEM code page (850) that DOS
-// file names use and the ANSI code page (1252) that the user sees.
+// KEYBOARD services: conversions between the OEM character set that DOS file
+// names use and the ANSI one that the user sees. Both are UTF-8 inside the
+// program (host/charset.h), so the conversions copy.
 #pragma once
 #include "host/types.h"
 

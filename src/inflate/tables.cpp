@@ -27,9 +27,9 @@
 
 using namespace host;
 
-// ANSI text of the program's data (not a catalogue entry: the catalogue may
-// be the very thing whose tables did not fit).
-const char kOutOfMemory[] = "Nicht gen\xFCgend Speicher";
+// Text of the program's data, in UTF-8 (not a catalogue entry: the catalogue
+// may be the very thing whose tables did not fit).
+const char kOutOfMemory[] = "Nicht gen\xC3\xBCgend Speicher";
 
 namespace {
 

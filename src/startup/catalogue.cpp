@@ -7,8 +7,9 @@
 //
 // Subtle: in to-memory mode the output stage never resets its pointer, so the
 // whole expanded stream lands in the block without a gap. The texts are
-// stored in the OEM code page and converted in place, up to the template
-// (entry 34), which is already in the Windows code page and stays as it is.
+// stored in UTF-8, the program's OEM and ANSI set alike, and "converted" in
+// place up to the template (entry 34), which stays byte for byte: its texts
+// are code page 1252, which the hosts convert where they build the dialog.
 // The decoder's window keeps the catalogue's bytes after this; the first
 // member's stream starts with them as its history.
 #include "startup/catalogue.h"

@@ -46,10 +46,10 @@ uint16_t Skip3dControls;
 namespace {
 
 // "Kelvor Self-Extractor-Dateikopf ungültig. Mögliche Ursache: Fehlerhafter
-// Datenträger oder Dateiübertragungsfehler." in code page 1252.
+// Datenträger oder Dateiübertragungsfehler." in UTF-8, the program's set.
 const char kStubDamagedText[] =
-    "Kelvor Self-Extractor-Dateikopf ung\xFCltig. M\xF6gliche Ursache: "
-    "Fehlerhafter Datentr\xE4ger oder Datei\xFC"
+    "Kelvor Self-Extractor-Dateikopf ung\xC3\xBCltig. M\xC3\xB6gliche Ursache: "
+    "Fehlerhafter Datentr\xC3\xA4ger oder Datei\xC3\xBC"
     "bertragungsfehler.";
 
 constexpr UINT kErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;  // 0x8001

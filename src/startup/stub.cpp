@@ -14,7 +14,9 @@
 //   16-bit count can carry.
 // - The settings block is never trusted to fit: it is read into a fixed work
 //   area of 1000 bytes, a missing terminator ends the block, and every string
-//   is cut to its target.
+//   is cut to its target, in bytes and at a character boundary.
+// - The strings become UTF-8 here, once: as stored when the record's flags
+//   say so, else from the code pages that blocks were written in before.
 // - A signed Windows file has had two header fields rewritten after the
 //   builder computed StubCrc (see signed_image.h); they count as zero, like
 //   StubCrc's own field, and every other byte before the archive counts.
@@ -71,6 +73,31 @@ uint32_t TakeString(const uint8_t* source, uint32_t available, char* target, int
     for (uint32_t i = 0; i < kept; ++i) target[i] = static_cast<char>(source[i]);
     target[kept] = '\0';
     return length < available ? length + 1 : length;
+}
+
+// The sets of the strings in a block written without FlagUtf8Settings.
+const LegacySet kSettingsSets[kSettingsStrings] = {LegacySet::kOem850, LegacySet::kOem850,
+                                                   LegacySet::kAnsi1252, LegacySet::kAnsi1252};
+
+// Turns a settings string into UTF-8 in place, cut to `size` - 1 bytes at a
+// character boundary. A string flagged UTF-8 that is not (a block edited by
+// hand) is read in its older set like an unflagged one, so that only valid
+// UTF-8 goes on.
+void TakeInUtf8(char* text, int size, LegacySet set, bool storedInUtf8) {
+    if (storedInUtf8) {
+        size_t length = static_cast<size_t>(lstrlen(text));
+        if (IsUtf8(text, length)) return;
+        // TakeString may have cut the last character: drop what is left of it.
+        while (length > 0 && (static_cast<uint8_t>(text[length - 1]) & 0xC0) == 0x80) --length;
+        if (length > 0 && static_cast<uint8_t>(text[length - 1]) >= 0xC0) --length;
+        if (IsUtf8(text, length)) {
+            text[length] = '\0';
+            return;
+        }
+    }
+    char stored[kSettingsBlockLimit];
+    lstrcpy(stored, text);
+    LegacyToUtf8(set, stored, text, static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -133,14 +160,17 @@ void ReadSettings() {
     if (FileRead(ArchiveHandle, work, static_cast<uint16_t>(size)) != static_cast<int32_t>(size))
         StubDamaged();
 
-    // Taken as stored: no expansion, no character conversion.
+    // Taken as stored, no expansion; only the character set becomes UTF-8.
     char startup[kStartupMessageSize];
     char* targets[kSettingsStrings] = {TargetFolder, CommandText, BannerText, startup};
     const int sizes[kSettingsStrings] = {kPathBufferSize, kCommandTextSize, kBannerTextSize,
                                          kStartupMessageSize};
+    const bool storedInUtf8 = (StubRecord.Flags & FlagUtf8Settings) != 0;
     uint32_t position = 0;
-    for (int i = 0; i < kSettingsStrings; ++i)
+    for (int i = 0; i < kSettingsStrings; ++i) {
         position += TakeString(work + position, size - position, targets[i], sizes[i]);
+        TakeInUtf8(targets[i], sizes[i], kSettingsSets[i], storedInUtf8);
+    }
 
     if (startup[0] != '\0') {
         // Without memory for it the message is simply not shown.

@@ -81,8 +81,9 @@ void ChooseTargetFolder(HWND dialog) {
         AppendBounded(TargetFolder, kPathBufferSize, CatalogueText(MsgTempSuffix));
     }
     // "&Unzip" reads back no more than the field's limit: a longer folder is
-    // cut here, so that the run goes where the field says.
-    TargetFolder[kFolderCharacters] = '\0';
+    // cut here (in bytes, at a character boundary), so that the run goes
+    // where the field says.
+    TargetFolder[Utf8CutLength(TargetFolder, kFolderCharacters)] = '\0';
     SetDlgItemText(dialog, IDC_FOLDER, TargetFolder);
 }
 

@@ -1,5 +1,5 @@
 // The catalogue as the program sees it after start-up: every text as its
-// source reads, in the Windows code page; the dialog template unconverted and
+// source reads, in UTF-8 byte for byte; the dialog template unconverted and
 // equal to the dialog's table; zeros behind the expanded data.
 #include <gtest/gtest.h>
 
@@ -18,23 +18,7 @@ extern std::string FatalShown;
 
 namespace {
 
-// UTF-8 of the source file to code page 1252 (the texts use only ASCII and
-// Latin-1 letters, whose code points are their 1252 bytes).
-std::string ToAnsi(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); i++) {
-        unsigned char c = utf8[i];
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
-            i++;
-        }
-    }
-    return out;
-}
-
-// The texts of catalogue_texts.txt, unescaped, in the Windows code page.
+// The texts of catalogue_texts.txt, unescaped: UTF-8, as the program holds them.
 std::vector<std::string> SourceTexts() {
     std::ifstream file(CATALOGUE_TEXTS);
     std::vector<std::string> texts;
@@ -51,7 +35,7 @@ std::vector<std::string> SourceTexts() {
                 text += line[i];
             }
         }
-        texts.push_back(ToAnsi(text));
+        texts.push_back(text);
     }
     return texts;
 }
@@ -61,7 +45,7 @@ protected:
     static void SetUpTestSuite() { ExpandCatalogue(); }
 };
 
-TEST_F(Catalogue, EveryTextReadsAsItsSourceInTheWindowsCodePage) {
+TEST_F(Catalogue, EveryTextReadsAsItsSourceInUtf8) {
     std::vector<std::string> texts = SourceTexts();
     ASSERT_EQ(texts.size(), size_t(MsgDialogTemplate));
     for (int entry = 0; entry < MsgDialogTemplate; entry++)
@@ -84,20 +68,21 @@ TEST_F(Catalogue, QuotedTextsReadByteForByte) {
         {MsgAutoKeyword, "AUTO"},
         {MsgCancelQuestion, "Unzip-Vorgang abbrechen ?"},
         {MsgFileInUse,
-         "Datei %s wird vom System verwendet. Datei wird \xFC"
+         "Datei %s wird vom System verwendet. Datei wird \xC3\xBC"
          "bersprungen ..."},
         {MsgRunCancelled, "Unzip-Vorgang abgebrochen"},
-        {MsgCommandFailed, "Fehler beim Ausf\xFChren des Befehls %s"},
+        {MsgCommandFailed, "Fehler beim Ausf\xC3\xBChren des Befehls %s"},
         {MsgChangeFolderFailed, "Fehler beim Wechseln in das \"Unzip-Verzeichnis\""},
         {MsgOverwriteQuestion,
-         "Datei %s ist bereits vorhanden. \xDC"
+         "Datei %s ist bereits vorhanden. \xC3\x9C"
          "berschreiben ?"},
         {MsgNoFolder, "Kein Verzeichnis angegeben."},
         {MsgTempSuffix, "\\TEMP"},
         {MsgNoLongNames,
-         "Diese Datei sollte nur unter Windows 95 oder einem System mit kompatibler Unterst\xFCtzung f\xFCr "
-         "lange Dateinamen (LDN) verwendet werden.\nUnter der Version von Windows, die gerade l\xE4uft "
-         "werden LDN wahrscheinlich abgeschnitten. Als Folge k\xF6nnten sp\xE4ter Probleme "
+         "Diese Datei sollte nur unter Windows 95 oder einem System mit kompatibler Unterst\xC3\xBCtzung "
+         "f\xC3\xBCr "
+         "lange Dateinamen (LDN) verwendet werden.\nUnter der Version von Windows, die gerade l\xC3\xA4uft "
+         "werden LDN wahrscheinlich abgeschnitten. Als Folge k\xC3\xB6nnten sp\xC3\xA4ter Probleme "
          "auftreten.\n\nTrotzdem fortfahren?"},
         {MsgTempVariable, "TEMP="},
         {MsgFilesExtracted, "%d Dateien erfolgreich mit Unzip entpackt"},
@@ -105,36 +90,38 @@ TEST_F(Catalogue, QuotedTextsReadByteForByte) {
          "Klicken Sie auf \"Unzip\", um alle Dateien in %s in das angegebene Verzeichnis zu entpacken."},
         {MsgArchiverName, "Kelvor"},
         {MsgExtensionsSection, "Extensions"},
-        {MsgRunAfterLabel, "Nach dem Unzip-Vorgang &ausf\xFChren: "},
+        {MsgRunAfterLabel, "Nach dem Unzip-Vorgang &ausf\xC3\xBChren: "},
         {MsgArchiverMissing, "Kelvor nicht auf Ihrem System gefunden.\n\n"},
         {MsgCannotCreateOutput, "Ausgabe-Datei kann nicht erstellt werden: %s"},
-        {MsgUnsupportedMethod, "Nicht unterst\xFCtzte Kompressionsmethode"},
+        {MsgUnsupportedMethod, "Nicht unterst\xC3\xBCtzte Kompressionsmethode"},
         {MsgBadCrc,
-         "ZIP besch\xE4"
-         "digt: Datei %s: Fehlerhafte Pr\xFC"
-         "fsumme %08lx (sollte %08lx sein). M\xF6gliche Ursache: Datei\xFC"
+         "ZIP besch\xC3\xA4"
+         "digt: Datei %s: Fehlerhafte Pr\xC3\xBC"
+         "fsumme %08lx (sollte %08lx sein). M\xC3\xB6gliche Ursache: Datei\xC3\xBC"
          "bertragungsfehler."},
         {MsgBadHeader,
-         "Ung\xFCltiger ZIP-Dateikopf. M\xF6gliche Ursache: Datei\xFC"
+         "Ung\xC3\xBCltiger ZIP-Dateikopf. M\xC3\xB6gliche Ursache: Datei\xC3\xBC"
          "bertragungsfehler."},
         {MsgCannotCreateFolder, "Konnte %s nicht erstellen - Unzip-Vorgang wird abgebrochen"},
         {MsgBadCommandLine, "Fehler bei der Verzeichnisangabe in der Befehlszeile."},
         {MsgDecompressing, "Dekomprimiere %s"},
-        {MsgWriteError, "Fehler beim Schreiben von %s. M\xF6gliche Ursache: Datentr\xE4ger voll."},
+        {MsgWriteError, "Fehler beim Schreiben von %s. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll."},
         {MsgReadError,
-         "Fehler beim Lesen von %s. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder Datei\xFC"
+         "Fehler beim Lesen von %s. M\xC3\xB6gliche Ursache: Fehlerhafter Datentr\xC3\xA4ger oder "
+         "Datei\xC3\xBC"
          "bertragungsfehler."},
         {MsgSeekError,
-         "E/A-Fehler bei Datei. M\xF6gliche Ursache: Datei\xFC"
+         "E/A-Fehler bei Datei. M\xC3\xB6gliche Ursache: Datei\xC3\xBC"
          "bertragungsfehler."},
         {MsgHelp,
-         "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xE4"
+         "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xC3\xA4"
          "che \"Unzip\". Die Dateien werden in das bei \"Unzip-Verzeichnis\" angegebene Verzeichnis kopiert. "
-         "Wenn dieses Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xF6nnen diese Datei "
+         "Wenn dieses Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xC3\xB6nnen diese "
+         "Datei "
          "auch mit einem Standard ZIP-Programm, wie z.B. Kelvor oder PKUNZIP entpacken."},
         {MsgDamagedZip,
-         "ZIP ist besch\xE4"
-         "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert"},
+         "ZIP ist besch\xC3\xA4"
+         "digt oder wurde seit Erstellung der EXE Datei ver\xC3\xA4ndert"},
     };
     for (const Case& c : cases) {
         std::string shown = CatalogueText(c.entry);
@@ -143,32 +130,32 @@ TEST_F(Catalogue, QuotedTextsReadByteForByte) {
     }
 }
 
-TEST_F(Catalogue, UmlautsAreConvertedToTheWindowsCodePage) {
+TEST_F(Catalogue, UmlautsAreStoredInUtf8) {
     struct Case {
         int entry;
         const char* part;
     };
     const Case cases[] = {
         {MsgFileInUse,
-         "wird \xFC"
+         "wird \xC3\xBC"
          "bersprungen"},
-        {MsgCommandFailed, "beim Ausf\xFChren"},
-        {MsgNoLongNames, "Unterst\xFCtzung f\xFCr lange"},
-        {MsgNoLongNames, "l\xE4uft"},
-        {MsgNoLongNames, "k\xF6nnten sp\xE4ter"},
-        {MsgUnsupportedMethod, "Nicht unterst\xFCtzte"},
+        {MsgCommandFailed, "beim Ausf\xC3\xBChren"},
+        {MsgNoLongNames, "Unterst\xC3\xBCtzung f\xC3\xBCr lange"},
+        {MsgNoLongNames, "l\xC3\xA4uft"},
+        {MsgNoLongNames, "k\xC3\xB6nnten sp\xC3\xA4ter"},
+        {MsgUnsupportedMethod, "Nicht unterst\xC3\xBCtzte"},
         {MsgBadCrc,
-         "besch\xE4"
+         "besch\xC3\xA4"
          "digt"},
         {MsgBadCrc,
-         "Pr\xFC"
+         "Pr\xC3\xBC"
          "fsumme"},
         {MsgBadCrc,
-         "M\xF6gliche Ursache: Datei\xFC"
+         "M\xC3\xB6gliche Ursache: Datei\xC3\xBC"
          "bertragungsfehler."},
-        {MsgBadHeader, "Ung\xFCltiger ZIP-Dateikopf"},
+        {MsgBadHeader, "Ung\xC3\xBCltiger ZIP-Dateikopf"},
         {MsgOverwriteQuestion,
-         "\xDC"
+         "\xC3\x9C"
          "berschreiben ?"},
     };
     for (const Case& c : cases)

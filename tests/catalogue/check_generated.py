@@ -28,7 +28,7 @@ expected_header = (bytes.fromhex("C400C890") + bytes([13]) + bytes.fromhex("2B00
 if tpl[:32] != expected_header:
     sys.exit("dialog template header differs from the dialog's table")
 
-# The stream in the committed file expands to the texts in code page 850.
+# The stream in the committed file expands to the texts in UTF-8.
 text = committed.decode("ascii")
 stream = bytes(int(tok, 16) for tok in text.split("CatalogueStream[] = {", 1)[1].split("}", 1)[0]
                .replace(",", " ").split())

@@ -20,24 +20,10 @@ Record& Calls() {
 
 void Reset() { Calls() = Record(); }
 
-std::string Utf8(const char* ansi) {
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(ansi); *p; ++p) {
-        // The catalogue's umlauts are Latin-1 in 1252 too.
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xC0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace doubles
 
 [[noreturn]] void FatalMessage(const char* text) {
-    doubles::Calls().fatal.push_back(doubles::Utf8(text));
+    doubles::Calls().fatal.push_back(text);
     Throw(RecoveryPoint, kUnwindFailed);
 }
 
@@ -52,12 +38,12 @@ char* CatalogueText(int entry) {
             break;
         case MsgFileInUse:
             text =
-                "Datei %s wird vom System verwendet. Datei wird \xFC"
+                "Datei %s wird vom System verwendet. Datei wird \xC3\xBC"
                 "bersprungen ...";
             break;
         case MsgOverwriteQuestion:
             text =
-                "Datei %s ist bereits vorhanden. \xDC"
+                "Datei %s ist bereits vorhanden. \xC3\x9C"
                 "berschreiben ?";
             break;
         case MsgNameTooLong:
@@ -67,19 +53,19 @@ char* CatalogueText(int entry) {
             text = "Ausgabe-Datei kann nicht erstellt werden: %s";
             break;
         case MsgUnsupportedMethod:
-            text = "Nicht unterst\xFCtzte Kompressionsmethode";
+            text = "Nicht unterst\xC3\xBCtzte Kompressionsmethode";
             break;
         case MsgBadCrc:
             text =
-                "ZIP besch\xE4"
-                "digt: Datei %s: Fehlerhafte Pr\xFC"
+                "ZIP besch\xC3\xA4"
+                "digt: Datei %s: Fehlerhafte Pr\xC3\xBC"
                 "fsumme %08lx (sollte %08lx sein). "
-                "M\xF6gliche Ursache: Datei\xFC"
+                "M\xC3\xB6gliche Ursache: Datei\xC3\xBC"
                 "bertragungsfehler.";
             break;
         case MsgBadHeader:
             text =
-                "Ung\xFCltiger ZIP-Dateikopf. M\xF6gliche Ursache: Datei\xFC"
+                "Ung\xC3\xBCltiger ZIP-Dateikopf. M\xC3\xB6gliche Ursache: Datei\xC3\xBC"
                 "bertragungsfehler.";
             break;
         case MsgCannotCreateFolder:
@@ -89,21 +75,21 @@ char* CatalogueText(int entry) {
             text = "Dekomprimiere %s";
             break;
         case MsgWriteError:
-            text = "Fehler beim Schreiben von %s. M\xF6gliche Ursache: Datentr\xE4ger voll.";
+            text = "Fehler beim Schreiben von %s. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll.";
             break;
         case MsgReadError:
             text =
-                "Fehler beim Lesen von %s. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "
-                "Datei\xFC"
+                "Fehler beim Lesen von %s. M\xC3\xB6gliche Ursache: Fehlerhafter Datentr\xC3\xA4ger oder "
+                "Datei\xC3\xBC"
                 "bertragungsfehler.";
             break;
         case MsgSeekError:
             text =
-                "E/A-Fehler bei Datei. M\xF6gliche Ursache: Datei\xFC"
+                "E/A-Fehler bei Datei. M\xC3\xB6gliche Ursache: Datei\xC3\xBC"
                 "bertragungsfehler.";
             break;
         case MsgPathTooLong:
-            text = "Der Zielpfad f\xFCr %s ist zu lang. Unzip-Vorgang wird abgebrochen.";
+            text = "Der Zielpfad f\xC3\xBCr %s ist zu lang. Unzip-Vorgang wird abgebrochen.";
             break;
         default:
             break;
@@ -114,5 +100,5 @@ char* CatalogueText(int entry) {
 void ShowProgressText() {
     char text[290];
     wnsprintf(text, sizeof text, CatalogueText(MsgDecompressing), LastPathComponent(AnsiName));
-    doubles::Calls().progress.push_back(doubles::Utf8(text));
+    doubles::Calls().progress.push_back(text);
 }

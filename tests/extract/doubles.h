@@ -19,7 +19,4 @@ struct Record {
 Record& Calls();
 void Reset();
 
-// Text in the Windows character set (1252) as UTF-8, for readable asserts.
-std::string Utf8(const char* ansi);
-
 }  // namespace doubles

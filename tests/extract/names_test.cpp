@@ -19,6 +19,7 @@
 using namespace host;
 
 using test::BuildZip;
+using test::Crc32Of;
 using test::Member;
 
 namespace {
@@ -140,27 +141,92 @@ TEST_F(Names, FixUpWithoutLongNames) {
     }
 }
 
-// Characters of OEM 850 that the Windows character set lacks (dotless i,
-// box drawing) do not survive the way of the file name through ANSI: each
-// becomes an underscore, in the folders and in the file alike, with long
-// names and without.
-TEST_F(Names, CharactersLostThroughAnsiLandUnderOneName) {
+// Info-ZIP's Unicode path field: tag, size, version 1, the CRC-32 of the
+// stored name it stands for, the name in UTF-8.
+std::string UnicodePathField(const std::string& utf8, uint32_t crc) {
+    std::string field = "\x75\x70";
+    const size_t size = 5 + utf8.size();
+    field += static_cast<char>(size & 0xFF);
+    field += static_cast<char>(size >> 8);
+    field += '\x01';
+    for (int i = 0; i < 4; ++i) field += static_cast<char>(crc >> (8 * i));
+    return field + utf8;
+}
+
+// Every name lands in UTF-8: as stored when bit 11 says so (and it is), from
+// a Unicode path field whose CRC-32 matches the stored name, else from code
+// page 850, with long names and without. 850's characters that 1252 lacks
+// (dotless i, box drawing) land as themselves.
+TEST_F(Names, EveryNameLandsInUtf8) {
+    const std::string polish =
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA-\xE2\x82\xAC\xE2\x80\x93.txt";  // no blank: short names change it
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC/\xCE\xB1\xD0\x96.txt";
+    struct Case {
+        const char* what;
+        std::string stored;
+        uint16_t flags;
+        std::string extra;
+        std::string lands;
+    };
+    const std::string stale = "old.txt";
+    const Case cases[] = {
+        {"bit 11", polish, 0x0800, "", polish},
+        {"bit 11, a folder in it", japanese, 0x0800, "", japanese},
+        {"850",
+         "d\xD5r/Tabelle\xC4"
+         "1\x84.txt",
+         0, "",
+         "d\xC4\xB1r/Tabelle\xE2\x94\x80"
+         "1\xC3\xA4.txt"},
+        {"bit 11 but not UTF-8: 850", "M\x84rz.txt", 0x0800, "", "M\xC3\xA4rz.txt"},
+        {"Unicode path field", "_.txt", 0, UnicodePathField(polish, Crc32Of("_.txt")), polish},
+        {"stale Unicode path field", stale, 0, UnicodePathField(polish, Crc32Of("other.txt")), stale},
+        {"field behind another", "_2.txt", 0,
+         std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9) +
+             UnicodePathField(japanese, Crc32Of("_2.txt")),
+         japanese},
+    };
     for (bool longNames : {true, false}) {
-        SCOPED_TRACE(longNames ? "long names" : "short names");
-        host::seam::Reset();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (longNames ? ", long names" : ", short names"));
+            host::seam::Reset();
+            doubles::Reset();
+            host::seam::SetLongNames(longNames);
+            std::filesystem::remove_all(Out());
+            Member m{c.stored, "data"};
+            m.flags = c.flags;
+            m.extra = c.extra;
+            ASSERT_EQ(Run(BuildZip({m})), kRunComplete);
+            EXPECT_TRUE(FatalTexts().empty());
+            EXPECT_EQ(test::ReadAll(Out() / c.lands), "data");
+            EXPECT_EQ(ListFiles(Out()).size(), 1u);
+        }
+    }
+}
+
+// Lengths are bytes: a stored name within the 261 bytes that grows past them
+// in UTF-8 ends the run as a name that is too long, and so does a Unicode
+// path field's name beyond them.
+TEST_F(Names, NameTooLongInUtf8EndsTheRun) {
+    const std::string grows(200, '\x84');  // 200 bytes of 850, 400 of UTF-8
+    std::string longUtf8;
+    for (int i = 0; i < 131; ++i) longUtf8 += "\xC3\xA4";  // 262 bytes
+    const std::vector<Member> archives[] = {
+        {Member{grows, "data"}},
+        {[&] {
+            Member m{"short.txt", "data"};
+            m.extra = UnicodePathField(longUtf8, Crc32Of(m.name));
+            return m;
+        }()},
+    };
+    for (const auto& members : archives) {
         doubles::Reset();
-        host::seam::SetLongNames(longNames);
         std::filesystem::remove_all(Out());
-        FilesExtracted = 0;
-        ASSERT_EQ(Run(BuildZip({Member{"d\xD5r/x.txt", "in a folder"}, Member{"Tabelle\xC4"
-                                                                              "1.txt",
-                                                                              "table"}})),
-                  kRunComplete);
-        EXPECT_TRUE(FatalTexts().empty());
-        EXPECT_EQ(test::ReadAll(Out() / "d_r/x.txt"), "in a folder");
-        EXPECT_EQ(test::ReadAll(Out() / "Tabelle_1.txt"), "table");
-        EXPECT_EQ(ListFiles(Out()).size(), 2u);
-        EXPECT_EQ(FilesExtracted, 2u);
+        EXPECT_EQ(Run(BuildZip(members)), kRunFailed);
+        ASSERT_EQ(FatalTexts().size(), 1u);
+        EXPECT_NE(FatalTexts()[0].find("zu lang"), std::string::npos) << FatalTexts()[0];
+        EXPECT_TRUE(ListFiles(Out()).empty());
     }
 }
 

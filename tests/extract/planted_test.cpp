@@ -105,7 +105,7 @@ TEST_F(Planted, LinkInPlaceOfTheFileIsAskedAboutAndReplaced) {
         EXPECT_EQ(Run(BuildZip({Member{"x.txt", "from the archive"}})), kRunComplete);
         EXPECT_EQ(host::seam::MessageBoxes().size(), c.answer ? 1u : 0u);
         if (c.answer) {
-            EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),
+            EXPECT_EQ(host::seam::MessageBoxes()[0].text,
                       "Datei " + OutDos("x.txt") + " ist bereits vorhanden. Überschreiben ?");
         }
         EXPECT_EQ(fs::is_symlink(Out() / "x.txt"), !c.replaced);
@@ -130,7 +130,7 @@ TEST_F(Planted, OwnFileThroughALinkIsInUse) {
     host::seam::PushMessageBoxAnswer(host::IDOK);
     EXPECT_EQ(Run(BuildZip({Member{"prog", "not a program"}})), kRunComplete);
     ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
-    EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),
+    EXPECT_EQ(host::seam::MessageBoxes()[0].text,
               "Datei " + OutDos("prog") + " wird vom System verwendet. Datei wird übersprungen ...");
     EXPECT_TRUE(fs::is_symlink(Out() / "prog"));
 }
@@ -148,7 +148,7 @@ TEST_F(Planted, PatternCharactersAreOrdinary) {
                             Member{"Foto [1]*.txt", "new"}, Member{"[ab].txt", "new"}})),
               kRunComplete);
     ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);  // only about the file of that very name
-    EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),
+    EXPECT_EQ(host::seam::MessageBoxes()[0].text,
               "Datei " + OutDos("Foto [1]*.txt") + " ist bereits vorhanden. Überschreiben ?");
     EXPECT_EQ(FilesExtracted, 3);
     EXPECT_EQ(test::ReadAll(Out() / "a?.txt"), "new");

@@ -48,8 +48,7 @@ TEST_F(Prompts, ExistingFileIsAskedAboutAndTheAnswerObeyed) {
         EXPECT_EQ(Run(TwoMembers()), c.result);
         ASSERT_EQ(host::seam::MessageBoxes().size(), 1u);
         const host::seam::MessageBoxRecord& box = host::seam::MessageBoxes()[0];
-        EXPECT_EQ(doubles::Utf8(box.text.c_str()),
-                  "Datei " + OutDos("exists.txt") + " ist bereits vorhanden. Überschreiben ?");
+        EXPECT_EQ(box.text, "Datei " + OutDos("exists.txt") + " ist bereits vorhanden. Überschreiben ?");
         EXPECT_EQ(box.caption, "Kelvor Self-Extractor");
         EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNOCANCEL));
         EXPECT_EQ(box.owner, DialogHandle);
@@ -92,7 +91,7 @@ TEST_F(Prompts, TargetThatIsARunningProgramIsSkipped) {
         std::string path = out_.string() + "\\" + program.filename().string();
         for (char& ch : path)
             if (ch == '/') ch = '\\';
-        EXPECT_EQ(doubles::Utf8(host::seam::MessageBoxes()[0].text.c_str()),
+        EXPECT_EQ(host::seam::MessageBoxes()[0].text,
                   "Datei " + path + " wird vom System verwendet. Datei wird übersprungen ...");
         EXPECT_EQ(host::seam::MessageBoxes()[0].style, static_cast<UINT>(MB_OKCANCEL));
         EXPECT_EQ(std::filesystem::exists(out_ / marker), c.after);

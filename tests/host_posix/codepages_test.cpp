@@ -1,4 +1,5 @@
-// OEM 850 <-> ANSI 1252 and the UTF-8 edges of the Linux host.
+// The program's one character set: the OEM/ANSI conversions copy, the bytes
+// of older files become UTF-8, and the UTF-8 helpers both hosts use.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,89 +10,71 @@
 
 namespace {
 
-using host::codepage::kAnsiToUnicode;
-using host::codepage::kOemToUnicode;
+TEST(CodePages, OemAndAnsiConversionsKeepEveryByte) {
+    const char* texts[] = {"M\xC3\xA4rz",
+                           "\xC5\x81\xC3\xB3"
+                           "d\xC5\xBA \xE2\x82\xAC",
+                           "\xE6\x97\xA5\xE6\x9C\xAC", "\x84\xFF not UTF-8"};
+    for (const char* text : texts) {
+        char ansi[32], oem[32];
+        host::OemToAnsi(text, ansi);
+        EXPECT_STREQ(ansi, text);
+        host::AnsiToOem(ansi, oem);
+        EXPECT_STREQ(oem, text);
+    }
+    char inPlace[] = "M\xC3\xA4rz\0\xC3\xB6";  // a NUL inside: the Buff form goes past it
+    host::OemToAnsiBuff(inPlace, inPlace, 8);
+    EXPECT_EQ(std::string(inPlace, 8), std::string("M\xC3\xA4rz\0\xC3\xB6", 8));
+    char copy[8];
+    host::AnsiToOemBuff(inPlace, copy, 8);
+    EXPECT_EQ(std::string(copy, 8), std::string(inPlace, 8));
+}
 
-TEST(CodePages, UmlautsAndSharpSRoundTrip) {
+TEST(CodePages, OlderBytesBecomeUtf8) {
     struct Case {
-        unsigned char oem, ansi;
+        host::LegacySet set;
+        const char* stored;
         const char* utf8;
     };
     const Case cases[] = {
-        {0x84, 0xE4, "ä"}, {0x94, 0xF6, "ö"}, {0x81, 0xFC, "ü"}, {0x8E, 0xC4, "Ä"},
-        {0x99, 0xD6, "Ö"}, {0x9A, 0xDC, "Ü"}, {0xE1, 0xDF, "ß"},
+        {host::LegacySet::kOem850, "\x84\x94\x81\x8E\x99\x9A\xE1",
+         "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F"},
+        {host::LegacySet::kOem850, "\xD5\xC4\x9B", "\xC4\xB1\xE2\x94\x80\xC3\xB8"},  // dotless i, box line, ø
+        {host::LegacySet::kAnsi1252, "\xE4\xDF\x80\x96\x84",
+         "\xC3\xA4\xC3\x9F\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9E"},
     };
     for (const Case& c : cases) {
-        char oem[2] = {static_cast<char>(c.oem), 0}, ansi[2], back[2];
-        host::OemToAnsi(oem, ansi);
-        EXPECT_EQ(static_cast<unsigned char>(ansi[0]), c.ansi) << c.utf8;
-        host::AnsiToOem(ansi, back);
-        EXPECT_EQ(static_cast<unsigned char>(back[0]), c.oem) << c.utf8;
-        char utf8[8];
-        host::codepage::ToUtf8(kOemToUnicode, oem, utf8, sizeof utf8);
-        EXPECT_STREQ(utf8, c.utf8);
-        host::codepage::ToUtf8(kAnsiToUnicode, ansi, utf8, sizeof utf8);
-        EXPECT_STREQ(utf8, c.utf8);
+        char out[64];
+        EXPECT_EQ(host::LegacyToUtf8(c.set, c.stored, out, sizeof out), std::strlen(c.utf8));
+        EXPECT_STREQ(out, c.utf8);
     }
+    // "äää" needs 7 bytes with the terminator; 6 hold two characters only.
+    char out[6];
+    EXPECT_EQ(host::LegacyToUtf8(host::LegacySet::kOem850, "\x84\x84\x84", out, sizeof out), sizeof out);
+    EXPECT_STREQ(out, "\xC3\xA4\xC3\xA4");
 }
 
-TEST(CodePages, EveryCharacterBothPagesShareRoundTrips) {
-    // A byte whose character exists in the other page must come back
-    // unchanged; only the ones mapped to a stand-in may not.
-    for (int b = 0; b < 256; ++b) {
-        const unsigned char ansi = host::codepage::kOemToAnsi[b];
-        if (kAnsiToUnicode[ansi] == kOemToUnicode[b]) {
-            EXPECT_EQ(host::codepage::kAnsiToOem[ansi], b) << "OEM byte " << b;
-        }
-        const unsigned char oem = host::codepage::kAnsiToOem[b];
-        if (kOemToUnicode[oem] == kAnsiToUnicode[b]) {
-            EXPECT_EQ(host::codepage::kOemToAnsi[oem], b) << "ANSI byte " << b;
-        }
-    }
-}
-
-TEST(CodePages, MissingCharactersBecomeNearestByte) {
+TEST(CodePages, Utf8IsCheckedAndCutAtCharacterBoundaries) {
     struct Case {
-        unsigned char from;
-        bool oemToAnsi;
-        char to;
+        std::string text;
+        bool valid;
     };
     const Case cases[] = {
-        {0xC4, true, '-'},   // box drawing horizontal
-        {0xB3, true, '|'},   // box drawing vertical
-        {0xC5, true, '+'},   // box drawing cross
-        {0xB0, true, '_'},   // light shade
-        {0x8A, false, 'S'},  // Š: the base letter
-        {0x93, false, '"'},  // left double quotation mark
-        {0x80, false, '_'},  // euro sign
+        {"plain", true},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xE2\x82\xAC \xF0\x9F\x98\x80",
+         true},
+        {"\x84rger", false},              // a byte of 850
+        {"\xC3", false},                  // cut in the middle
+        {"\xC0\xAF", false},              // an overlong '/'
+        {"\xED\xA0\x80", false},          // a surrogate half
+        {"\xF4\x90\x80\x80", false},      // beyond U+10FFFF
+        {std::string("a\0b", 3), false},  // a NUL inside
     };
-    for (const Case& c : cases) {
-        const unsigned char got = c.oemToAnsi ? host::codepage::kOemToAnsi[c.from]
-                                              : host::codepage::kAnsiToOem[c.from];
-        EXPECT_EQ(got, static_cast<unsigned char>(c.to)) << "byte " << int(c.from);
-    }
-}
-
-TEST(CodePages, ConversionInPlaceAndByLength) {
-    char text[] = "M\x84rz\0\x94";  // a NUL inside: the Buff form goes past it
-    host::OemToAnsiBuff(text, text, 7);
-    EXPECT_EQ(std::string(text, 7), std::string("M\xE4rz\0\xF6", 7));
-    host::AnsiToOemBuff(text, text, 7);
-    EXPECT_EQ(std::string(text, 7), std::string("M\x84rz\0\x94", 7));
-    char word[] = "Gr\xE1\xE1";
-    host::OemToAnsi(word, word);
-    EXPECT_STREQ(word, "Gr\xDF\xDF");
-}
-
-TEST(CodePages, Utf8ConversionsCutWholeCharactersAndMarkStrangers) {
-    char out[16];
-    // "äää" needs 7 bytes with the terminator; 6 hold two characters only.
-    EXPECT_EQ(host::codepage::ToUtf8(kOemToUnicode, "\x84\x84\x84", out, 6), 6u);
-    EXPECT_STREQ(out, "ää");
-    EXPECT_EQ(host::codepage::FromUtf8(kOemToUnicode, "März€", out, sizeof out), 5u);
-    EXPECT_STREQ(out, "M\x84rz_");  // 850 has no euro sign
-    EXPECT_EQ(host::codepage::FromUtf8(kAnsiToUnicode, "a\xC3(b", out, sizeof out), 4u);
-    EXPECT_STREQ(out, "a_(b");  // a malformed sequence costs one byte
+    for (const Case& c : cases) EXPECT_EQ(host::IsUtf8(c.text.data(), c.text.size()), c.valid) << c.text;
+    const char* text = "a\xC3\xA4\xE2\x82\xAC";  // 1 + 2 + 3 bytes
+    const size_t cuts[][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6}, {9, 6}};
+    for (const auto& cut : cuts) EXPECT_EQ(host::Utf8CutLength(text, cut[0]), cut[1]) << cut[0];
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ TEST(ConsoleText, DosPathsAreShownAsLinuxPaths) {
         const char* ansi;
         const char* shown;
     } cases[] = {
-        {"C:\\TMP\\LIESMICH.TXT", "/TMP/LIESMICH.TXT"},              // drive C is "/"
-        {"d:\\Daten\\m\xE4rz.txt", "/srv/d/Daten/m\xC3\xA4rz.txt"},  // another drive's folder, UTF-8
-        {"Fehler beim Schreiben von D:\\A B\\X.TXT. M\xF6gliche Ursache: voll.",
+        {"C:\\TMP\\LIESMICH.TXT", "/TMP/LIESMICH.TXT"},                  // drive C is "/"
+        {"d:\\Daten\\m\xC3\xA4rz.txt", "/srv/d/Daten/m\xC3\xA4rz.txt"},  // another drive's folder, UTF-8
+        {"Fehler beim Schreiben von D:\\A B\\X.TXT. M\xC3\xB6gliche Ursache: voll.",
          "Fehler beim Schreiben von /srv/d/A B/X.TXT. M\xC3\xB6gliche Ursache: voll."},
         {"\"C:/Ziel\"", "\"/Ziel\""},                              // after a quote, with a slash
         {"/tmp/out\\docs\\guide.txt", "/tmp/out/docs/guide.txt"},  // a Linux folder joined the DOS way
@@ -45,7 +45,7 @@ TEST(ConsoleText, TextsAsStoredKeepTheirBackslashesAndDrives) {
     ASSERT_EQ(setenv("KELVORSFX_DRIVE_C", "/srv/c", 1), 0);
     EXPECT_EQ(ConsoleForm("Version 2\\3 (C:\\Programme)", TextKind::AsStored),
               "Version 2\\3 (C:\\Programme)");
-    EXPECT_EQ(ConsoleForm("M\xE4rz\r\nC:\\", TextKind::AsStored), "M\xC3\xA4rz\nC:\\");  // UTF-8, no CR
+    EXPECT_EQ(ConsoleForm("M\xC3\xA4rz\r\nC:\\", TextKind::AsStored), "M\xC3\xA4rz\nC:\\");  // no CR
     unsetenv("KELVORSFX_DRIVE_C");
 }
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../host_shared/dos_contract_cases.h"
 #include "../host_shared/read_ahead_cases.h"
 #include "support.h"
 
 namespace {
 
+using host::BYTE;
 using host::DosRegisters;
 using host::WORD;
 using test::Dos;
@@ -46,10 +46,10 @@ TEST_F(DosTest, ReadOnlyHandleReadsWhatOtherHandlesPutInTheFile) {
     Dos(0x3E00, nullptr, h);
 }
 
-TEST_F(DosTest, PathsMapDrivesSeparatorsAndOemNames) {
+TEST_F(DosTest, PathsMapDrivesSeparatorsAndUtf8Names) {
     ASSERT_EQ(setenv("KELVORSFX_DRIVE_D", dir_.c_str(), 1), 0);
     // D: is not the current drive: "D:name" is taken from D:'s root too.
-    const char* names[] = {"D:\\sub\\M\x84rz.txt", "D:/sub/M\x84rz.txt", "D:sub\\M\x84rz.txt"};
+    const char* names[] = {"D:\\sub\\M\xC3\xA4rz.txt", "D:/sub/M\xC3\xA4rz.txt", "D:sub\\M\xC3\xA4rz.txt"};
     ASSERT_EQ(mkdir("sub", 0777), 0);
     for (const char* name : names) {
         unlink("sub/März.txt");
@@ -217,13 +217,8 @@ TEST_F(DosTest, LongFindFillsTheRecordAndCloses) {
     test::WriteFile(Path("langer Name.txt"), std::string(70000, 'x'));
     ASSERT_EQ(mkdir("ordner", 0777), 0);
     host::BYTE record[host::kFindDataSize];
-    DosRegisters r;
-    r.ax = 0x714E;
-    r.cx = 0x0016;  // folders, hidden and system allowed; nothing required
-    r.si = 0;
-    r.ds_dx = const_cast<char*>("langer Name.txt");
-    r.es_di = record;
-    host::DOS3Call(&r);
+    // Folders, hidden and system allowed; nothing required.
+    DosRegisters r = dos_call::Call(0x714E).Cx(0x0016).Si(0).DsDx("langer Name.txt").EsDi(record).Run();
     ASSERT_FALSE(r.carry);
     const WORD search = r.ax;
     uint32_t low;
@@ -268,12 +263,7 @@ TEST_F(DosTest, LongFindWithDosTimes) {
     struct timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "f", times, 0), 0);
     host::BYTE record[host::kFindDataSize];
-    DosRegisters r;
-    r.ax = 0x714E;
-    r.si = 1;
-    r.ds_dx = const_cast<char*>("f");
-    r.es_di = record;
-    host::DOS3Call(&r);
+    const DosRegisters r = dos_call::Call(0x714E).Si(1).DsDx("f").EsDi(record).Run();
     ASSERT_FALSE(r.carry);
     const WORD time = static_cast<WORD>(record[20] | record[21] << 8);
     const WORD date = static_cast<WORD>(record[22] | record[23] << 8);
@@ -301,6 +291,56 @@ TEST_F(DosTest, SetFileTimeIsLocalTime) {
     EXPECT_EQ(Dos(0x5701, nullptr, 99, time, date).ax, host::kDosInvalidHandle);
 }
 
+// The zone is read once per run and the conversion no longer asks mktime
+// every time: the seconds are the same as mktime's for every local time,
+// on the days the clock moves too (the suite runs in a zone that has them).
+TEST_F(DosTest, SetFileTimeGivesMktimesAnswerAroundTheSummerTimeChanges) {
+    const WORD h = test::CreateFile("dated.txt");
+    struct Day {
+        int year, month, day;
+    } days[] = {{2021, 3, 28}, {2021, 10, 31}, {1996, 10, 27}, {2021, 6, 15}, {2000, 1, 1}};
+    for (const Day& d : days) {
+        for (int minutes = 0; minutes < 24 * 60; minutes += 10) {
+            const WORD date = static_cast<WORD>(((d.year - 1980) << 9) | (d.month << 5) | d.day);
+            const WORD time = static_cast<WORD>(((minutes / 60) << 11) | ((minutes % 60) << 5) | 7);
+            ASSERT_FALSE(Dos(0x5701, nullptr, h, time, date).carry);
+            struct stat info;
+            ASSERT_EQ(stat("dated.txt", &info), 0);
+            struct tm local = {};
+            local.tm_year = d.year - 1900;
+            local.tm_mon = d.month - 1;
+            local.tm_mday = d.day;
+            local.tm_hour = minutes / 60;
+            local.tm_min = minutes % 60;
+            local.tm_sec = 14;
+            local.tm_isdst = -1;
+            EXPECT_EQ(info.st_mtime, mktime(&local))
+                << d.year << "-" << d.month << "-" << d.day << " minute " << minutes;
+        }
+    }
+    Dos(0x3E00, nullptr, h);
+}
+
+// The host remembers for one run the folders the run made or found; an
+// answer that turns stale is never silent: a create in a folder that has
+// vanished since fails, and nothing is made.
+TEST_F(DosTest, AFolderThatVanishedAfterTheRunMadeItFailsTheCreate) {
+    ASSERT_FALSE(Dos(0x7139, "made").carry);
+    ASSERT_EQ(mkdir("found", 0777), 0);
+    BYTE record[host::kFindDataSize];
+    ASSERT_FALSE(dos_call::Call(0x714E).Cx(0x37).DsDx("found").EsDi(record).Run().carry);
+    for (const char* folder : {"made", "found"}) {
+        SCOPED_TRACE(folder);
+        const std::string name = std::string(folder) + "\\x.txt";
+        DosRegisters r = dos_call::Call(0x714E).Cx(0x37).DsDx(name.c_str()).EsDi(record).Run();
+        EXPECT_EQ(r.ax, host::kDosFileNotFound);
+        ASSERT_EQ(rmdir(folder), 0);  // another program removes it
+        r = ExtendedOpen(name.c_str(), 2, 0x12);
+        EXPECT_TRUE(r.carry);
+        EXPECT_FALSE(test::Exists(Path(folder)));
+    }
+}
+
 TEST_F(DosTest, VolumeInformationOffersLongNames) {
     char root[16] = "C:\\", name[16];
     DosRegisters r;
@@ -321,12 +361,8 @@ TEST_F(DosTest, FullPathNameForms) {
     auto full = [](const char* source, host::BYTE form, bool* carry) {
         static char result[261];
         std::strcpy(result, "unchanged");
-        DosRegisters r;
-        r.ax = 0x7160;
-        r.cx = static_cast<WORD>(0x8000 | form);
-        r.ds_si = const_cast<char*>(source);
-        r.es_di = result;
-        host::DOS3Call(&r);
+        const DosRegisters r =
+            dos_call::Call(0x7160).Cx(static_cast<WORD>(0x8000 | form)).DsSi(source).EsDi(result).Run();
         *carry = r.carry;
         return std::string(result);
     };
@@ -342,25 +378,9 @@ TEST_F(DosTest, FullPathNameForms) {
     EXPECT_TRUE(carry);
 }
 
+}  // namespace
+
 class DosContract : public test::ScratchTest {};
 
-// The contract that both hosts keep, case by case (../host_shared/dos_contract_cases.h).
-TEST_F(DosContract, OpenActionsByAccessOnExistingAndMissingFiles) {
-    dos_contract::OpenActionsByAccessOnExistingAndMissingFiles();
-}
-TEST_F(DosContract, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
-    dos_contract::AFullHandleTableFailsOpensBeforeTheyTouchTheDisk();
-}
-TEST_F(DosContract, OpensOfFoldersAndMissingPaths) { dos_contract::OpensOfFoldersAndMissingPaths(); }
-TEST_F(DosContract, CallsOnBadHandlesAndUnknownServices) {
-    dos_contract::CallsOnBadHandlesAndUnknownServices();
-}
-TEST_F(DosContract, WriteSeekReadAndCutAtTheLimits) { dos_contract::WriteSeekReadAndCutAtTheLimits(); }
-TEST_F(DosContract, SetTimeReportsNoRefusalOfTheDate) { dos_contract::SetTimeReportsNoRefusalOfTheDate(); }
-TEST_F(DosContract, CloseReportsALateWriteFailure) { dos_contract::CloseReportsALateWriteFailure(); }
-TEST_F(DosContract, MakeAndChangeFolderAnswerAsDos) { dos_contract::MakeAndChangeFolderAnswerAsDos(); }
-TEST_F(DosContract, FindsWithAttributeMasks) { dos_contract::FindsWithAttributeMasks(); }
-TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) { dos_contract::FindRecordsAndAFindWithoutARecord(); }
-TEST_F(DosContract, FullPathLimitsAndForms) { dos_contract::FullPathLimitsAndForms(); }
-
-}  // namespace
+// The contract that both hosts keep, case by case.
+#include "../host_shared/dos_contract_cases.h"

@@ -57,9 +57,12 @@ std::string Hex(const std::string& bytes) {
     return hex;
 }
 
-TEST(Entry, TailIsTheArgumentsJoinedInOem) {
-    const Outcome o = RunProbe({"-auto", "/tmp/mein Ordner", "M\xC3\xA4rz"}, "0");
-    EXPECT_NE(o.output.find("tail:" + Hex("-auto /tmp/mein Ordner M\x84rz") + "\n"), std::string::npos)
+TEST(Entry, TailIsTheArgumentsJoinedInUtf8) {
+    const std::string polish =
+        "/tmp/\xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xE2\x82\xAC/o";
+    const Outcome o = RunProbe({"-auto", polish, "M\xC3\xA4rz"}, "0");
+    EXPECT_NE(o.output.find("tail:" + Hex("-auto " + polish + " M\xC3\xA4rz") + "\n"), std::string::npos)
         << o.output;
     EXPECT_EQ(o.exitCode, 0);
 }
@@ -68,12 +71,17 @@ TEST(Entry, TailNeverLongerThan127) {
     const Outcome o = RunProbe({std::string(100, 'a'), std::string(100, 'b')}, "0");
     EXPECT_NE(o.output.find("tail:" + Hex(std::string(100, 'a') + " " + std::string(26, 'b')) + "\n"),
               std::string::npos);
+    // 127 bytes, never half a character: 63 two-byte letters fill 126.
+    std::string letters;
+    for (int i = 0; i < 70; ++i) letters += "\xC3\xA4";
+    EXPECT_NE(RunProbe({letters}, "0").output.find("tail:" + Hex(letters.substr(0, 126)) + "\n"),
+              std::string::npos);
     EXPECT_NE(RunProbe({}, "0").output.find("tail:\n"), std::string::npos);
 }
 
-TEST(Entry, InstanceNamesTheProgramInOem) {
-    // The driver converts its own name from OEM to ANSI: the name it gets
-    // must be OEM, or a folder like "Prüfung" would not open again.
+TEST(Entry, InstanceNamesTheProgramInUtf8) {
+    // The program's name comes back as the system has it, so that a folder
+    // like "Prüfung" opens again.
     test::ScratchFolder scratch;  // removed with what it holds at the end
     scratch.MakeTemporary("kelvor-entry");
     const std::string pattern = scratch.Path().string();
@@ -89,12 +97,7 @@ TEST(Entry, InstanceNamesTheProgramInOem) {
     }
     ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
     const Outcome o = RunProbe({}, "0", copy.c_str());
-    EXPECT_NE(o.output.find("module:" +
-                            Hex(pattern + "/Pr\x81"
-                                          "fung/probe") +
-                            "\n"),
-              std::string::npos)
-        << o.output;
+    EXPECT_NE(o.output.find("module:" + Hex(copy) + "\n"), std::string::npos) << o.output;
 }
 
 TEST(Entry, ExitCodeIsTheDriversLowByte) {

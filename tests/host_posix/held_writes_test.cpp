@@ -32,12 +32,9 @@ TEST_F(HeldWritesTest, OtherCallsSeeTheHeldBytes) {
     for (const bool extended : {false, true}) {
         SCOPED_TRACE(extended ? "716Ch" : "3Ch");
         std::remove("f");
-        DosRegisters create;
-        create.ax = extended ? 0x716C : 0x3C00;
-        create.bx = 0x42;  // 716Ch: read and write, deny none
-        create.dx = 0x12;  // 716Ch: empty an existing file, create a missing one
-        create.ds_si = create.ds_dx = const_cast<char*>("f");
-        host::DOS3Call(&create);
+        // 716Ch: read and write, deny none; empty an existing file, create a missing one.
+        const DosRegisters create =
+            dos_call::Call(extended ? 0x716C : 0x3C00).Bx(0x42).Dx(0x12).DsSi("f").DsDx("f").Run();
         ASSERT_FALSE(create.carry);
         const WORD h = create.ax;
         const std::string a = Block('a'), b = Block('b');
@@ -63,12 +60,7 @@ TEST_F(HeldWritesTest, OtherCallsSeeTheHeldBytes) {
 
         ASSERT_EQ(Dos(0x4000, a.data(), h, kBlock).ax, kBlock);
         char record[host::kFindDataSize] = {};
-        DosRegisters find;
-        find.ax = 0x714E;
-        find.cx = 0;
-        find.ds_dx = const_cast<char*>("f");
-        find.es_di = record;
-        host::DOS3Call(&find);
+        const DosRegisters find = dos_call::Call(0x714E).Cx(0).DsDx("f").EsDi(record).Run();
         ASSERT_FALSE(find.carry);
         uint32_t found;
         std::memcpy(&found, record + host::kFindDataSizeLow, 4);

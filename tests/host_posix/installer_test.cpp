@@ -61,16 +61,21 @@ TEST_F(InstallerTest, FreshFolderIsNewPrivateAndUnderTmpdir) {
         EXPECT_EQ(std::string(real) + "/kelvorsfx-", folder.substr(0, folder.size() - 6)) << folder;
         EXPECT_EQ(static_cast<mode_t>(S_IFDIR | 0700), ModeOf(folder)) << folder;
     }
-    // A TMPDIR that does not exist, or whose name OEM 850 cannot carry: /tmp.
-    for (const char* unusable : {"/kv-no-such-folder", "\xE6\x97\xA5\xE6\x9C\xAC"}) {
-        const std::string path = unusable[0] == '/' ? unusable : Path(unusable);
-        if (unusable[0] != '/') mkdir(path.c_str(), 0700);
-        setenv("TMPDIR", path.c_str(), 1);
-        std::string fallback;
-        Fresh(&fallback);
-        EXPECT_EQ(0u, fallback.rfind("/tmp/kelvorsfx-", 0)) << fallback;
-        EXPECT_TRUE(host::RemoveFolderTree(("Z:" + fallback).c_str()));
-    }
+    // A TMPDIR that does not exist: /tmp.
+    setenv("TMPDIR", "/kv-no-such-folder", 1);
+    std::string fallback;
+    Fresh(&fallback);
+    EXPECT_EQ(0u, fallback.rfind("/tmp/kelvorsfx-", 0)) << fallback;
+    EXPECT_TRUE(host::RemoveFolderTree(("Z:" + fallback).c_str()));
+    // One named beyond any older code page is used as it stands (UTF-8).
+    const std::string japanese = Path("\xE6\x97\xA5\xE6\x9C\xAC");
+    mkdir(japanese.c_str(), 0700);
+    setenv("TMPDIR", japanese.c_str(), 1);
+    std::string inside;
+    Fresh(&inside);
+    ASSERT_NE(nullptr, realpath(japanese.c_str(), real));
+    EXPECT_EQ(std::string(real) + "/kelvorsfx-", inside.substr(0, inside.size() - 6)) << inside;
+    EXPECT_TRUE(host::RemoveFolderTree(("Z:" + inside).c_str()));
 }
 
 TEST_F(InstallerTest, CommandRunsInTheFolderWithoutShellAndItsStatusComesBack) {

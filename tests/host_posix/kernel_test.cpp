@@ -65,7 +65,7 @@ TEST_F(KernelTest, EnvironmentRealReplacedAndEmpty) {
     ASSERT_EQ(setenv("KELVOR_TEST_UMLAUT", "M\xC3\xA4rz", 1), 0);  // set before the block is first built
     bool found = false;
     for (const std::string& e : Entries(host::GetDOSEnvironment()))
-        found |= e == "KELVOR_TEST_UMLAUT=M\xE4rz";  // in ANSI
+        found |= e == "KELVOR_TEST_UMLAUT=M\xC3\xA4rz";  // UTF-8 as the system has it
     EXPECT_TRUE(found);
     host::seam::SetEnvironment({"PATH=C:\\DOS", "TEMP=C:\\TMP"});
     EXPECT_EQ(Entries(host::GetDOSEnvironment()), (std::vector<std::string>{"PATH=C:\\DOS", "TEMP=C:\\TMP"}));
@@ -105,7 +105,7 @@ TEST_F(KernelTest, ProfileStringFromWinIni) {
     const Case cases[] = {
         {"Extensions", "zip", "/opt/kelvor/kelvor ^.zip"},
         {"EXTENSIONS", "Arj", "/usr/bin/unarj"},
-        {"Extensions", "txt", "/usr/bin/l\xE4ser"},  // UTF-8 in the file, ANSI to the program
+        {"Extensions", "txt", "/usr/bin/l\xC3\xA4ser"},  // UTF-8 in the file and to the program
         {"Extensions", "rar", "vorgabe"},
         {"Fehlt", "zip", "vorgabe"},
     };

@@ -115,7 +115,7 @@ TEST(MessageBoxConsole, CtrlCIsEscape) {
     // Escape is Cancel where there is one and OK alone; a Yes/No box has no
     // Escape and asks again, here answered by the line "j".
     const Shown shown = ShowOnConsole("j\n", {{"Datei wird verwendet", host::MB_OKCANCEL, true},
-                                              {"\xDC"
+                                              {"\xC3\x9C"
                                                "berschreiben?",
                                                host::MB_YESNOCANCEL, true},
                                               {"Fehler", host::MB_ICONERROR, true},
@@ -152,10 +152,11 @@ TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
         auto show = [](HWND owner, const char* text, host::UINT style) {
             host::MessageBox(owner, text, "Kelvor Self-Extractor", style);
         };
-        show(nullptr, "Kelvor Self-Extractor-Dateikopf ung\xFCltig.", host::MB_ICONERROR);
+        show(nullptr, "Kelvor Self-Extractor-Dateikopf ung\xC3\xBCltig.", host::MB_ICONERROR);
         show(kDialog, "Unzip-Vorgang abbrechen ?", kCancelQuestion);
         show(kDialog, "1 Dateien erfolgreich mit Unzip entpackt", host::MB_OK);
-        show(kDialog, "Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xF6gliche Ursache: Datentr\xE4ger voll.",
+        show(kDialog,
+             "Fehler beim Schreiben von C:\\TMP\\X.TXT. M\xC3\xB6gliche Ursache: Datentr\xC3\xA4ger voll.",
              host::MB_ICONERROR);
         host::posix::ReportFailuresOnStandardError();
         host::posix::ReportFailuresOnStandardError();  // nothing new
@@ -167,7 +168,7 @@ TEST(MessageBoxConsole, FailureMessagesAreReportedOnStandardError) {
 }
 
 TEST(MessageBoxConsole, PrintsTitleTextAndButtonsInUtf8) {
-    const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xE4rz.txt wird \xFC"
+    const Shown shown = ShowOnConsole("", {{"Datei C:\\TMP\\m\xC3\xA4rz.txt wird \xC3\xBC"
                                             "bersprungen",
                                             host::MB_YESNO, false, kDialog}});
     EXPECT_NE(shown.output.find("Kelvor Self-Extractor"), std::string::npos);

@@ -30,19 +30,11 @@ TEST_F(SeamTest, NthCallOfAServiceFailsWithTheChosenError) {
 
 TEST_F(SeamTest, ServiceAboveFfMatchesTheWholeAx) {
     host::seam::FailDosCall(0x716C, 1, host::kDosAccessDenied);
-    DosRegisters other;
-    other.ax = 0x7160;  // same AH, other service: not counted
     char out[261];
-    other.ds_si = const_cast<char*>("x");
-    other.es_di = out;
-    host::DOS3Call(&other);
+    const DosRegisters other =
+        dos_call::Call(0x7160).DsSi("x").EsDi(out).Run();  // same AH, other service: not counted
     EXPECT_FALSE(other.carry);
-    DosRegisters open;
-    open.ax = 0x716C;
-    open.bx = 0x42;
-    open.dx = 0x11;
-    open.ds_si = const_cast<char*>("neu.txt");
-    host::DOS3Call(&open);
+    const DosRegisters open = dos_call::Call(0x716C).Bx(0x42).Dx(0x11).DsSi("neu.txt").Run();
     EXPECT_TRUE(open.carry);
     EXPECT_EQ(open.ax, host::kDosAccessDenied);
     EXPECT_FALSE(test::Exists(Path("neu.txt")));

@@ -59,12 +59,21 @@ TEST(Wnsprintf, CutsToTheCapacityAndTerminates) {
 
 TEST(Strings, CompareWithoutRegardToCase) {
     EXPECT_EQ(host::lstrcmpi("Kelvor", "KELVOR"), 0);
-    EXPECT_EQ(host::lstrcmpi("\xC4rger", "\xE4RGER"), 0);  // Ä and ä in 1252
+    // Letter by letter of the program's UTF-8: Ärger, Łódź, МИР, Ω.
+    EXPECT_EQ(host::lstrcmpi("\xC3\x84rger", "\xC3\xA4RGER"), 0);
+    EXPECT_EQ(host::lstrcmpi("\xC5\x81\xC3\x93"
+                             "D\xC5\xB9",
+                             "\xC5\x82\xC3\xB3"
+                             "d\xC5\xBA"),
+              0);
+    EXPECT_EQ(host::lstrcmpi("\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"), 0);
+    EXPECT_EQ(host::lstrcmpi("\xCE\xA9", "\xCF\x89"), 0);
+    EXPECT_NE(host::lstrcmpi("\x84", "\xC2\x84"), 0);  // a malformed byte is not the character of its number
     EXPECT_EQ(host::lstrcmpi("\\tmp\\Out\\prog", "\\TMP\\out\\PROG"), 0);
     EXPECT_LT(host::lstrcmpi("abc", "abd"), 0);
     EXPECT_GT(host::lstrcmpi("abcd", "ABC"), 0);
     EXPECT_NE(host::lstrcmpi("kelvor.exe", "kelvor"), 0);
-    EXPECT_NE(host::lstrcmpi("\xD7", "\xF7"), 0);  // × and ÷ are no letters
+    EXPECT_NE(host::lstrcmpi("\xC3\x97", "\xC3\xB7"), 0);  // × and ÷ are no letters
 }
 
 TEST(Strings, CopyConcatenateLength) {

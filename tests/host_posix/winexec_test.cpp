@@ -62,7 +62,7 @@ TEST_F(WinExecTest, ArgumentsSplitAsWindowsSplitsThem) {
         {"\\\"zitiert\\\"", {"\"zitiert\""}},         // \" is a literal quote
         {"zwei\\\\\"x y\"", {"zwei\\x y"}},           // \\" is one backslash, the quote groups
         {"C:\\ordner\\ \"\"", {"C:\\ordner\\", ""}},  // backslashes before no quote stay
-        {"M\xE4rz", {"März"}},                        // ANSI in, UTF-8 to the program
+        {"M\xC3\xA4rz", {"März"}},                    // UTF-8 in, UTF-8 to the program
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(std::string(ARGV_DUMP) + " " + c.arguments), c.want) << c.arguments;

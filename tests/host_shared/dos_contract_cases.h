@@ -1,8 +1,10 @@
 // What both hosts answer alike: the DOS file services as the program calls
 // them, run by the native suite and by the Windows suite under Wine. Each
-// host's test runs these in a fresh scratch folder that is the current
-// folder, so the DOS names below are relative to it; the files are made and
-// looked at through std::filesystem, independent of the services under test.
+// host's suite includes this once, after it has declared the fixture
+// `DosContract`: a fresh scratch folder that is the current folder, the
+// seams reset. The DOS names below are relative to it; the files are made
+// and looked at through std::filesystem, independent of the services under
+// test.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ constexpr WORD kNone = 0xFFFF;  // no DOS error: the call succeeds
 // Every open action of 716Ch, 3Dh and 3Ch with every access, on a file that
 // exists (holding "old") and on one that is missing: the result, the action
 // reported, and what is on disk afterwards.
-inline void OpenActionsByAccessOnExistingAndMissingFiles() {
+TEST_F(DosContract, OpenActionsByAccessOnExistingAndMissingFiles) {
     enum Disk { kKept, kEmptied, kMade, kAbsent };
     struct Case {
         WORD service;  // 0x716C, 0x3D00 or 0x3C00
@@ -145,7 +147,7 @@ inline void OpenActionsByAccessOnExistingAndMissingFiles() {
 }
 
 // Opens on paths that are not files.
-inline void OpensOfFoldersAndMissingPaths() {
+TEST_F(DosContract, OpensOfFoldersAndMissingPaths) {
     fs::create_directory("folder");
     struct Case {
         WORD ax;
@@ -169,7 +171,7 @@ inline void OpensOfFoldersAndMissingPaths() {
 
 // With every DOS handle in use an open fails before it touches the disk: no
 // file emptied or created behind a "too many open files".
-inline void AFullHandleTableFailsOpensBeforeTheyTouchTheDisk() {
+TEST_F(DosContract, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
     Put("keep.txt", "content");
     std::vector<WORD> handles;
     for (;;) {
@@ -205,7 +207,7 @@ inline void AFullHandleTableFailsOpensBeforeTheyTouchTheDisk() {
 
 // Every call on a handle that is not open fails with "invalid handle" and
 // touches nothing; unknown services fail as DOS answers them.
-inline void CallsOnBadHandlesAndUnknownServices() {
+TEST_F(DosContract, CallsOnBadHandlesAndUnknownServices) {
     char buffer[4] = {};
     struct Case {
         const char* what;
@@ -236,7 +238,7 @@ inline void CallsOnBadHandlesAndUnknownServices() {
 
 // Write, seek, read and cut on a handle that reads and writes (the
 // read-only handles have their own cases): positions at the limits.
-inline void WriteSeekReadAndCutAtTheLimits() {
+TEST_F(DosContract, WriteSeekReadAndCutAtTheLimits) {
     const DosRegisters created = Dos(0x3C00, "data.bin");
     ASSERT_FALSE(created.carry);
     const WORD h = created.ax;
@@ -282,7 +284,7 @@ inline void WriteSeekReadAndCutAtTheLimits() {
 // 5701h reports only what a held write left behind: a date the platform
 // cannot represent, or a re-dating it refuses, is no failure of the call
 // (the program does not ask, and a run must not end over it).
-inline void SetTimeReportsNoRefusalOfTheDate() {
+TEST_F(DosContract, SetTimeReportsNoRefusalOfTheDate) {
     const DosRegisters h = Dos(0x3C00, "dated.bin");
     ASSERT_FALSE(h.carry);
     EXPECT_EQ(Dos(0x4000, "abc", h.ax, 3).ax, 3);
@@ -309,7 +311,7 @@ inline void SetTimeReportsNoRefusalOfTheDate() {
 
 // A close whose platform close reports a late write failure (network file
 // systems do) fails as a held write's failure does; the handle is gone.
-inline void CloseReportsALateWriteFailure() {
+TEST_F(DosContract, CloseReportsALateWriteFailure) {
     const DosRegisters h = Dos(0x3C00, "late.bin");
     ASSERT_FALSE(h.carry);
     EXPECT_EQ(Dos(0x4000, "abc", h.ax, 3).ax, 3);
@@ -323,7 +325,7 @@ inline void CloseReportsALateWriteFailure() {
 
 // --- folders ---------------------------------------------------------------
 
-inline void MakeAndChangeFolderAnswerAsDos() {
+TEST_F(DosContract, MakeAndChangeFolderAnswerAsDos) {
     for (const WORD make : {WORD{0x3900}, WORD{0x7139}}) {
         SCOPED_TRACE(::testing::Message() << std::hex << make);
         const std::string name = make == 0x3900 ? "sub" : "Ein langer Ordnername";
@@ -354,7 +356,7 @@ inline void MakeAndChangeFolderAnswerAsDos() {
 // attributes must be there. An entry that the masks hold back is "no more
 // files", as a search that ran out; a missing name "file not found", a
 // missing folder on the way "path not found".
-inline void FindsWithAttributeMasks() {
+TEST_F(DosContract, FindsWithAttributeMasks) {
     Put("plain.txt", "12345");
     fs::create_directory("folder");
     // Hidden by its attribute on Windows and by its leading dot on Linux.
@@ -408,7 +410,7 @@ inline void FindsWithAttributeMasks() {
 // The records the finds fill: the classic transfer area (43 bytes, no more)
 // and the long find's record; without a record the long find answers
 // whether the entry is there and writes nothing.
-inline void FindRecordsAndAFindWithoutARecord() {
+TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) {
     Put("Ein langer Dateiname.text", std::string(70000, 'x'));
     BYTE dta[host::kDtaSize + 8];
     std::memset(dta, 0xEE, sizeof dta);
@@ -449,11 +451,13 @@ inline void FindRecordsAndAFindWithoutARecord() {
 
 // 7160h hands back at most the longest path DOS takes (kDosMaxPath bytes
 // with the terminator, what 71A0h reports); a form it lacks is refused.
-inline void FullPathLimitsAndForms() {
+TEST_F(DosContract, FullPathLimitsAndForms) {
     char result[400];
     for (const int length : {200, host::kDosMaxPath - 1, host::kDosMaxPath}) {
         SCOPED_TRACE(length);
-        const std::string path = "C:\\" + std::string(length - 3, 'a');
+        std::string path = "C:";  // folders of 49 characters each: no name is too long for the platform
+        while (path.size() + 50 <= static_cast<size_t>(length)) path += "\\" + std::string(49, 'a');
+        path += "\\" + std::string(length - path.size() - 1, 'b');
         std::memset(result, 0, sizeof result);
         const DosRegisters r = Call(0x7160).Cx(0x8000).DsSi(path.c_str()).EsDi(result).Run();
         if (length < host::kDosMaxPath) {

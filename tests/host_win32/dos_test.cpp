@@ -21,7 +21,6 @@
 #include "wine_links.h"
 
 #include "../host_shared/dos_call.h"
-#include "../host_shared/dos_contract_cases.h"
 #include "../host_shared/read_ahead_cases.h"
 
 using namespace host;
@@ -37,6 +36,9 @@ std::string Slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+}  // namespace
+
+// A fresh scratch folder, made current; the seams reset.
 class DosTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,6 +68,8 @@ protected:
 
     fs::path root_, home_;
 };
+
+namespace {
 
 TEST_F(DosTest, ClassicServicesWorkWhileLongNamesAreAbsent) {
     host::seam::SetLongNames(false);
@@ -315,22 +319,34 @@ TEST_F(DosTest, DosDateAndTimeAreLocalTime) {
     EXPECT_TRUE(Call(0x5701).Bx(0).Cx(time).Dx(date).Run().carry);
 }
 
-TEST_F(DosTest, OemNamesReachTheDiskAsTheCharactersTheyStandFor) {
-    const char oemName[] =
-        "Gr\x81\xE1"
-        "e \x84\x94\x9A.txt";  // "Grüße äöÜ.txt" in OEM
+TEST_F(DosTest, NamesReachTheDiskAsTheCharactersTheyStandFor) {
+    // The program's UTF-8, with characters of no single code page.
+    const char name[] =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xE2\x82\xAC \xE6\x97\xA5.txt";
     host::DosRegisters r;
-    const WORD h = LongOpen(oemName, 2, 0x12, &r);
+    const WORD h = LongOpen(name, 2, 0x12, &r);
     ASSERT_NE(h, 0);
     Close(h);
-    EXPECT_TRUE(fs::exists(root_ / fs::path(L"Gr\u00FC\u00DFe \u00E4\u00F6\u00DC.txt")));
+    EXPECT_TRUE(fs::exists(root_ / fs::path(L"Gr\u00FC\u00DFe \u0141\u00F3d\u017A \u20AC \u65E5.txt")));
 
     BYTE record[host::kFindDataSize];
     r = Call(0x714E).Cx(0x37).DsDx("Gr*").EsDi(record).Run();
     ASSERT_FALSE(r.carry);
     Call(0x71A1).Bx(r.ax).Run();
-    EXPECT_STREQ(reinterpret_cast<char*>(record + host::kFindDataLongName), oemName)
-        << "names come back in OEM";
+    EXPECT_STREQ(reinterpret_cast<char*>(record + host::kFindDataLongName), name)
+        << "names come back as they are";
+}
+
+// Bytes that are not UTF-8 (a name of code page 850) never reach Windows:
+// the system would make the file under a replacement character instead.
+TEST_F(DosTest, NameThatIsNotUtf8IsAPathNotFound) {
+    host::DosRegisters r;
+    EXPECT_EQ(LongOpen("M\x84rz.txt", 2, 0x12, &r), 0);
+    EXPECT_EQ(r.ax, host::kDosPathNotFound);
+    EXPECT_TRUE(Call(0x7139).DsDx("Ordner \x84").Run().carry);
+    EXPECT_TRUE(fs::is_empty(root_)) << "nothing made under another name";
 }
 
 TEST_F(DosTest, FullShortAndLongFormsOfAPath) {
@@ -495,25 +511,9 @@ TEST_F(DosTest, FailedHeldWriteFailsTheNextCallOnItsHandle) {
     }
 }
 
+}  // namespace
+
 class DosContract : public DosTest {};
 
-// The contract that both hosts keep, case by case (../host_shared/dos_contract_cases.h).
-TEST_F(DosContract, OpenActionsByAccessOnExistingAndMissingFiles) {
-    dos_contract::OpenActionsByAccessOnExistingAndMissingFiles();
-}
-TEST_F(DosContract, AFullHandleTableFailsOpensBeforeTheyTouchTheDisk) {
-    dos_contract::AFullHandleTableFailsOpensBeforeTheyTouchTheDisk();
-}
-TEST_F(DosContract, OpensOfFoldersAndMissingPaths) { dos_contract::OpensOfFoldersAndMissingPaths(); }
-TEST_F(DosContract, CallsOnBadHandlesAndUnknownServices) {
-    dos_contract::CallsOnBadHandlesAndUnknownServices();
-}
-TEST_F(DosContract, WriteSeekReadAndCutAtTheLimits) { dos_contract::WriteSeekReadAndCutAtTheLimits(); }
-TEST_F(DosContract, SetTimeReportsNoRefusalOfTheDate) { dos_contract::SetTimeReportsNoRefusalOfTheDate(); }
-TEST_F(DosContract, CloseReportsALateWriteFailure) { dos_contract::CloseReportsALateWriteFailure(); }
-TEST_F(DosContract, MakeAndChangeFolderAnswerAsDos) { dos_contract::MakeAndChangeFolderAnswerAsDos(); }
-TEST_F(DosContract, FindsWithAttributeMasks) { dos_contract::FindsWithAttributeMasks(); }
-TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) { dos_contract::FindRecordsAndAFindWithoutARecord(); }
-TEST_F(DosContract, FullPathLimitsAndForms) { dos_contract::FullPathLimitsAndForms(); }
-
-}  // namespace
+// The contract that both hosts keep, case by case.
+#include "../host_shared/dos_contract_cases.h"

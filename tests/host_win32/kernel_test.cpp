@@ -184,20 +184,20 @@ TEST_F(KernelTest, ShiftKeySeam) {
     EXPECT_LT(host::GetKeyState(host::VK_SHIFT), 0) << "high bit set";
 }
 
-TEST_F(KernelTest, OemAndAnsiConvertTheGermanLettersBothWays) {
-    const char oem[] = "\x84\x94\x81\x8E\x99\x9A\xE1 A-z";  // ä ö ü Ä Ö Ü ß
-    const char ansi[] = "\xE4\xF6\xFC\xC4\xD6\xDC\xDF A-z";
+TEST_F(KernelTest, OemAndAnsiAreTheProgramsUtf8WhateverTheSystemsCodePages) {
+    // The system's OemToCharA would turn these into other letters under any
+    // code page but the right one; the program's conversions keep them.
+    const char text[] =
+        "\xC3\xA4\xC3\xB6 \xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xE2\x82\xAC \xE6\x97\xA5 A-z";
     char buffer[32];
-    host::OemToAnsi(oem, buffer);
-    EXPECT_STREQ(buffer, ansi);
+    host::OemToAnsi(text, buffer);
+    EXPECT_STREQ(buffer, text);
     host::AnsiToOem(buffer, buffer);  // in place
-    EXPECT_STREQ(buffer, oem);
-
-    char counted[4] = {'\x84', '\0', '\x94', 'x'};  // the counted forms pass a NUL through
+    EXPECT_STREQ(buffer, text);
+    char counted[4] = {'\xC3', '\0', '\xA4', 'x'};  // the counted forms pass a NUL through
     host::OemToAnsiBuff(counted, counted, 3);
-    EXPECT_EQ(std::string(counted, 4), std::string("\xE4\0\xF6x", 4));
-    host::AnsiToOemBuff(counted, counted, 3);
-    EXPECT_EQ(std::string(counted, 4), std::string("\x84\0\x94x", 4));
+    EXPECT_EQ(std::string(counted, 4), std::string("\xC3\0\xA4x", 4));
 }
 
 TEST_F(KernelTest, WsprintfAsTheCrossCompilerBuildsIt) {

@@ -45,7 +45,8 @@ std::vector<host::BYTE> ProbeDialog() {
 struct Seen {
     int probeCreated = 0;
     host::LPARAM initLParam = -1;
-    std::string caption, buttonText, editText;
+    std::wstring caption;  // as the system holds it
+    std::string buttonText, editText;
     host::LRESULT probeRoundTrip = 0;
     host::HWND dialog = nullptr, probe = nullptr, probeAgain = nullptr;
     host::LRESULT probeThroughDialog = 0;
@@ -77,8 +78,9 @@ host::BOOL ProbeDialogProc(host::HWND dialog, host::UINT message, host::WPARAM w
     switch (message) {
         case host::WM_INITDIALOG: {
             seen.initLParam = lParam;
-            host::SendMessage(dialog, WM_GETTEXT, sizeof text, reinterpret_cast<host::LPARAM>(text));
-            seen.caption = text;
+            wchar_t wide[64];  // the dialog is a Unicode window: WM_GETTEXT answers in UTF-16
+            host::SendMessage(dialog, WM_GETTEXT, 64, reinterpret_cast<host::LPARAM>(wide));
+            seen.caption = wide;
             host::GetDlgItemText(dialog, host::IDOK, text, sizeof text);
             seen.buttonText = text;
             host::GetDlgItemText(dialog, kEditId, text, sizeof text);
@@ -148,13 +150,11 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
 
     EXPECT_EQ(result, 42) << "EndDialog's value comes back";
     EXPECT_EQ(seen.initLParam, 0) << "WM_INITDIALOG's lParam is 0, as under Windows 3.x";
-    EXPECT_EQ(seen.caption,
-              "Pr\xFC"
-              "fung")
-        << "ANSI text survives the trip through UTF-16";
+    EXPECT_EQ(seen.caption, L"Pr\u00FCfung") << "the template's 1252 text becomes UTF-16 by our table";
     EXPECT_EQ(seen.buttonText,
-              "&\xDC"
-              "bernehmen");
+              "&\xC3\x9C"
+              "bernehmen")
+        << "and comes back to the program in UTF-8";
     EXPECT_EQ(seen.editText, "C:\\Ziel");
     EXPECT_EQ(seen.probeCreated, 1) << "the class named in another case was found";
     EXPECT_EQ(seen.probeRoundTrip, 77) << "window extra bytes through our window procedure";

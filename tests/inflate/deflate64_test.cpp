@@ -156,7 +156,7 @@ TEST(Deflate64, WindowThatCannotBeHadIsFatal) {
     doubles::FailAllocation(1);
     EXPECT_TRUE(Inflate64Unwinds());
     doubles::FailAllocation(0);
-    EXPECT_EQ(doubles::FatalText(), "Nicht gen\xFCgend Speicher");
+    EXPECT_EQ(doubles::FatalText(), "Nicht gen\xC3\xBCgend Speicher");
     EXPECT_EQ(doubles::LiveBlocks(), 0);
     EXPECT_EQ(Decode64({0x03, 0x00}).result, 0);
 }

@@ -553,7 +553,7 @@ TEST(Inflate, HeapTableThatCannotBeHadIsFatalAndLeavesNothingBehind) {
         doubles::FailAllocation(failing);
         if (!InflateUnwinds()) ADD_FAILURE() << "the stream ended without its tables";
         doubles::FailAllocation(0);
-        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xFCgend Speicher");
+        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xC3\xBCgend Speicher");
         EXPECT_EQ(doubles::LiveBlocks(), 0) << "allocation " << failing;
         EXPECT_EQ(TableCellsInUse(), 0u) << "allocation " << failing;
         EXPECT_EQ(Decode({0x03, 0x00}).result, 0);

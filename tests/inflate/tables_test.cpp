@@ -298,7 +298,7 @@ TEST_F(Tables, HeapBlockThatCannotBeHadReleasesTheSetAndIsFatal) {
         doubles::FailAllocation(failing);
         DecodeEntry* table = nullptr;
         BuildHugeSetUntilFatal(lengths, &table);
-        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xFCgend Speicher");
+        EXPECT_EQ(doubles::FatalText(), "Nicht gen\xC3\xBCgend Speicher");
         EXPECT_EQ(doubles::LiveBlocks(), 0) << "allocation " << failing;
         EXPECT_EQ(TableCellsInUse(), 0u) << "allocation " << failing;
         EXPECT_EQ(table, nullptr);

@@ -365,7 +365,7 @@ class ExistingArchives(Case):
                          "flags, method, crc and sizes of the folder entry")
         self.assertEqual(s.data[at + 30 + 2:at + 30 + 2 + 4], LOCAL_SIGNATURE)
 
-    def test_utf8_names_are_stored_in_oem_850_in_both_records(self):
+    def test_names_are_stored_in_utf8_with_bit_11_in_both_records(self):
         def unicode_path(header_name, utf8):
             body = b"\x01" + struct.pack("<I", zlib.crc32(header_name)) + utf8.encode()
             return struct.pack("<HH", 0x7075, len(body)) + body
@@ -375,23 +375,27 @@ class ExistingArchives(Case):
         run(["zip", "-q", "-X", self.path("infozip.zip"), "Grüße.txt"], cwd=tree)  # raw UTF-8, no flag
         with zipfile.ZipFile(self.path("flagged.zip"), "w") as z:
             z.writestr("Grüße/Übung ß.txt", b"umlaut")
+            z.writestr("Łódź € – Ωμέγα/日本語.txt", b"unicode")
             z.writestr("plain.txt", b"ascii")
         self.write("upath.zip", hand_zip([(b"Gr_sse.txt", b"u", 0, 0, unicode_path(b"Gr_sse.txt", "Grüsse.txt")),
                                           (b"stale.txt", b"s", 0, 0, unicode_path(b"other", "Äther.txt"))]))
+        # A DOS tool's archive: names in code page 850, no flag; and a name
+        # flagged UTF-8 that is not, which the stub reads as 850 too.
+        self.write("dos.zip", hand_zip([(b"Gr\x81\xe1e.txt", b"d", 0, 0), (b"d\xd5r\xc4.txt", b"d", 0, 0),
+                                        (b"M\x84rz.txt", b"d", 0, 0x800)]))
         cases = [
-            ("flagged.zip", ["Grüße/Übung ß.txt", "plain.txt"]),
+            ("flagged.zip", ["Grüße/Übung ß.txt", "Łódź € – Ωμέγα/日本語.txt", "plain.txt"]),
             ("infozip.zip", ["Grüße.txt"]),
             ("upath.zip", ["Grüsse.txt", "stale.txt"]),
+            ("dos.zip", ["Grüße.txt", "dır─.txt", "März.txt"]),
         ]
         for archive, names in cases:
             with self.subTest(archive=archive):
                 s = self.assert_tools_accept(self.build(self.path(archive), out=archive + ".sfx"))
-                self.assertEqual([n for n, _ in s.walk()], [n.encode("cp850") for n in names])
+                self.assertEqual([n for n, _ in s.walk()], [n.encode("utf-8") for n in names])
                 with zipfile.ZipFile(s.path) as z:
-                    self.assertEqual([i.flag_bits & 0x800 for i in z.infolist()], [0] * len(names))
-                    # zipfile decodes names without the UTF-8 flag as code page
-                    # 437, which agrees with 850 on the umlauts and ß; the
-                    # central names therefore match the local ones.
+                    self.assertEqual([i.flag_bits & 0x800 for i in z.infolist()],
+                                     [0 if n.isascii() else 0x800 for n in names])
                     self.assertEqual(z.namelist(), names)
 
     def test_archive_behind_an_unadjusted_prefix_is_read(self):
@@ -449,12 +453,12 @@ class Refusals(Case):
         with zipfile.ZipFile(self.path("bz.zip"), "w", zipfile.ZIP_BZIP2) as z:
             z.writestr("bz.txt", b"b" * 100)
         with zipfile.ZipFile(self.path("name.zip"), "w") as z:
-            z.writestr("日本.txt", b"j")
+            z.writestr("ä" * 131, b"j")  # 262 bytes in UTF-8
         cases = [
             ("enc.zip", ["secret.txt", "encrypted"]),
             ("d64.zip", ["open.txt", "method 9"]),
             ("bz.zip", ["bz.txt", "method 12"]),
-            ("name.zip", ["日本.txt", "OEM 850"]),
+            ("name.zip", ["ä" * 131, "262 bytes", "261"]),
         ]
         for archive, words in cases:
             with self.subTest(archive=archive):
@@ -474,11 +478,13 @@ class Refusals(Case):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn(b"secret.txt", r.stderr)
         self.assert_tools_accept(self.path("enc.sfx"), password="pw")
-        r = mksfx("-o", self.path("name.sfx"), "--stub", self.stub, "--force", self.path("name.zip"))
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("__ü.txt".encode(), r.stderr)
-        s = self.assert_tools_accept(self.path("name.sfx"))
-        self.assertEqual([n for n, _ in s.walk()], ["__ü.txt".encode("cp850")])
+        # --force changes no name: every one is stored as it is, with or without it.
+        for force in ([], ["--force"]):
+            r = mksfx("-o", self.path("name.sfx"), "--stub", self.stub, *force, self.path("name.zip"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertNotIn(b"stored as", r.stderr)
+            s = self.assert_tools_accept(self.path("name.sfx"))
+            self.assertEqual([n for n, _ in s.walk()], ["日本ü.txt".encode()])
 
     def test_output_that_is_an_input_is_refused(self):
         with zipfile.ZipFile(self.path("in.zip"), "w") as z:
@@ -563,7 +569,7 @@ class Refusals(Case):
                 z.writestr("%d" % i, b"")
         self.assert_refused([self.path("many.zip")], "Zip64")
 
-    def test_texts_too_long_or_outside_their_character_set(self):
+    def test_texts_too_long_or_not_utf8(self):
         with zipfile.ZipFile(self.path("a.zip"), "w") as z:
             z.writestr("a", b"a")
         cases = [
@@ -571,8 +577,8 @@ class Refusals(Case):
             ("--command", "c" * 100, "99"),
             ("--banner", "b" * 100, "99"),
             ("--message", "m" * 514, "513"),
-            ("--folder", "C:\\€uro", "OEM 850"),     # the euro sign has no place in 850
-            ("--banner", "Pfeil →", "ANSI 1252"),
+            ("--folder", "C:" + "ä" * 130, "262 bytes"),  # the limits count bytes of UTF-8
+            ("--banner", "€" * 34, "102 bytes"),
             ("--message", "bad \udcff utf-8", "UTF-8"),
         ]
         for option, text, word in cases:
@@ -604,9 +610,11 @@ class RecordAndSettings(Case):
     def test_record_fields_follow_the_options(self):
         image = len(stub_image())
         cases = [
-            ([], dict(flags=0, settings=image, archive=image + 4, check=True, probe=True)),
-            (["--3d", "--overwrite", "--warn-no-long-names"], dict(flags=0x000B, settings=image, archive=image + 4)),
-            (["--overwrite"], dict(flags=0x0002)),
+            # 0x0010: the settings block is UTF-8; without a block there is nothing to flag.
+            ([], dict(flags=0x0010, settings=image, archive=image + 4, check=True, probe=True)),
+            (["--3d", "--overwrite", "--warn-no-long-names"], dict(flags=0x001B, settings=image, archive=image + 4)),
+            (["--overwrite"], dict(flags=0x0012)),
+            (["--overwrite", "--no-settings"], dict(flags=0x0002)),
             (["--no-check"], dict(check=False)),
             (["--no-probe"], dict(probe=False)),
             (["--no-settings"], dict(settings=0, archive=image)),
@@ -643,22 +651,40 @@ class RecordAndSettings(Case):
         image[at:at + RECORD.size] = s.data[at:at + RECORD.size]
         return bytes(image)
 
-    def test_settings_are_stored_in_their_character_sets(self):
-        s = self.build(self.path("a.zip"), "--folder", "C:\\Übungen\\Größe", "--command", "setup.exe /ä",
-                       "--banner", "Grüße – 2€", "--message", "Zeile 1\nZeile 2 ÄÖÜ")
+    def test_settings_are_stored_in_utf8(self):
+        texts = ["C:\\Übungen\\Łódź €", "setup – 日本.exe /ä", "Grüße – 2€ Ωμέγα", "Zeile 1\nЗдравствуйте ÄÖÜ"]
+        s = self.build(self.path("a.zip"), "--folder", texts[0], "--command", texts[1], "--banner", texts[2],
+                       "--message", texts[3])
         s = self.assert_tools_accept(s)
-        self.assertEqual(s.strings(), ["C:\\Übungen\\Größe".encode("cp850"), "setup.exe /ä".encode("cp850"),
-                                       "Grüße – 2€".encode("cp1252"), "Zeile 1\nZeile 2 ÄÖÜ".encode("cp1252")])
+        self.assertEqual(s.strings(), [t.encode("utf-8") for t in texts])
         info = mksfx("--info", s.path).stdout.decode("utf-8")
-        for text in ("C:\\Übungen\\Größe", "setup.exe /ä", "Grüße – 2€", "Zeile 1\nZeile 2 ÄÖÜ"):
+        for text in texts:
             self.assertIn('"%s"' % text, info)
+        self.assertIn("utf8-settings", info)
+
+    def test_info_shows_an_older_block_as_the_stub_reads_it(self):
+        # A file made before the flag: folder and command in 850, banner and
+        # message in 1252, flag 0x0010 clear.
+        s = Sfx(self.build(self.path("a.zip"), "--no-check", "--folder", "C:\\Ab", "--banner", "cd"))
+        data = bytearray(s.data)
+        block = data.index(b"C:\\Ab\0", s.settings)
+        data[block + 3:block + 5] = b"\x8e\x99"  # ÄÖ in 850
+        banner = data.index(b"cd\0", block)
+        data[banner:banner + 2] = b"\xe4\x80"  # ä€ in 1252
+        flags_at = data.find(SIGNATURE) + 28
+        data[flags_at] &= ~0x10
+        path = self.write("old.sfx", bytes(data))
+        info = mksfx("--info", path).stdout.decode("utf-8")
+        self.assertIn('"C:\\ÄÖ"', info)
+        self.assertIn('"ä€"', info)
+        self.assertNotIn("utf8-settings", info)
 
     def test_setup_mode_stores_its_command_and_info_shows_it(self):
         s = self.assert_tools_accept(self.build(self.path("a.zip"), "--setup", "setup.exe /S"))
-        self.assertEqual(s.flags, 0x0020)
+        self.assertEqual(s.flags, 0x0020 | 0x0010)  # setup mode, settings in UTF-8
         self.assertEqual(s.strings()[1], b"setup.exe /S")
         info = mksfx("--info", s.path).stdout.decode("utf-8")
-        self.assertRegex(info, r"Flags +0x0020  setup\n")
+        self.assertRegex(info, r"Flags +0x0030  utf8-settings, setup\n")
         self.assertIn("Mode               installer:", info)
         self.assertIn('  setup    "setup.exe /S"', info)
         normal = mksfx("--info", self.build(self.path("a.zip"), "--command", "x")).stdout.decode("utf-8")
@@ -846,7 +872,7 @@ def sign_with_osslsigncode(source, target, key, cert):
 
 
 class FromFolders(Case):
-    def test_tree_is_archived_with_oem_names_folder_entries_and_dos_times(self):
+    def test_tree_is_archived_with_utf8_names_folder_entries_and_dos_times(self):
         root = self.path("tree")
         files = sample_tree(root)
         sfx = self.path("tree.sfx")
@@ -854,7 +880,7 @@ class FromFolders(Case):
         self.assertEqual(r.returncode, 0, r.stderr)
         s = self.assert_tools_accept(sfx)
         walked = s.walk()
-        expected_files = {k.encode("cp850"): v for k, v in files.items()}
+        expected_files = {k.encode("utf-8"): v for k, v in files.items()}
         self.assertEqual({n: d for n, d in walked if d is not None}, expected_files)
         self.assertEqual(sorted(n for n, d in walked if d is None), [b"top/deep/also empty/", b"top/leer/"])
         self.assertEqual([n for n, _ in walked], sorted(n for n, _ in walked), "sorted directory order")
@@ -887,8 +913,9 @@ class FromFolders(Case):
 
     def test_tree_names_beyond_ascii_read_alike_everywhere(self):
         """With modes the records say "made by Unix", whose names readers take
-        for UTF-8: a Unicode path field in both records tells them the name,
-        also where the OEM bytes happen to form UTF-8 ("ãé" is C6 82)."""
+        for UTF-8: the names are stored in UTF-8 with bit 11, so every reader
+        shows the same name, also one whose OEM 850 bytes would happen to form
+        UTF-8 ("ãé" is C6 82 there)."""
         root = self.path("namen")
         os.makedirs(root)
         for name in ("ãé.txt", "Größe.txt", "plain.txt"):
@@ -899,7 +926,7 @@ class FromFolders(Case):
         self.assertEqual(r.returncode, 0, r.stderr)
         s = self.assert_tools_accept(sfx)
         self.assertEqual(sorted(n for n, _ in s.walk()),
-                         sorted(("namen/" + n).encode("cp850") for n in ("ãé.txt", "Größe.txt", "plain.txt")))
+                         sorted(("namen/" + n).encode("utf-8") for n in ("ãé.txt", "Größe.txt", "plain.txt")))
         listing = run(["unzip", "-l", sfx]).stdout.decode("utf-8")
         for name in ("ãé.txt", "Größe.txt", "plain.txt"):
             self.assertIn("namen/" + name, listing)
@@ -1006,6 +1033,9 @@ class FromFolders(Case):
 
     def test_tree_refusals(self):
         self.write("日本.txt", b"j")
+        os.makedirs(self.path("zbad"))  # after "loop", which leads back to all of these
+        with open(os.fsencode(self.path("zbad")) + b"/\xff.txt", "wb") as f:
+            f.write(b"x")
         os.makedirs(self.path("one"))
         os.makedirs(self.path("two"))
         self.write("one/same.txt", b"1")
@@ -1013,7 +1043,7 @@ class FromFolders(Case):
         os.makedirs(self.path("loop"))
         os.symlink("..", self.path("loop/back"))
         cases = [
-            ([self.path("日本.txt")], "OEM 850"),
+            ([os.fsdecode(os.fsencode(self.path("zbad")) + b"/\xff.txt")], "\\xff.txt\" is not valid UTF-8"),
             ([self.path("one/same.txt"), self.path("two/same.txt")], "twice"),
             ([self.path("nothing-here")], "cannot read %s: No such file" % self.path("nothing-here")),
             ([self.path("loop")], "leads back"),
@@ -1021,9 +1051,9 @@ class FromFolders(Case):
         for paths, word in cases:
             with self.subTest(paths=[os.path.basename(p) for p in paths]):
                 self.assert_refused(["-r"] + paths, word)
-        r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", "-r", self.path("日本.txt"))
+        r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "-r", self.path("日本.txt"))
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual([n for n, _ in Sfx(self.path("f.sfx")).walk()], [b"__.txt"])
+        self.assertEqual([n for n, _ in Sfx(self.path("f.sfx")).walk()], ["日本.txt".encode()])
 
 
 class InputsThatChange(Case):
@@ -1133,18 +1163,17 @@ class CaseTwins(Case):
                 self.assertNotIn("differ only in case", r.stderr.decode())
 
 
-class NamesThroughAnsi(Case):
-    """Names whose characters are in OEM 850 but not in ANSI 1252 (dotless i,
-    box drawing): the stub makes them with an underscore in their place, so
-    mksfx warns, and with --force stores them so."""
+class NamesInUtf8(Case):
+    """Every name is stored as the stub makes it, whatever its characters;
+    only its length in bytes counts, against the stub's 261."""
 
-    NAMES = ["d\u0131r/x.txt", "Tabelle\u25001.txt"]
-    LANDS = [b"d_r/x.txt", b"Tabelle_1.txt"]
+    NAMES = ["d\u0131r/x.txt", "Tabelle\u25001.txt", "Cennik \u20ac \u2013 2026.txt", "\u0141\u00f3d\u017a.txt",
+             "\u041e\u0442\u0447\u0451\u0442.txt", "\u03a9\u03bc\u03ad\u03b3\u03b1.txt", "\u65e5\u672c\u8a9e.txt"]
 
     def sources(self):
-        os.makedirs(self.path("t/d\u0131r"))
-        self.write("t/d\u0131r/x.txt", b"x")
-        self.write("t/Tabelle\u25001.txt", b"t")
+        for n in self.NAMES:
+            os.makedirs(os.path.dirname(self.path("t/" + n)), exist_ok=True)
+            self.write("t/" + n, b"x")
         with zipfile.ZipFile(self.path("names.zip"), "w") as z:
             for n in self.NAMES:
                 z.writestr(n, b"n")
@@ -1154,23 +1183,28 @@ class NamesThroughAnsi(Case):
         names = [n for n, _ in Sfx(sfx).walk()]
         return sorted(n[2:] if n.startswith(b"t/") else n for n in names if not n.endswith(b"/"))
 
-    def test_warned_without_force_and_replaced_with_it(self):
+    def test_any_character_is_stored_as_it_is(self):
         for inputs in self.sources():
             with self.subTest(inputs=inputs[-1]):
                 r = mksfx("-o", self.path("w.sfx"), "--stub", self.stub, *inputs)
                 self.assertEqual(r.returncode, 0, r.stderr)
-                message = r.stderr.decode()
-                for name, lands in zip(self.NAMES, self.LANDS):
-                    self.assertIn(name, message)
-                    self.assertIn(lands.decode(), message)
-                self.assertIn("ANSI 1252", message)
-                self.assertEqual(self.stored(self.path("w.sfx")),
-                                 sorted(n.encode("cp850") for n in self.NAMES))
+                self.assertEqual(r.stderr, b"")
+                self.assertEqual(self.stored(self.path("w.sfx")), sorted(n.encode() for n in self.NAMES))
+                info = mksfx("--info", self.path("w.sfx")).stdout.decode("utf-8")
+                for n in self.NAMES:
+                    self.assertIn(n, info)
 
-                r = mksfx("-o", self.path("f.sfx"), "--stub", self.stub, "--force", *inputs)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertIn("stored as", r.stderr.decode())
-                self.assertEqual(self.stored(self.path("f.sfx")), sorted(self.LANDS))
+    def test_a_long_name_leaves_little_room_for_the_folder(self):
+        long_name = "Verzeichnis/" + "ü" * 90 + ".txt"  # 196 bytes: 65 left for the folder
+        with zipfile.ZipFile(self.path("long.zip"), "w") as z:
+            z.writestr(long_name, b"l")
+            z.writestr("short.txt", b"s")
+        r = mksfx("-o", self.path("l.sfx"), "--stub", self.stub, self.path("long.zip"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        message = r.stderr.decode()
+        self.assertIn(long_name, message)
+        self.assertIn("leaves 65", message)
+        self.assertNotIn("short.txt", message)
 
 
 class Usage(Case):

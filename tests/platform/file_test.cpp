@@ -128,10 +128,9 @@ TEST_P(FileLayer, ReadOnlyOpenKeepsContent) {
     EXPECT_EQ((longNames() ? std::vector<WORD>{0x716C} : std::vector<WORD>{0x716C, 0x3D00}), opens);
 }
 
-TEST_P(FileLayer, PathIsConvertedToOemForDos) {
-    // "Ärger.txt" in the Windows character set; on disk it must carry the
-    // same letter, which only a conversion to OEM on the way to DOS gives.
-    int16_t handle = FileOpen(At("\xC4rger.txt").c_str(), kExtractFlags);
+TEST_P(FileLayer, PathLandsOnDiskAsItsCharacters) {
+    // "Ärger.txt" in the program's UTF-8: on disk it carries the same letter.
+    int16_t handle = FileOpen(At("\xC3\x84rger.txt").c_str(), kExtractFlags);
     ASSERT_GT(handle, 0);
     FileClose(handle);
     EXPECT_TRUE(std::filesystem::exists(Native("") / std::filesystem::u8path(u8"\u00C4rger.txt")));

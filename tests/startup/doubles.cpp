@@ -18,8 +18,8 @@ namespace doubles {
 
 const char kLongNameQuestion[] = "Lange Dateinamen fehlen. Trotzdem fortfahren?";
 const char kDamagedZip[] =
-    "ZIP ist besch\xE4"
-    "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert";
+    "ZIP ist besch\xC3\xA4"
+    "digt oder wurde seit Erstellung der EXE Datei ver\xC3\xA4ndert";
 
 Record& Calls() {
     static Record record;

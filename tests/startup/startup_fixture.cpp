@@ -15,8 +15,9 @@
 using namespace host;
 
 const char kStubDamagedText[] =
-    "Kelvor Self-Extractor-Dateikopf ung\xFCltig. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "
-    "Datei\xFC"
+    "Kelvor Self-Extractor-Dateikopf ung\xC3\xBCltig. M\xC3\xB6gliche Ursache: Fehlerhafter "
+    "Datentr\xC3\xA4ger oder "
+    "Datei\xC3\xBC"
     "bertragungsfehler.";
 
 void StartupTest::SetUp() {

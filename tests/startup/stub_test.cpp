@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/globals.h"
+#include "common/stub_record.h"
 #include "host/host.h"
 #include "host/seams.h"
 #include "platform/file.h"
@@ -217,17 +218,66 @@ TEST_F(SignedImage, DirectoryWithoutACertificateEntryKeepsThoseBytesChecked) {
 
 class Settings : public StartupTest {};
 
-TEST_F(Settings, FourStringsGoToTheirTargets) {
-    SfxLayout layout;
-    layout.settings = {"C:\\Ziel \x84rger", "setup.exe /q", "Willkommen",
-                       "Bitte lesen Sie zuerst LIESMICH.TXT"};
-    Install(BuildSfx(layout));
-    ASSERT_EQ(0, Guarded(ReadSettings));
-    EXPECT_STREQ("C:\\Ziel \x84rger", TargetFolder);  // as stored, no conversion
-    EXPECT_STREQ("setup.exe /q", CommandText);
-    EXPECT_STREQ("Willkommen", BannerText);
-    ASSERT_NE(nullptr, StartupMessage);
-    EXPECT_STREQ("Bitte lesen Sie zuerst LIESMICH.TXT", StartupMessage);
+TEST_F(Settings, FourStringsGoToTheirTargetsInUtf8) {
+    // Without the flag the block is in the sets of older files: folder and
+    // command 850, banner and message 1252. With it, UTF-8 as stored; a
+    // string flagged UTF-8 that is not is read in its older set all the same.
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        std::vector<std::string> stored;
+        std::vector<std::string> taken;
+    };
+    const std::string folder850 = "C:\\Ziel \x84rger \x9B", command850 = "setup \x81.exe";
+    const std::string banner1252 = "Willkommen \x80 \xE4", message1252 = "Bitte \x96 lesen";
+    const std::string folder = "C:\\Ziel \xC3\xA4rger \xC3\xB8", command = "setup \xC3\xBC.exe";
+    const std::string banner = "Willkommen \xE2\x82\xAC \xC3\xA4", message = "Bitte \xE2\x80\x93 lesen";
+    const std::string polish =
+                          "C:\\\xC5\x81\xC3\xB3"
+                          "d\xC5\xBA",
+                      japanese = "\xE6\x97\xA5\xE6\x9C\xAC.exe";
+    const Case cases[] = {
+        {"older sets",
+         0,
+         {folder850, command850, banner1252, message1252},
+         {folder, command, banner, message}},
+        {"UTF-8", FlagUtf8Settings, {polish, japanese, banner, message}, {polish, japanese, banner, message}},
+        {"flagged but not UTF-8",
+         FlagUtf8Settings,
+         {folder850, command, banner1252, message},
+         {folder, command, banner, message}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SfxLayout layout;
+        layout.settings = c.stored;
+        Install(BuildSfx(layout), c.flags);
+        if (StartupMessage) LocalFree(StartupMessage);
+        StartupMessage = nullptr;
+        ASSERT_EQ(0, Guarded(ReadSettings));
+        EXPECT_EQ(c.taken[0], TargetFolder);
+        EXPECT_EQ(c.taken[1], CommandText);
+        EXPECT_EQ(c.taken[2], BannerText);
+        ASSERT_NE(nullptr, StartupMessage);
+        EXPECT_EQ(c.taken[3], StartupMessage);
+    }
+}
+
+TEST_F(Settings, LongStringsAreCutInBytesAtACharacterBoundary) {
+    // 50 two-byte letters are 100 bytes: the banner's 99 hold 49 of them,
+    // never half of the fiftieth; in 1252 they are 50 bytes that grow.
+    std::string utf8Banner, ansiBanner;
+    for (int i = 0; i < 50; ++i) utf8Banner += "\xC3\xA4", ansiBanner += "\xE4";
+    std::string expected;
+    for (int i = 0; i < 49; ++i) expected += "\xC3\xA4";
+    for (uint16_t flags : {uint16_t(0), FlagUtf8Settings}) {
+        SCOPED_TRACE(flags);
+        SfxLayout layout;
+        layout.settings = {"C:\\ZIEL", "", flags ? utf8Banner : ansiBanner, ""};
+        Install(BuildSfx(layout), flags);
+        ASSERT_EQ(0, Guarded(ReadSettings));
+        EXPECT_EQ(expected, BannerText);
+    }
 }
 
 TEST_F(Settings, EmptyFourthStringAllocatesNoMessage) {

@@ -103,7 +103,7 @@ TEST_F(Console, OnlyTheFolderFieldShowsItsPathAsALinuxPath) {
 TEST_F(Console, KeysEditTheFolderToggleTheOptionAndPressUnzip) {
     Run("v D:\\NEU \xC3\xA4\n\xC3\xBC\nU\n");  // lower case, and the umlaut as UTF-8
     ASSERT_EQ(RunCalls, 1);
-    EXPECT_EQ(runFolder, "D:\\NEU \x84");  // typed ä, handed over in OEM
+    EXPECT_EQ(runFolder, "D:\\NEU \xC3\xA4");  // typed ä, handed over as typed
     EXPECT_EQ(runOverwrite, 1);
 
     RunCalls = 0;

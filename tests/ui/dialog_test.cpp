@@ -22,11 +22,17 @@ using namespace host;
 
 namespace {
 
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 using host::posix::SnapshotOf;
 
 constexpr UINT DM_GETDEFID = WM_USER + 0;  // the platform's message: the default button
 const char kCountText[] = "3 Dateien erfolgreich mit Unzip entpackt";
-const char kRunAfterLabel[] = "Nach dem Unzip-Vorgang &ausf\xFChren: ";
+const char kRunAfterLabel[] = "Nach dem Unzip-Vorgang &ausf\xC3\xBChren: ";
 
 using DialogInit = UiTest;
 
@@ -58,16 +64,17 @@ TEST_F(DialogInit, CentresAndFillsTheDialog) {
 
 TEST_F(DialogInit, ChoosesTheFolder) {
     struct Case {
-        std::string preset;  // TargetFolder from start-up, OEM
+        std::string preset;  // TargetFolder from start-up, UTF-8
         std::vector<std::string> environment;
-        std::string shown;  // ANSI; "WIN" stands for the Windows folder
+        std::string shown;  // "WIN" stands for the Windows folder
     };
     const Case cases[] = {
-        {"C:\\\x8E"
-         "RGER",
+        {"C:\\\xC3\x84RGER \xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
          {"TEMP=C:\\TMP"},
-         "C:\\\xC4"
-         "RGER"},  // OEM converted to ANSI
+         "C:\\\xC3\x84RGER \xC5\x81\xC3\xB3"
+         "d\xC5\xBA"},  // shown as it stands
+        {"", {"TEMP=C:\\Users\\\xC5\x81ukasz\\Temp"}, "C:\\Users\\\xC5\x81ukasz\\Temp"},
         {"", {"PATH=/bin", "TEMPX=1", "TEMP=D:\\TMP", "TEMP=E:\\"}, "D:\\TMP"},
         {"", {"temp=D:\\TMP"}, "WIN\\TEMP"},  // the name is case significant
         {"", {"TEMP="}, "WIN\\TEMP"},
@@ -75,6 +82,8 @@ TEST_F(DialogInit, ChoosesTheFolder) {
         // Cut to what the field holds and "&Unzip" reads back, whatever the source.
         {"", {"TEMP=" + std::string(300, 'x')}, std::string(260, 'x')},
         {std::string(261, 'p'), {"TEMP=C:\\TMP"}, std::string(260, 'p')},
+        // In bytes, never half a character: of 261 the field keeps 259.
+        {"p" + Repeat("\xC3\xA4", 130), {"TEMP=C:\\TMP"}, "p" + Repeat("\xC3\xA4", 129)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -104,9 +113,9 @@ TEST_F(DialogInit, RunAfterOptionFollowsTheCommandsLength) {
         {"", false, "", ""},
         {"EDIT X.TXT", true, ten.c_str(), ""},                 // 10 characters: on the label
         {"EDIT XY.TXT", true, kRunAfterLabel, "EDIT XY.TXT"},  // 11: a line of its own
-        {"\x94"
+        {"\xC3\xB6"
          "FFNE.EXE",
-         true, nullptr, ""},  // OEM ö shown as ANSI
+         true, nullptr, ""},  // UTF-8 shown as it stands
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -118,7 +127,7 @@ TEST_F(DialogInit, RunAfterOptionFollowsTheCommandsLength) {
             EXPECT_EQ(Text(IDC_RUNAFTER), c.label);
         else
             EXPECT_EQ(Text(IDC_RUNAFTER), std::string(kRunAfterLabel) +
-                                              "\xF6"
+                                              "\xC3\xB6"
                                               "FFNE.EXE");
         EXPECT_EQ(Text(IDC_COMMANDTEXT), c.commandLine);
         host::posix::DestroyWindowForTest(dialog_);
@@ -171,17 +180,13 @@ protected:
 
 TEST_F(UnzipCommand, SuccessfulRunReportsTheCountAndStaysOpen) {
     OpenMainDialog();
-    SetDlgItemText(dialog_, IDC_FOLDER,
-                   "C:\\\xC4"
-                   "RGER");  // typed in ANSI
+    SetDlgItemText(dialog_, IDC_FOLDER, "C:\\\xC3\x84RGER");  // typed
     SendDlgItemMessage(dialog_, IDC_OVERWRITE, BM_SETCHECK, 1, 0);
     SendDlgItemMessage(dialog_, IDC_METER, MTR_SETRANGE, 7, 0);  // left over from an earlier run
     Press(IDOK);
 
     ASSERT_EQ(RunCalls, 1);
-    EXPECT_EQ(seen.folder,
-              "C:\\\x8E"
-              "RGER");  // handed over in OEM
+    EXPECT_EQ(seen.folder, "C:\\\xC3\x84RGER");  // handed over as typed
     EXPECT_EQ(seen.overwrite, 1);
     EXPECT_EQ(seen.counters, 0u);
     EXPECT_EQ(seen.status, "");

@@ -20,7 +20,7 @@ const char* Entry(int entry) {
         case MsgRunCancelled:
             return "Unzip-Vorgang abgebrochen";
         case MsgCommandFailed:
-            return "Fehler beim Ausf\xFChren des Befehls %s";
+            return "Fehler beim Ausf\xC3\xBChren des Befehls %s";
         case MsgChangeFolderFailed:
             return "Fehler beim Wechseln in das \"Unzip-Verzeichnis\"";
         case MsgNoFolder:
@@ -39,16 +39,16 @@ const char* Entry(int entry) {
         case MsgExtensionsSection:
             return "Extensions";
         case MsgRunAfterLabel:
-            return "Nach dem Unzip-Vorgang &ausf\xFChren: ";
+            return "Nach dem Unzip-Vorgang &ausf\xC3\xBChren: ";
         case MsgArchiverMissing:
             return "Kelvor nicht auf Ihrem System gefunden.\n\nKelvor ist ein Archivprogramm.";
         case MsgDecompressing:
             return "Dekomprimiere %s";
         case MsgHelp:
-            return "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xE4"
+            return "Zum Entpacken aller Dateien in %s klicken Sie auf die Schaltfl\xC3\xA4"
                    "che \"Unzip\". Die Dateien "
                    "werden in das bei \"Unzip-Verzeichnis\" angegebene Verzeichnis kopiert. Wenn dieses "
-                   "Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xF6nnen diese Datei "
+                   "Verzeichnis noch nicht vorhanden ist, wird es erstellt.\n\nSie k\xC3\xB6nnen diese Datei "
                    "auch "
                    "mit einem Standard ZIP-Programm, wie z.B. Kelvor oder PKUNZIP entpacken.";
         case MsgInfo:

@@ -45,7 +45,7 @@ TEST_F(Launch, RunCommandReportsARefusalWithTheCommand) {
     host::seam::FailWinExec(true);
     EXPECT_EQ(RunCommand("NOTEPAD.EXE LIESMICH.TXT"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Fehler beim Ausf\xFChren des Befehls NOTEPAD.EXE LIESMICH.TXT");
+    EXPECT_EQ(Boxes()[0].text, "Fehler beim Ausf\xC3\xBChren des Befehls NOTEPAD.EXE LIESMICH.TXT");
     EXPECT_EQ(Boxes()[0].caption, "Kelvor Self-Extractor");
     EXPECT_EQ(Boxes()[0].style, MB_OK);
     EXPECT_EQ(Boxes()[0].owner, DialogHandle);
@@ -96,7 +96,7 @@ TEST_F(Launch, ArchiverThatCannotStartIsReportedAndLongLinesAreCut) {
     EXPECT_EQ(StartArchiver(), 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text,
-              "Fehler beim Ausf\xFChren des Befehls C:\\KELVOR\\KELVOR.EXE C:\\SFX\\ARCHIVE.EXE");
+              "Fehler beim Ausf\xC3\xBChren des Befehls C:\\KELVOR\\KELVOR.EXE C:\\SFX\\ARCHIVE.EXE");
 
     // A program part that leaves no room for the own path: the line is cut
     // at 261 characters instead of overrunning its buffer.
@@ -105,7 +105,7 @@ TEST_F(Launch, ArchiverThatCannotStartIsReportedAndLongLinesAreCut) {
     EXPECT_EQ(StartArchiver(), 0);
     ASSERT_EQ(Boxes().size(), 2u);
     const std::string expected = (program + " C:\\SFX\\ARCHIVE.EXE").substr(0, 261);
-    EXPECT_EQ(Boxes()[1].text, "Fehler beim Ausf\xFChren des Befehls " + expected);
+    EXPECT_EQ(Boxes()[1].text, "Fehler beim Ausf\xC3\xBChren des Befehls " + expected);
 }
 
 TEST_F(Launch, HelpNamesTheOwnFile) {

@@ -45,6 +45,7 @@ SCRIPTS = os.path.join(ROOT, "scripts")
 SKIP = 77
 TITLE = "Kelvor Self-Extractor"
 WAIT = 60  # seconds for a window or an exit; Wine's first start in a prefix is slow
+CJK_FONT = "WenQuanYi Micro Hei"  # fonts-wqy-microhei
 
 
 class Failure(Exception):
@@ -74,17 +75,33 @@ class Session:
         self.prepare_prefix()
 
     def prepare_prefix(self):
-        """The GUI prefix, made on first use, with frames drawn by Wine."""
+        """The GUI prefix, made on first use, with frames drawn by Wine and a
+        CJK font where Windows has its East Asian dialog fonts."""
         prefix = self.env["WINEPREFIX"]
         subprocess.run(["bash", "-c", '. "$0/wine-env.sh" && wine_prefix_ready', SCRIPTS],
                        env=self.env, check=True)
-        with open(os.path.join(prefix, "user.reg"), encoding="utf-8", errors="replace") as f:
-            if '"Managed"="N"' in f.read():
-                return
-        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env)
+        settings = ""
+        for hive in ("user.reg", "system.reg"):
+            with open(os.path.join(prefix, hive), encoding="utf-8", errors="replace") as f:
+                settings += f.read()
+        added = False
+        if '"Managed"="N"' not in settings:
+            self.reg_add("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")
+            added = True
+        # A Wine prefix has none of the fonts that Windows links its dialog
+        # font to for Chinese, Japanese and Korean (MS UI Gothic, SimSun ...):
+        # the one that scripts/setup.sh installs stands in for them.
+        if '"MS UI Gothic"="%s"' % CJK_FONT not in settings:
+            for face in ("MS UI Gothic", "SimSun", "PMingLiU", "Gulim"):
+                self.reg_add("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", face,
+                             CJK_FONT)
+            added = True
+        if added:
+            subprocess.run(["wineserver", "-w"], env=self.env)
+
+    def reg_add(self, key, name, value):
+        subprocess.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def start(self, exe, *args):
         log = open(os.path.join(self.work, "wine-%d.log" % len(self.programs)), "wb")
@@ -406,17 +423,18 @@ def scenario_exitcodes(args, s):
 
 def scenario_names(args, s):
     """Names with characters of OEM 850 that ANSI 1252 lacks (dotless i, box
-    drawing) land with an underscore in their place, folder and file alike."""
+    drawing), and beyond both, land as they are, folder and file alike."""
+    names = ["d\u0131r/x.txt", "Tabelle\u25001.txt", "\u65e5\u672c/\u0416.txt"]
     archive = os.path.join(args.work, "namen.zip")
     with zipfile.ZipFile(archive, "w") as z:
-        for name in ("d\u0131r/x.txt", "Tabelle\u25001.txt"):
-            z.writestr(name, name.encode("utf-8"))  # a UTF-8 name, which mksfx stores in OEM 850
+        for name in names:
+            z.writestr(name, name.encode("utf-8"))  # a UTF-8 name, which mksfx stores so with bit 11
     exe = os.path.join(args.work, "namen.exe")
     mksfx(args, exe, archive)
     out = os.path.join(args.work, "ziel")
     code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
     found = sorted(os.path.relpath(os.path.join(d, f), out) for d, _, fs in os.walk(out) for f in fs)
-    if code != 0 or found != ["Tabelle_1.txt", "d_r/x.txt"]:
+    if code != 0 or found != sorted(names):
         raise Failure("exit code %d, files %s" % (code, found))
 
 
@@ -555,32 +573,29 @@ def scenario_signed(args, s):
 
 def scenario_mksfx_exe(args, s):
     """mksfx.exe under Wine: names beyond the ANSI code page on the command
-    line and on disk, a file that the stub extracts, the same bytes as the
-    Linux mksfx where no compression is involved, and --info."""
+    line, on disk and in the output's own name, a file that the stub
+    extracts, the same bytes as the Linux mksfx where no compression is
+    involved, and --info."""
     if not os.path.isfile(args.mksfx_exe):
         raise Failure("%s is missing; build the cross tree first" % args.mksfx_exe)
     source = os.path.join(args.work, "Quelle \u65e5\u672c")  # Japanese: no place in 1252 or 850
     files = make_tree(os.path.join(source, "tree"))
     with open(os.path.join(source, "tree", "\u65e5\u672c.txt"), "wb") as f:
-        f.write(b"nur mit --force")
-    files["__.txt"] = b"nur mit --force"
+        f.write(b"japanisch")
+    files["\u65e5\u672c.txt"] = b"japanisch"
 
     def run_exe(*options):
         result = subprocess.run(["bash", os.path.join(SCRIPTS, "wine-run.sh"), args.mksfx_exe] + list(options),
                                 env=s.env, capture_output=True, cwd=args.work)
         return result.returncode, (result.stdout + result.stderr).decode("utf-8", "replace")
 
-    # The output's own name stays within the ANSI code page: the stub finds
-    # itself through the ANSI API, by a name it could not open otherwise.
-    exe = os.path.join(args.work, "Ausgabe \u00fc.exe")
-    code, text = run_exe("-o", windows_path(exe), "--stub", windows_path(args.stub), "--force",
+    exe = os.path.join(args.work, "Ausgabe \u00fc \u65e5\u672c.exe")
+    code, text = run_exe("-o", windows_path(exe), "--stub", windows_path(args.stub),
                          "-r", windows_path(os.path.join(source, "tree")))
     if code != 0 or not os.path.isfile(exe):
         raise Failure("mksfx.exe -r failed (%d): %s" % (code, text))
-    if '"tree/\u65e5\u672c.txt" is stored as "tree/__.txt"' not in text:
-        raise Failure("mksfx.exe did not name the replaced characters: %s" % text)
     code, text = run_exe("--info", windows_path(exe))
-    if code != 0 or "verifies" not in text or "\nsound" not in text:
+    if code != 0 or "verifies" not in text or "\nsound" not in text or "tree/\u65e5\u672c.txt" not in text:
         raise Failure("mksfx.exe --info: %s" % text)
     out = os.path.join(args.work, "ziel")
     code = s.wait_exit(s.start(exe, "/AUTO", windows_path(out)))
@@ -595,7 +610,7 @@ def scenario_mksfx_exe(args, s):
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("a/b.txt", b"Kelvor " * 500)
     stub_beside = os.path.join(os.path.dirname(args.mksfx_exe), "kelvorsfx.exe")
-    for name, options in (("stored", ["-0", "--force", "-r", os.path.relpath(os.path.join(source, "tree"), args.work)]),
+    for name, options in (("stored", ["-0", "-r", os.path.relpath(os.path.join(source, "tree"), args.work)]),
                           ("archive", [os.path.basename(archive)])):
         windows_made = os.path.join(args.work, name + "-win.exe")
         linux_made = os.path.join(args.work, name + "-linux.exe")
@@ -920,6 +935,149 @@ def scenario_auto_switches(args, s):
         raise Failure("a command that cannot start: exit code %d, not 1" % code)
 
 
+# Every name in every locale ----------------------------------------------
+
+LOCALES = ["de_DE", "en_US", "ru_RU", "ja_JP", "pl_PL"]  # system code pages 850/1252, 437/1252, 866/1251, 932, 852/1250
+UNICODE_FILES = {
+    "Preise \u20ac \u2013 2026.txt": b"euro and dash",
+    "\u0141\u00f3d\u017a/\u017b\u00f3\u0142\u0107 \u015bwie\u017ca.txt": b"Polish",
+    "\u041e\u0442\u0447\u0451\u0442/\u0421\u0432\u043e\u0434\u043a\u0430.txt": b"Cyrillic",
+    "\u03a9\u03bc\u03ad\u03b3\u03b1.txt": b"Greek",
+    "\u65e5\u672c\u8a9e/\u30c6\u30b9\u30c8.txt": b"Japanese",
+    "\u00dcbersicht \u00d8rsted Configura\u00e7\u00e3o.txt": b"Latin-1",
+}
+UNICODE_MIX = "\u0141\u00f3d\u017a \u20ac \u2013 \u03a9 \u0416 \u65e5\u672c"  # Polish, euro, dash, Greek, Cyrillic, Japanese
+
+
+def dialog_texts_reader(args):
+    """Our small Windows program that reads the dialog back with GetWindowTextW."""
+    exe = os.path.join(args.work, "dialog_texts.exe")
+    if not os.path.isfile(exe):
+        compiler = shutil.which("i686-w64-mingw32-gcc") or shutil.which("i686-w64-mingw32-gcc-posix")
+        if not compiler:
+            raise Failure("the cross compiler is missing (scripts/setup.sh installs it)")
+        subprocess.run([compiler, "-municode", "-O2", "-o", exe, os.path.join(HERE, "dialog_texts.c"), "-luser32"],
+                       check=True, capture_output=True)
+    return exe
+
+
+def read_dialog(s, reader, prefix, out):
+    """The dialog's caption and controls as {id: text}, through the wide API."""
+    if os.path.exists(out):
+        os.remove(out)
+    code = s.wait_exit(s.start(reader, prefix, windows_path(out)))
+    if code != 0:
+        raise Failure("no window whose caption starts with %r" % prefix)
+    texts = {}
+    with open(out, encoding="utf-8") as f:
+        for line in f:
+            ident, _, text = line.rstrip("\n").partition("\t")
+            texts[int(ident)] = text
+    return texts
+
+
+def old_file(args, folder):
+    """A file as builders made them before names and settings were UTF-8:
+    names in code page 850 without bit 11, the folder setting in 850 and the
+    banner in 1252, the record without the UTF-8 flag. Made by mksfx with
+    ASCII stand-ins of the same length, which are then replaced."""
+    names = {b"Xbersicht.txt": b"\x9abersicht.txt", b"Xrsted.txt": b"\x9drsted.txt",
+             b"ConfiguraXXo.txt": b"Configura\x87\xc6o.txt"}
+    archive = os.path.join(args.work, "alt.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        for number, stand_in in enumerate(names):
+            z.writestr(stand_in.decode(), b"alt %d" % number)
+    exe = os.path.join(args.work, "alt.exe")
+    mksfx(args, exe, "--no-check", "--folder", windows_path(folder).replace("\u00c4", "X"), "--banner", "GrXXe",
+          archive)
+    data = bytearray(open(exe, "rb").read())
+    for stand_in, stored in names.items():
+        data = data.replace(stand_in, stored)
+    settings = data.index(b"GrXXe\0")
+    data[settings:settings + 5] = b"Gr\xfc\xdfe"
+    folder_bytes = windows_path(folder).replace("\u00c4", "X").encode()
+    at = data.index(folder_bytes + b"\0")
+    data[at:at + len(folder_bytes)] = windows_path(folder).encode("cp850")
+    record = data.index(b"QXJ\x01sfx\x02")
+    data[record + 28] &= ~0x10  # settings written before the flag
+    with open(exe, "wb") as f:
+        f.write(data)
+    return exe, {"\u00dcbersicht.txt": b"alt 0", "\u00d8rsted.txt": b"alt 1", "Configura\u00e7\u00e3o.txt": b"alt 2"}
+
+
+def scenario_locales(args, s):
+    """Under German, American, Russian, Japanese and Polish locales (each its
+    own system code pages), a file whose members, default folder, own folder
+    and own name hold characters of many scripts extracts every name
+    byte-exact, with /AUTO into its default and into a typed folder; its
+    dialog's texts read back in UTF-16 are the same under every locale and
+    the caption shows the file's real name; a file made before names and
+    settings were UTF-8 still extracts as before."""
+    tree = os.path.join(args.work, "tree")
+    for name, data in UNICODE_FILES.items():
+        os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+        with open(os.path.join(tree, name), "wb") as f:
+            f.write(data)
+    default = os.path.join(args.work, "Standard " + UNICODE_MIX)
+    built = os.path.join(args.work, "built.exe")
+    mksfx(args, built, "--folder", windows_path(default), "--banner", "Willkommen \u2013 " + UNICODE_MIX, "-r", "tree")
+    own_name = "Setup \u03a9\u03bc\u03ad\u03b3\u03b1 \u2013 \u041e\u0442\u0447\u0451\u0442 \u65e5\u672c.exe"
+    home = os.path.join(args.work, "Ordner \u0141\u00f3d\u017a \u20ac")
+    os.makedirs(home)
+    exe = os.path.join(home, own_name)
+    shutil.copy(built, exe)
+    old_folder = os.path.join(args.work, "alt \u00c4rger")
+    old, old_files = old_file(args, old_folder)
+    reader = dialog_texts_reader(args)
+    seen = {}
+    for locale in LOCALES:
+        subprocess.run(["wineserver", "-k"], env=s.env, stderr=subprocess.DEVNULL)
+        s.env["LC_ALL"] = s.env["LANG"] = locale + ".UTF-8"
+        problems = []
+        for label, options, folder in (("default", [], default),
+                                       ("typed", [windows_path(os.path.join(args.work, "Ziel " + UNICODE_MIX))],
+                                        os.path.join(args.work, "Ziel " + UNICODE_MIX))):
+            shutil.rmtree(folder, ignore_errors=True)
+            code = wait_exit_or_box(s, s.start(exe, "/AUTO", *options), TITLE)
+            try:
+                check_files(folder, UNICODE_FILES, prefix="tree")
+            except Failure as failure:
+                problems.append("%s: %s" % (label, failure))
+            landed = sorted(os.path.relpath(os.path.join(d, f), folder) for d, _, fs in os.walk(folder) for f in fs)
+            if code != 0 or landed != sorted(os.path.join("tree", n) for n in UNICODE_FILES):
+                problems.append("%s: exit code %d, files %s" % (label, code, landed))
+            shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(old_folder, ignore_errors=True)
+        code = wait_exit_or_box(s, s.start(old, "/AUTO"), TITLE)
+        try:
+            check_files(old_folder, old_files, prefix="")
+        except Failure as failure:
+            problems.append("old file: exit code %d, %s" % (code, failure))
+        proc = s.start(exe)
+        dialog = s.wait_window("%s [%s]" % (TITLE, own_name))
+        if args.shots and locale in ("ja_JP", "ru_RU"):
+            s.shot(os.path.join(args.shots, "wine-dialog-%s.png" % locale.split("_")[0]))
+        texts = read_dialog(s, reader, TITLE + " [", os.path.join(args.work, "texts-%s.txt" % locale))
+        s.keys(dialog, "Escape")
+        if s.wait_exit(proc) != 0:
+            problems.append("the dialog did not end with 0")
+        if texts.get(0) != "%s [%s]" % (TITLE, own_name):
+            problems.append("caption %r" % texts.get(0))
+        for ident, text in ((105, "Unzip-&Verzeichnis:"), (102, "Dateien ohne Nachfrage &\u00dcberschreiben"),
+                            (2, "Sch&lie\u00dfen"), (106, windows_path(default))):
+            if texts.get(ident) != text:
+                problems.append("control %d reads %r, not %r" % (ident, texts.get(ident), text))
+        if own_name not in texts.get(101, ""):
+            problems.append("the prompt does not name the file: %r" % texts.get(101))
+        seen[locale] = texts
+        if problems:
+            raise Failure("%s: %s" % (locale, "; ".join(problems)))
+    first = seen[LOCALES[0]]
+    for locale, texts in seen.items():
+        if texts != first:
+            raise Failure("the dialog reads differently under %s: %r against %r" % (locale, texts, first))
+
+
 SCENARIOS = {
     "setup": scenario_setup,
     "setup_cancel": scenario_setup_cancel,
@@ -938,6 +1096,7 @@ SCENARIOS = {
     "links": scenario_links,
     "own_folder": scenario_own_folder,
     "dates": scenario_dates,
+    "locales": scenario_locales,
 }
 
 

@@ -20,7 +20,11 @@
 // - A name is UTF-8 when bit 11 says so, when Info-ZIP's Unicode path block
 //   carries it for exactly this name, or when a Unix zip wrote a name that
 //   is well-formed UTF-8 without setting the bit (Info-ZIP zip does so in a
-//   UTF-8 locale); any other name is taken to be OEM already and kept.
+//   UTF-8 locale); any other name is OEM 850, as DOS and Windows tools wrote
+//   it, and a "UTF-8" name that is not well-formed is read as 850 too, as
+//   the stub reads it. Every name is written in UTF-8, with bit 11 when it
+//   goes beyond ASCII (every current zip tool, Explorer among them, reads
+//   the bit), so that the stub makes exactly the name --info shows.
 #include "archive_append.h"
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 
 #include "codepage.h"
 #include "deflate.h"
+#include "stub_names.h"
 
 namespace {
 
@@ -38,7 +43,7 @@ std::string Quote(const std::string& name) { return "\"" + name + "\""; }
 
 // What the member becomes in the output.
 struct Plan {
-    std::string name;  // as written, OEM 850
+    std::string name;  // as written, UTF-8
     uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
@@ -75,15 +80,6 @@ bool Utf8Name(const Member& m, std::string& utf8) {
     return false;
 }
 
-// A name made by Unix is read as UTF-8 unless a field says otherwise: both
-// records of such a member carry the field for the OEM name written, so that
-// readers show it, and agree on it in both records.
-void AddUnicodePath(const Member& m, const std::string& name, Bytes& extra) {
-    if ((m.madeBy >> 8) != zip::kHostUnix) return;
-    const Bytes field = UnicodePathField(name);
-    extra.insert(extra.end(), field.begin(), field.end());
-}
-
 // Decides how the member is written; problems the stub could not live with
 // go to `refused` (and the member to none of the output).
 Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused,
@@ -96,26 +92,12 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused,
     plan.compressedSize = m.compressedSize;
     plan.uncompressedSize = m.uncompressedSize;
     std::string utf8;
-    bool isUtf8 = Utf8Name(m, utf8);
-    std::string shown = isUtf8 ? utf8 : ToUtf8(m.name, CodePage::Oem850);
-
-    if (isUtf8) {
-        bool replaced = false;
-        if (!FromUtf8(utf8, CodePage::Oem850, plan.name, force, &replaced)) {
-            refused.push_back("member " + Quote(shown) +
-                              ": its name is not valid UTF-8 or has characters that OEM 850 lacks (--force "
-                              "replaces them by \"_\")");
-            return plan;
-        }
-        if (replaced)
-            notes.push_back("member " + Quote(shown) + " is stored as " +
-                            Quote(ToUtf8(plan.name, CodePage::Oem850)));
-        plan.flags &= ~zip::kFlagUtf8;
-    }
-    CheckNameThroughAnsi(plan.name, shown, force, notes);
-    if (plan.name.size() > kStubNameLimit)
-        refused.push_back("member " + Quote(shown) + ": its name is longer than the stub's " +
-                          std::to_string(kStubNameLimit) + " characters");
+    if (!Utf8Name(m, utf8) || !IsUtf8(utf8)) utf8 = ToUtf8(m.name, CodePage::Oem850);
+    const std::string shown = utf8;
+    plan.name = utf8;
+    plan.flags &= ~zip::kFlagUtf8;
+    if (!IsAscii(utf8)) plan.flags |= zip::kFlagUtf8;
+    CheckNameLength(utf8, refused, notes);
 
     bool encrypted = (m.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) != 0;
     if (IsFolderEntry(m)) {
@@ -188,7 +170,6 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         p.newOffset = out.Position();
         CheckOffset(p.newOffset, "member " + Quote(m.name));
         Bytes extra = DropExtraBlocks(m.localExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
-        AddUnicodePath(m, p.name, extra);
         Bytes head;
         Append32(head, zip::kLocalSignature);
         Append16(head, m.versionNeeded);
@@ -224,7 +205,6 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         const Member& m = members[i];
         const Plan& p = plans[i];
         Bytes extra = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
-        AddUnicodePath(m, p.name, extra);
         Bytes rec;
         Append32(rec, zip::kCentralSignature);
         Append16(rec, m.madeBy);

@@ -9,7 +9,6 @@
 #include <map>
 
 #include "bytes.h"
-#include "codepage.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ std::u32string WindowsKey(const std::string& utf8) {
 void NoteCaseTwins(const std::vector<WalkedMember>& members, std::vector<std::string>& notes) {
     std::map<std::u32string, std::string> first;  // key -> the first name seen with it
     for (const WalkedMember& m : members) {
-        std::string name = (m.flags & zip::kFlagUtf8) ? m.name : ToUtf8(m.name, CodePage::Oem850);
+        const std::string& name = m.name;  // UTF-8, as the stub makes it
         auto seen = first.emplace(WindowsKey(name), name);
         if (seen.second || seen.first->second == name || m.folder) continue;
         notes.push_back(

@@ -1,6 +1,5 @@
 // Code page tables from the ones the stub's platform layer is built with, so
-// that the builder writes exactly the bytes the stub reads back; the inverse
-// of each serves the other direction.
+// that the builder reads older bytes exactly as the stub converts them.
 //
 // Subtle: ASCII is the same in both pages and in UTF-8, so it never needs
 // the tables. Bytes that CP1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
@@ -9,7 +8,6 @@
 #include "codepage.h"
 
 #include <cstdint>
-#include <map>
 
 #include "bytes.h"
 #include "deflate.h"
@@ -27,7 +25,6 @@ constexpr uint32_t kLastC1Control = 0x9F;
 
 struct Table {
     uint32_t toUnicode[256];
-    std::map<uint32_t, uint8_t> fromUnicode;
 };
 
 Table BuildTable(CodePage page) {
@@ -41,7 +38,6 @@ Table BuildTable(CodePage page) {
             continue;
         }
         table.toUnicode[b] = c;
-        table.fromUnicode.emplace(c, static_cast<uint8_t>(b));
     }
     return table;
 }
@@ -101,60 +97,17 @@ void AppendUtf8(std::string& out, uint32_t c) {
 
 }  // namespace
 
-const char* CodePageName(CodePage page) { return page == CodePage::Oem850 ? "OEM 850" : "ANSI 1252"; }
-
-bool FromUtf8(const std::string& utf8, CodePage page, std::string& out, bool replace, bool* replaced) {
-    const Table& table = TableOf(page);
-    out.clear();
+bool IsUtf8(const std::string& text) {
     size_t i = 0;
-    while (i < utf8.size()) {
-        uint32_t c = NextCodePoint(utf8, i);
-        if (c != kUnmapped && c < kFirstNonAscii) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        auto found = c == kUnmapped ? table.fromUnicode.end() : table.fromUnicode.find(c);
-        if (found != table.fromUnicode.end()) {
-            out += static_cast<char>(found->second);
-            continue;
-        }
-        if (!replace) return false;
-        out += '_';
-        if (replaced) *replaced = true;
-    }
+    while (i < text.size())
+        if (text[i] == '\0' || NextCodePoint(text, i) == kUnmapped) return false;
     return true;
 }
 
-std::string NameThroughAnsi(const std::string& oem, bool* changed) {
-    const Table& oemTable = TableOf(CodePage::Oem850);
-    const Table& ansiTable = TableOf(CodePage::Ansi1252);
-    std::string out = oem;
-    *changed = false;
-    for (char& ch : out) {
-        uint8_t b = static_cast<uint8_t>(ch);
-        if (b < kFirstNonAscii) continue;
-        uint32_t c = oemTable.toUnicode[b];
-        if (c == kUnmapped || ansiTable.fromUnicode.count(c) == 0) {
-            ch = '_';
-            *changed = true;
-        }
-    }
-    return out;
-}
-
-void CheckNameThroughAnsi(std::string& oem, const std::string& shown, bool force,
-                          std::vector<std::string>& notes) {
-    bool changed;
-    std::string landed = NameThroughAnsi(oem, &changed);
-    if (!changed) return;
-    std::string made = "\"" + ToUtf8(landed, CodePage::Oem850) + "\"";
-    if (force) {
-        oem = landed;
-        notes.push_back("\"" + shown + "\" is stored as " + made + " (characters that ANSI 1252 lacks)");
-    } else {
-        notes.push_back("\"" + shown + "\" has characters that ANSI 1252 lacks; the stub makes it as " +
-                        made + " (--force stores it so)");
-    }
+bool IsAscii(const std::string& text) {
+    for (char ch : text)
+        if (static_cast<uint8_t>(ch) >= kFirstNonAscii) return false;
+    return true;
 }
 
 bool IsNonAsciiUtf8(const std::string& text) {
@@ -186,17 +139,25 @@ std::string ToUtf8(const std::string& bytes, CodePage page) {
     return out;
 }
 
-Bytes UnicodePathField(const std::string& oemName) {
-    constexpr uint8_t kUnicodePathVersion = 1;
-    Bytes field;
-    bool ascii = true;
-    for (char c : oemName) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
-    if (ascii) return field;
-    const std::string utf8 = ToUtf8(oemName, CodePage::Oem850);
-    Append16(field, zip::kExtraUnicodePath);
-    Append16(field, static_cast<uint16_t>(1 + 4 + utf8.size()));  // version, CRC-32, the name
-    field.push_back(kUnicodePathVersion);
-    Append32(field, Crc32(0, reinterpret_cast<const uint8_t*>(oemName.data()), oemName.size()));
-    AppendText(field, utf8);
-    return field;
+std::string AsStubTakes(const std::string& stored, bool saidUtf8, CodePage page) {
+    return saidUtf8 && IsUtf8(stored) ? stored : ToUtf8(stored, page);
+}
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = i;
+        if (NextCodePoint(text, i) != kUnmapped) {
+            out.append(text, start, i - start);
+            continue;
+        }
+        static const char kHex[] = "0123456789abcdef";
+        const uint8_t b = static_cast<uint8_t>(text[start]);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+        i = start + 1;
+    }
+    return out;
 }

@@ -13,6 +13,7 @@
 #include "common/stub_record.h"
 #include "startup/signed_image.h"
 #include "stub_walk.h"
+#include "system.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ std::string FlagNames(uint16_t flags) {
     add(FlagUse3dControls, "3d");
     add(FlagOverwrite, "overwrite");
     add(FlagWarnNoLongNames, "warn-no-long-names");
+    add(FlagUtf8Settings, "utf8-settings");
     add(FlagSetupMode, "setup");
     return names.empty() ? "none" : names;
 }
@@ -99,11 +101,10 @@ bool TestMembers(const uint8_t* data, uint64_t size, const std::vector<WalkedMem
         tested += check.tested;
         if (check.problem.empty()) continue;
         ++damaged;
-        std::printf("  DAMAGED member \"%s\": %s\n", ToUtf8(m.name, CodePage::Oem850).c_str(),
-                    check.problem.c_str());
+        Print(stdout, "  DAMAGED member \"%s\": %s\n", m.name.c_str(), check.problem.c_str());
     }
-    std::printf("  %llu members tested (CRC-32 of their data), %llu damaged\n",
-                static_cast<unsigned long long>(tested), static_cast<unsigned long long>(damaged));
+    Print(stdout, "  %llu members tested (CRC-32 of their data), %llu damaged\n",
+          static_cast<unsigned long long>(tested), static_cast<unsigned long long>(damaged));
     return damaged == 0;
 }
 
@@ -115,7 +116,8 @@ int ShowInfo(const std::string& path) {
     uint64_t size = file.size();
     int64_t at = FindStubRecord(data, size);
     if (at < 0) {
-        std::printf("%s: no StubRecord signature; not a self-extracting file of this layout\n", path.c_str());
+        Print(stdout, "%s: no StubRecord signature; not a self-extracting file of this layout\n",
+              path.c_str());
         return 1;
     }
     const uint8_t* r = data + at;
@@ -127,8 +129,8 @@ int ShowInfo(const std::string& path) {
     uint16_t flags = Get16(r + offsetof(StubRecordLayout, Flags));
     bool sound = true;
 
-    std::printf("%s\n", path.c_str());
-    std::printf("StubRecord at offset %lld\n", static_cast<long long>(at));
+    Print(stdout, "%s\n", path.c_str());
+    Print(stdout, "StubRecord at offset %lld\n", static_cast<long long>(at));
     std::string verdict;
     if (crc == 0) {
         verdict = "no self-check";
@@ -147,74 +149,77 @@ int ShowInfo(const std::string& path) {
             sound = false;
         }
     }
-    std::printf("  StubCrc          0x%08x  %s\n", crc, verdict.c_str());
-    std::printf("  ArchiveOffset    %u\n", archive);
-    std::printf("  SettingsOffset   %u%s\n", settings, settings ? "" : "  (no settings block)");
+    Print(stdout, "  StubCrc          0x%08x  %s\n", crc, verdict.c_str());
+    Print(stdout, "  ArchiveOffset    %u\n", archive);
+    Print(stdout, "  SettingsOffset   %u%s\n", settings, settings ? "" : "  (no settings block)");
     std::string probe = "  (no probe)";
     if (end != 0) {
         bool found = end <= size && size - end >= 4 && Get32(data + end) == zip::kEndSignature;
         probe = found ? "  (end record found)" : "  (NO end record there: the stub refuses the file)";
         sound = sound && found;
     }
-    std::printf("  EndRecordOffset  %u%s\n", end, probe.c_str());
-    std::printf("  TotalSize        %u\n", total);
-    std::printf("  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
-    std::printf("Signature          %s\n", SignatureState(data, size).c_str());
-    std::printf("Mode               %s\n",
-                (flags & FlagSetupMode) ? "installer: runs the setup command in a fresh temporary folder"
-                                        : "normal: the dialog names the target folder");
+    Print(stdout, "  EndRecordOffset  %u%s\n", end, probe.c_str());
+    Print(stdout, "  TotalSize        %u\n", total);
+    Print(stdout, "  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
+    Print(stdout, "Signature          %s\n", SignatureState(data, size).c_str());
+    Print(stdout, "Mode               %s\n",
+          (flags & FlagSetupMode) ? "installer: runs the setup command in a fresh temporary folder"
+                                  : "normal: the dialog names the target folder");
 
     if (settings != 0) {
-        std::printf("Settings\n");
+        Print(stdout, "Settings\n");
         if (settings > archive || archive > size) {
-            std::printf("  the block lies outside the file\n");
+            Print(stdout, "  the block lies outside the file\n");
             sound = false;
         } else {
             const char* labels[] = {"folder", (flags & FlagSetupMode) ? "setup" : "command", "banner",
                                     "message"};
+            // As the stub takes them: UTF-8 with the flag, else the older sets.
             CodePage pages[] = {CodePage::Oem850, CodePage::Oem850, CodePage::Ansi1252, CodePage::Ansi1252};
+            const bool utf8 = (flags & FlagUtf8Settings) != 0;
             uint64_t p = settings;
             for (int i = 0; i < 4; ++i) {
                 uint64_t q = p;
                 while (q < archive && data[q] != 0) ++q;
                 std::string text(reinterpret_cast<const char*>(data + p), q - p);
-                std::printf("  %-8s \"%s\"%s\n", labels[i], ToUtf8(text, pages[i]).c_str(),
-                            q < archive ? "" : "  (no terminator)");
+                Print(stdout, "  %-8s \"%s\"%s\n", labels[i], AsStubTakes(text, utf8, pages[i]).c_str(),
+                      q < archive ? "" : "  (no terminator)");
                 p = q < archive ? q + 1 : q;
             }
             if (archive - settings > kSettingsBlockLimit)
-                std::printf("  the block is %u bytes, more than the stub's %u\n", archive - settings,
-                            kSettingsBlockLimit);
+                Print(stdout, "  the block is %u bytes, more than the stub's %u\n", archive - settings,
+                      kSettingsBlockLimit);
         }
     }
 
     StubWalk walk = WalkAsStub(data, size, archive);
-    std::printf("Members (as the stub walks them)\n");
-    std::printf("  %-8s %10s %10s  %-8s  %-19s  %s\n", "method", "packed", "size", "crc-32", "date", "name");
+    Print(stdout, "Members (as the stub walks them)\n");
+    Print(stdout, "  %-8s %10s %10s  %-8s  %-19s  %s\n", "method", "packed", "size", "crc-32", "date",
+          "name");
     uint64_t sum = 0;
     for (const WalkedMember& m : walk.members) {
         const char* method = m.folder        ? "folder"
                              : m.method == 0 ? "stored"
                              : m.method == 8 ? "deflate"
                                              : "other";
-        std::printf("  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize, m.crc,
-                    DosDateTime(m.date, m.time).c_str(), ToUtf8(m.name, CodePage::Oem850).c_str(),
-                    (m.flags & 1) ? "  (encrypted)" : "");
+        Print(stdout, "  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize,
+              m.crc, DosDateTime(m.date, m.time).c_str(), m.name.c_str(),
+              (m.flags & 1) ? "  (encrypted)" : "");
         sum += m.uncompressedSize;
     }
-    std::printf("  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
-                static_cast<unsigned long long>(sum), static_cast<unsigned long long>(walk.centralRecords));
+    Print(stdout, "  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
+          static_cast<unsigned long long>(sum), static_cast<unsigned long long>(walk.centralRecords));
     if (!TestMembers(data, size, walk.members)) sound = false;
     if (!walk.error.empty()) {
-        std::printf("  the walk stops: %s\n", walk.error.c_str());
+        Print(stdout, "  the walk stops: %s\n", walk.error.c_str());
         sound = false;
     } else if (end != 0 && walk.endRecordOffset != end) {
-        std::printf("  the walk ends at offset %llu, not at EndRecordOffset\n",
-                    static_cast<unsigned long long>(walk.endRecordOffset));
+        Print(stdout, "  the walk ends at offset %llu, not at EndRecordOffset\n",
+              static_cast<unsigned long long>(walk.endRecordOffset));
         sound = false;
     }
     if (sum != total)
-        std::printf("  TotalSize differs from the members' sum: the meter will not end at 100%%\n");
-    std::printf("%s\n", sound ? "sound" : "DAMAGED");
+        Print(stdout, "  TotalSize differs from the members' sum: the meter will not end at 100%%\n");
+    Print(stdout, "%s\n", sound ? "sound" : "DAMAGED");
     return sound ? 0 : 1;
 }

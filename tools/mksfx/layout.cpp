@@ -28,11 +28,10 @@ constexpr size_t kEndField = offsetof(StubRecordLayout, EndRecordOffset);
 constexpr size_t kTotalField = offsetof(StubRecordLayout, TotalSize);
 constexpr size_t kFlagsField = offsetof(StubRecordLayout, Flags);
 
-// The places the stub copies the strings to hold this many characters.
+// The places the stub copies the strings to hold this many bytes.
 struct Text {
     const char* option;
     const std::string* value;
-    CodePage page;
     size_t limit;
 };
 
@@ -49,21 +48,20 @@ int64_t FindStubRecord(const uint8_t* bytes, uint64_t size) {
 
 Bytes EncodeSettings(const Settings& s) {
     const Text texts[] = {
-        {"--folder", &s.folder, CodePage::Oem850, 261},
-        {"--command", &s.command, CodePage::Oem850, 99},
-        {"--banner", &s.banner, CodePage::Ansi1252, 99},
-        {"--message", &s.message, CodePage::Ansi1252, 513},
+        {"--folder", &s.folder, 261},
+        {"--command", &s.command, 99},
+        {"--banner", &s.banner, 99},
+        {"--message", &s.message, 513},
     };
+    // Stored in UTF-8 as given; the record's FlagUtf8Settings tells the stub.
     Bytes block;
     for (const Text& t : texts) {
-        std::string encoded;
-        if (!FromUtf8(*t.value, t.page, encoded))
-            Fail(std::string("the text of ") + t.option + " is not valid UTF-8 or has characters that " +
-                 CodePageName(t.page) + " lacks");
-        if (encoded.size() > t.limit)
-            Fail(std::string("the text of ") + t.option + " has " + std::to_string(encoded.size()) +
-                 " characters; the stub holds at most " + std::to_string(t.limit));
-        AppendText(block, encoded);
+        const std::string& text = *t.value;
+        if (!IsUtf8(text)) Fail(std::string("the text of ") + t.option + " is not valid UTF-8");
+        if (text.size() > t.limit)
+            Fail(std::string("the text of ") + t.option + " takes " + std::to_string(text.size()) +
+                 " bytes in UTF-8; the stub holds at most " + std::to_string(t.limit));
+        AppendText(block, text);
         block.push_back(0);
     }
     if (block.size() > kSettingsBlockLimit)

@@ -74,9 +74,7 @@ const char kHelp[] =
     "  --no-settings          append no settings block (SettingsOffset 0)\n"
     "  --fill N               put N zero bytes between the image and the settings\n"
     "  --force                keep members the stub cannot extract (encrypted, other\n"
-    "                         methods) and replace characters in names that OEM 850\n"
-    "                         lacks by \"_\", and those that ANSI 1252 lacks (which\n"
-    "                         the stub replaces so itself)\n"
+    "                         methods)\n"
     "  -r PATH...             archive these files and folders (recursively; names\n"
     "                         relative to each PATH's parent) instead of a ZIP file\n"
     "  -0 .. -12              with -r: Deflate level (default 9; -0 stores all;\n"
@@ -90,11 +88,12 @@ const char kHelp[] =
     "  -h, --help             show this text\n"
     "  --version              show mksfx's version\n"
     "\n"
-    "Texts are given in UTF-8. A text that is too long or has characters its\n"
-    "character set lacks, an archive that is unreadable, has no end record or\n"
-    "needs Zip64, a member the stub cannot extract (without --force), and an\n"
-    "output that is one of the input files end mksfx with a message and exit\n"
-    "code 1; no output file is left behind.\n";
+    "Texts are given in UTF-8 and stored so, with any Unicode character; limits\n"
+    "are in bytes of UTF-8. A text that is too long or not valid UTF-8, a member\n"
+    "name longer than the stub's 261 bytes, an archive that is unreadable, has\n"
+    "no end record or needs Zip64, a member the stub cannot extract (without\n"
+    "--force), and an output that is one of the input files end mksfx with a\n"
+    "message and exit code 1; no output file is left behind.\n";
 
 struct Options {
     std::string out, stub, info;
@@ -111,7 +110,7 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const std::string& text) {
-    std::fprintf(stderr, "mksfx: %s\n(mksfx --help lists the options)\n", text.c_str());
+    Print(stderr, "mksfx: %s\n(mksfx --help lists the options)\n", text.c_str());
     std::exit(kExitUsage);
 }
 
@@ -147,10 +146,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (arg == "--")
             positionalOnly = true;
         else if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
+            WriteText(stdout, kHelp);
             std::exit(0);
         } else if (arg == "--version") {
-            std::printf("mksfx %s\n", KELVOR_VERSION);
+            Print(stdout, "mksfx %s\n", KELVOR_VERSION);
             std::exit(0);
         } else if (arg == "-o")
             o.out = take();
@@ -307,7 +306,6 @@ int Build(const Options& o) {
     if (o.tree) {
         TreeOptions tree;
         tree.level = o.level;
-        tree.force = o.force;
         tree.jobs = o.jobs != 0 ? o.jobs : ProcessorCount();
         tree.outputPath = o.out;
         built = BuildTreeArchive(o.inputs, tree, notes);
@@ -331,7 +329,7 @@ int Build(const Options& o) {
     v.settingsOffset = prefix.settingsOffset;
     v.endRecordOffset = o.probe ? static_cast<uint32_t>(appended.endRecordOffset) : 0;
     v.totalSize = static_cast<uint32_t>(appended.totalSize);
-    v.flags = o.flags;
+    v.flags = o.withSettings ? o.flags | FlagUtf8Settings : o.flags;  // the block's strings are UTF-8
     v.check = o.check;
     FillRecord(prefix, v);
     out.WriteAt(0, prefix.bytes);
@@ -340,10 +338,10 @@ int Build(const Options& o) {
     out.Commit();
     if (IsWindowsStub(image)) NoteCaseTwins(walk.members, notes);
 
-    for (const std::string& n : notes) std::fprintf(stderr, "mksfx: note: %s\n", n.c_str());
-    std::printf("%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),
-                static_cast<unsigned long long>(appended.members),
-                static_cast<unsigned long long>(appended.totalSize), v.archiveOffset);
+    for (const std::string& n : notes) Print(stderr, "mksfx: note: %s\n", n.c_str());
+    Print(stdout, "%s: %llu members, %llu bytes unpacked, archive at offset %u\n", o.out.c_str(),
+          static_cast<unsigned long long>(appended.members),
+          static_cast<unsigned long long>(appended.totalSize), v.archiveOffset);
     return 0;
 }
 
@@ -356,10 +354,10 @@ int main(int argc, char** argv) {
         if (!o.info.empty()) return ShowInfo(o.info);
         return Build(o);
     } catch (const Failure& f) {
-        std::fprintf(stderr, "mksfx: %s\n", f.what());
+        Print(stderr, "mksfx: %s\n", f.what());
         return kExitFailure;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "mksfx: out of memory\n");
+        Print(stderr, "mksfx: out of memory\n");
         return kExitFailure;
     }
 }

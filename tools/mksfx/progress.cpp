@@ -23,7 +23,7 @@ ProgressLine::ProgressLine(uint64_t totalBytes, uint64_t totalMembers)
       start_(Clock::now()) {}
 
 ProgressLine::~ProgressLine() {
-    if (width_ > 0) std::fprintf(stderr, "\r%s\r", std::string(width_, ' ').c_str());
+    if (width_ > 0) Print(stderr, "\r%s\r", std::string(width_, ' ').c_str());
 }
 
 void ProgressLine::Update(uint64_t bytes, uint64_t members) {
@@ -39,7 +39,7 @@ void ProgressLine::Update(uint64_t bytes, uint64_t members) {
     size_t length = n > 0 ? static_cast<size_t>(n) : 0;
     std::string line(text, length);
     if (line.size() < width_) line.append(width_ - line.size(), ' ');
-    std::fprintf(stderr, "\r%s", line.c_str());
+    Print(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
     width_ = line.size();
 }

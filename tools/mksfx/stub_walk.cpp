@@ -4,8 +4,32 @@
 #include "stub_walk.h"
 
 #include "bytes.h"
+#include "codepage.h"
+#include "deflate.h"
 
 namespace {
+
+constexpr uint8_t kUnicodePathVersion = 1;
+
+// The name in UTF-8 as the stub makes it: from a Unicode path field whose
+// CRC-32 matches the stored name, else as stored with bit 11 when that is
+// well-formed UTF-8, else from OEM 850.
+std::string NameAsStubTakes(const std::string& stored, uint16_t flags, const uint8_t* extra,
+                            uint16_t length) {
+    size_t at = 0;
+    while (at + 4 <= length) {
+        uint16_t id = Get16(extra + at), size = Get16(extra + at + 2);
+        if (at + 4 + size > length) break;
+        if (id == zip::kExtraUnicodePath && size >= 5 && extra[at + 4] == kUnicodePathVersion &&
+            Get32(extra + at + 5) ==
+                Crc32(0, reinterpret_cast<const uint8_t*>(stored.data()), stored.size())) {
+            std::string unicode(reinterpret_cast<const char*>(extra + at + 9), size - 5);
+            if (IsUtf8(unicode)) return unicode;
+        }
+        at += 4 + size;
+    }
+    return AsStubTakes(stored, (flags & zip::kFlagUtf8) != 0, CodePage::Oem850);
+}
 
 std::string At(uint64_t offset) { return " at offset " + std::to_string(offset); }
 
@@ -48,8 +72,17 @@ StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) 
                 return walk;
             }
             m.name.assign(reinterpret_cast<const char*>(data + at), n);
-            at += n + e;
             m.folder = n > 0 && (m.name.back() == '/' || m.name.back() == '\\');
+            if (!have(n + e)) {
+                walk.error = "the file ends inside an extra field" + At(start);
+                return walk;
+            }
+            m.name = NameAsStubTakes(m.name, m.flags, data + at + n, e);
+            if (!m.folder && m.name.size() > kStubNameLimit) {
+                walk.error = "a member name is longer than the stub's limit in UTF-8" + At(start);
+                return walk;
+            }
+            at += n + e;
             if (!m.folder) {
                 at += m.compressedSize;
                 if (m.flags & zip::kFlagDescriptor) at += zip::kDescriptorSize;

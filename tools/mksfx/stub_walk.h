@@ -10,7 +10,7 @@
 
 struct WalkedMember {
     uint64_t offset = 0;  // of its local record
-    std::string name;     // as stored (OEM 850)
+    std::string name;     // as the stub takes it: UTF-8
     uint16_t flags = 0, method = 0, time = 0, date = 0;
     uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
     bool folder = false;

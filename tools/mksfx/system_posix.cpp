@@ -26,6 +26,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 
 void PrepareConsole() {}
 
+void WriteText(FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 unsigned ProcessorCount() {

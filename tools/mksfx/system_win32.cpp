@@ -35,9 +35,22 @@ std::vector<std::string> Utf8Arguments(int, char**) {
 }
 
 void PrepareConsole() {
-    // Messages and --info are written in UTF-8, whatever code page the
-    // console had; redirected output is UTF-8 too.
+    // Redirected output is UTF-8; a console gets UTF-16 (WriteText), and
+    // anything another part writes to it is taken as UTF-8 too.
     SetConsoleOutputCP(CP_UTF8);
+}
+
+void WriteText(FILE* stream, const std::string& text) {
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    std::fflush(stream);  // what went out through the C library comes first
+    const std::wstring wide = Wide(text);
+    DWORD written;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
 bool ErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }

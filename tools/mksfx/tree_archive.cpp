@@ -70,7 +70,6 @@ struct Entry {
 };
 
 struct Collector {
-    bool force;
     std::vector<std::string>& notes;
     std::string outputPath;
     FileIdentity output;
@@ -107,15 +106,14 @@ void DosDateTime(time_t t, uint16_t& date, uint16_t& time) {
     time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
 }
 
-std::string ArchiveName(Collector& c, const std::string& utf8Name) {
-    std::string oem;
-    bool replaced = false;
-    if (!FromUtf8(utf8Name, CodePage::Oem850, oem, c.force, &replaced))
-        Fail("the name \"" + utf8Name +
-             "\" is not valid UTF-8 or has characters that OEM 850 lacks (--force replaces them by \"_\")");
-    if (replaced)
-        c.notes.push_back("\"" + utf8Name + "\" is stored as \"" + ToUtf8(oem, CodePage::Oem850) + "\"");
-    return oem;
+// General-purpose flags of a member: bit 11 for a name beyond ASCII.
+uint16_t NameFlags(const std::string& name) { return IsAscii(name) ? 0 : zip::kFlagUtf8; }
+
+// The name as stored: the file system's UTF-8 as it stands. A name that is
+// not well-formed UTF-8 has no character the stub could make it under.
+std::string ArchiveName(const std::string& utf8Name) {
+    if (!IsUtf8(utf8Name)) Fail("the name \"" + Printable(utf8Name) + "\" is not valid UTF-8");
+    return utf8Name;
 }
 
 void Collect(Collector& c, const std::string& path, const std::string& utf8Name) {
@@ -129,7 +127,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     if (info.kind == PathInfo::File) {
         if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
-        c.entries.push_back({ArchiveName(c, utf8Name), path, false, info.modified, info.size, info.mode});
+        c.entries.push_back({ArchiveName(utf8Name), path, false, info.modified, info.size, info.mode});
         return;
     }
     if (info.kind != PathInfo::Folder) Fail(path + " is neither a file nor a folder");
@@ -138,7 +136,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     std::vector<std::string> names = ListFolder(path);
     std::sort(names.begin(), names.end());
     if (names.empty()) {
-        c.entries.push_back({ArchiveName(c, utf8Name + "/"), path, true, info.modified, 0, info.mode});
+        c.entries.push_back({ArchiveName(utf8Name + "/"), path, true, info.modified, 0, info.mode});
         return;
     }
     c.openFolders.insert(key);
@@ -275,13 +273,13 @@ private:
 
 Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions& options,
                        std::vector<std::string>& notes) {
-    Collector c{options.force, notes, options.outputPath, IdentityOf(options.outputPath), {}, {}};
+    Collector c{notes, options.outputPath, IdentityOf(options.outputPath), {}, {}};
     for (const std::string& p : paths) Collect(c, p, BaseName(p));
     std::set<std::string> seen;
     uint64_t totalBytes = 0;
     for (const Entry& e : c.entries) {
         if (!seen.insert(e.name).second)
-            Fail("the name \"" + ToUtf8(e.name, CodePage::Oem850) + "\" would appear twice in the archive");
+            Fail("the name \"" + e.name + "\" would appear twice in the archive");
         totalBytes += e.size;
     }
     if (c.entries.size() >= zip::kMarker16)
@@ -302,7 +300,7 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
 
         Append32(archive, zip::kLocalSignature);
         Append16(archive, version);
-        Append16(archive, 0);  // flags: nothing follows the data, names are not UTF-8
+        Append16(archive, NameFlags(e.name));  // nothing follows the data
         Append16(archive, p.method);
         Append16(archive, time);
         Append16(archive, date);
@@ -317,16 +315,15 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         Append32(central, zip::kCentralSignature);
         Append16(central, kMadeByUnix);
         Append16(central, version);
-        Append16(central, 0);
+        Append16(central, NameFlags(e.name));
         Append16(central, p.method);
         Append16(central, time);
         Append16(central, date);
         Append32(central, p.crc);
         Append32(central, static_cast<uint32_t>(p.packedSize));
         Append32(central, static_cast<uint32_t>(p.size));
-        const Bytes extra = UnicodePathField(e.name);
         Append16(central, static_cast<uint16_t>(e.name.size()));
-        Append16(central, static_cast<uint16_t>(extra.size()));
+        Append16(central, 0);  // extra
         Append16(central, 0);  // comment
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
@@ -335,7 +332,6 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
                               (e.folder ? kDosAttrFolder : kDosAttrArchive));
         Append32(central, offset);
         AppendText(central, e.name);
-        central.insert(central.end(), extra.begin(), extra.end());
         doneBytes += e.size;
         queue.Release(i);
         progress.Update(doneBytes, i + 1);

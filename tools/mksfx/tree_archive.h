@@ -10,13 +10,13 @@ constexpr int kStoreLevel = 0;    // -0: every member stored
 
 struct TreeOptions {
     int level = kDefaultLevel;
-    bool force = false;      // replace characters that OEM 850 lacks by "_"
     unsigned jobs = 1;       // threads that compress; the bytes do not depend on it
     std::string outputPath;  // the file being made, which must not be among the inputs
 };
 
 // Archives `paths` (files or folders, recursively) with names relative to
-// each path's parent; refuses names that OEM 850 cannot hold unless `force`,
-// and any file that is the output `options.outputPath` itself.
+// each path's parent, in UTF-8 (bit 11 where they go beyond ASCII); refuses
+// a name that is not valid UTF-8, and any file that is the output
+// `options.outputPath` itself.
 Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions& options,
                        std::vector<std::string>& notes);

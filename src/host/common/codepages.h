@@ -1,7 +1,7 @@
-// The two code pages of the platform layer: OEM 850, in which DOS file names
-// travel, and ANSI 1252, in which the user reads. Tables for the conversions
-// between them and to Unicode, and the UTF-8 conversions that the Linux host
-// needs at its edges (file names on disk, the terminal).
+// The two code pages of older files: OEM 850 (member names, folder and
+// command settings) and ANSI 1252 (banner and message settings, the dialog
+// template). Their tables to Unicode, the UTF-8 conversions over them, and
+// the UTF-8 helpers both hosts share.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,6 @@
 namespace host {
 namespace codepage {
 
-extern const BYTE kOemToAnsi[256];
-extern const BYTE kAnsiToOem[256];
 extern const uint16_t kOemToUnicode[256];
 extern const uint16_t kAnsiToUnicode[256];
 
@@ -20,9 +18,13 @@ extern const uint16_t kAnsiToUnicode[256];
 // most capacity - 1 bytes and a terminator (never a cut character); returns
 // the length written, or capacity when the text did not fit.
 size_t ToUtf8(const uint16_t* table, const char* text, char* out, size_t capacity);
-// Converts NUL-terminated UTF-8 to the code page of `table`; characters the
-// code page lacks, and malformed bytes, become '_'. Same limits as ToUtf8.
-size_t FromUtf8(const uint16_t* table, const char* utf8, char* out, size_t capacity);
+// Decodes one UTF-8 character at *text and moves past it; malformed input
+// yields 0xFFFF and moves one byte.
+uint32_t NextCodePoint(const unsigned char** text);
+// Compares two UTF-8 texts without regard to case, character by character:
+// the letters of Latin-1, Latin Extended-A, Greek and Cyrillic fold to
+// their small forms; malformed bytes compare as themselves. <0, 0, >0.
+int CompareFolded(const char* a, const char* b);
 
 }  // namespace codepage
 }  // namespace host

@@ -25,7 +25,7 @@ struct ControlTemplate {
     WORD id;
     DWORD style;
     char className[kClassNameSize];  // "BUTTON", "EDIT", ... or the template's string
-    char text[kTextSize];            // ANSI; an ordinal text reads as ""
+    char text[kTextSize];            // code page 1252; an ordinal text reads as ""
 };
 
 struct DialogTemplate {

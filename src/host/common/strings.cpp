@@ -15,16 +15,6 @@ namespace {
 
 constexpr int kWsprintfLimit = 1024;  // Windows' wsprintf output buffer, terminator included
 
-// Folds an ANSI 1252 letter to lower case: A-Z, the Latin-1 capitals (not the
-// multiplication sign) and the capitals that 1252 puts at 0x8A-0x9F.
-unsigned char FoldCase(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 16);
-    if (c == 0x9F) return 0xFF;
-    return c;
-}
-
 // The output of one formatting run: keeps writing while there is room, then
 // only counts; the terminator always fits.
 struct Output {
@@ -170,16 +160,6 @@ char* lstrcat(char* target, const char* source) {
     if (!target || !source) return nullptr;
     std::memmove(target + std::strlen(target), source, std::strlen(source) + 1);
     return target;
-}
-
-int lstrcmpi(const char* a, const char* b) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a ? a : "");
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b ? b : "");
-    for (;; ++p, ++q) {
-        const int x = FoldCase(*p), y = FoldCase(*q);
-        if (x != y) return x < y ? -1 : 1;
-        if (x == 0) return 0;
-    }
 }
 
 int wsprintf(char* out, const char* format, ...) {

@@ -14,7 +14,7 @@
 // the self-check, which is why they are written at the end.
 #include <cstring>
 
-#include "host/common/codepages.h"
+#include "host/charset.h"
 #include "host/posix/posix_host.h"
 #include "startup/driver.h"
 
@@ -28,9 +28,9 @@ void BuildCommandTail(int argc, char** argv, char* tail) {
     tail[0] = '\0';
     for (int i = 1; i < argc && length < kTailLimit; ++i) {
         if (i > 1) tail[length++] = ' ';
-        char oem[kTailLimit + 1];
-        host::codepage::FromUtf8(host::codepage::kOemToUnicode, argv[i], oem, sizeof oem);
-        for (const char* p = oem; *p && length < kTailLimit; ++p) tail[length++] = *p;
+        // UTF-8 as given, the program's own set; cut at a character boundary.
+        const size_t kept = host::Utf8CutLength(argv[i], static_cast<size_t>(kTailLimit - length));
+        for (size_t k = 0; k < kept; ++k) tail[length++] = argv[i][k];
     }
     tail[length] = '\0';
 }

@@ -14,7 +14,7 @@ constexpr size_t kLinuxPathSize = 4096;  // PATH_MAX on Linux
 constexpr int kDriveCount = 26;          // A: to Z:
 constexpr int kDefaultDrive = 2;         // C:, where a DOS program starts
 
-// Maps a DOS path (OEM 850, backslashes or slashes, optional drive prefix)
+// Maps a DOS path (UTF-8, backslashes or slashes, optional drive prefix)
 // to the Linux path it names, in UTF-8. False when the result does not fit.
 bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity);
 // The drive that a path's "X:" prefix names (0 = A:), -1 when it has none.
@@ -54,10 +54,6 @@ int SplitCommandLine(const char* line, char* words);
 // The executable's Linux path (/proc/self/exe), resolved once. False when the
 // system cannot say.
 bool ExecutablePath(const char** path);
-// When `linuxPath` is where the program's own name leads after its way
-// through the OEM and ANSI code pages, and that is not the program's file (a
-// character of the name has no place in them): the file's real path.
-bool OwnFileBehind(const char* linuxPath, const char** ownPath);
 // The program's instance handle, as main() passes it to the driver.
 HINSTANCE ProgramInstance();
 

@@ -83,32 +83,49 @@ inline RECT Ours(const ::RECT& r) {
                 static_cast<int>(r.bottom)};
 }
 
+// UTF-8 and UTF-16 (wide_text.cpp). ToWide refuses text that is not
+// well-formed UTF-8 or does not fit in `size` units with its terminator;
+// ToWideShown converts as much as fits (whole characters, U+FFFD for a
+// malformed byte, `length` -1 for the whole text) and returns the units
+// written before the terminator; FromWide converts `units` (-1: up to the
+// terminator) into at most size - 1 bytes, cut at a character boundary,
+// terminated, and returns the bytes written.
+bool ToWide(const char* utf8, WCHAR* wide, int size);
+int ToWideShown(const char* utf8, int length, WCHAR* wide, int size);
+int FromWide(const WCHAR* wide, int units, char* utf8, int size);
+constexpr int kWideTextSize = 1025;  // a shown text: wsprintf's 1024 bytes take at most as many units
+constexpr int kWidePathSize = 1024;  // a path or name in UTF-16, terminator included
+// FromWide of the whole text or nothing: false when it does not fit.
+bool FromWideWhole(const WCHAR* wide, char* utf8, int size);
+
+// A path of the DOS file services (UTF-8, at most MAX_PATH bytes) in UTF-16
+// for a W call; empty, which every call refuses, when it is not UTF-8.
+struct WidePath {
+    explicit WidePath(const char* utf8) { ToWide(utf8, text, MAX_PATH + 1); }
+    WCHAR text[MAX_PATH + 1];
+};
+
 // Links on the way (links.cpp): whether a folder before the path's last
 // component is a reparse point that names another entry (a symbolic link or
 // a junction), and what stands in the last component's own place.
-bool PassesLink(const char* ansiPath);
+bool PassesLink(const char* path);
 // Whether the folder that holds the last component is such a link.
-bool HeldByLink(const char* ansiPath);
+bool HeldByLink(const char* path);
 // Whether an entry with these attributes is such a link: a reparse point
 // whose tag names another entry (only then is its find record asked).
-bool NamesAnother(const char* ansiPath, DWORD attributes);
+bool NamesAnother(const char* path, DWORD attributes);
 enum class EntryKind { kNone, kEntry, kLink };
-EntryKind EntryAt(const char* ansiPath);
-// Whether the entry at `ansiPath` really lies in another folder than the one
+EntryKind EntryAt(const char* path);
+// Whether the entry at `path` really lies in another folder than the one
 // its path names: a link that Wine shows as the file it points to. False
 // when the system cannot tell.
-bool LeadsElsewhere(const char* ansiPath);
-// What a query of this host found at `ansiPath`: a plain folder is taken as
+bool LeadsElsewhere(const char* path);
+// What a query of this host found at `path`: a plain folder is taken as
 // no link by the two checks above for a few milliseconds, until
 // ForgetCheckedFolders, which every make of a file or folder calls once its
 // path has been checked.
-void NoteAttributes(const char* ansiPath, DWORD attributes);
+void NoteAttributes(const char* path, DWORD attributes);
 void ForgetCheckedFolders();
-
-// When `ansiPath` is where the program's own name leads after its way
-// through the OEM and ANSI code pages, and that is not the program's file:
-// true, with the file's real name in `wide` (own_file.cpp).
-bool OwnFileBehind(const char* ansiPath, WCHAR* wide, int size);
 
 // Starts the program of `commandLine` (its first word, or the text in its
 // first pair of quotes; the rest is its arguments) through the shell's

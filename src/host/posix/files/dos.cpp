@@ -27,7 +27,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/common/codepages.h"
+#include "host/charset.h"
 #include "host/common/dos_services.h"
 #include "host/common/file_primitives.h"
 #include "host/common/seam_state.h"
@@ -58,6 +58,27 @@ void CopyPath(char* to, const char* from, size_t size) {
 
 // --- errors -------------------------------------------------------------
 
+// Folders that this run made or found, by their Linux path: for the length
+// of a run they are there. Only the question "is the folder above a missing
+// entry there?" is answered from them; had one vanished, the create that
+// follows fails and says so. The last few suffice: a run asks about the
+// folders of the member it is at.
+constexpr int kKnownFolders = 8;
+char knownFolders[kKnownFolders][kLinuxPathSize];
+int nextKnownFolder;  // the slot a new folder takes, round the table
+
+bool KnownFolder(const char* linuxPath) {
+    for (const char* known : knownFolders)
+        if (known[0] != '\0' && std::strcmp(known, linuxPath) == 0) return true;
+    return false;
+}
+
+void RememberFolder(const char* linuxPath) {
+    if (std::strlen(linuxPath) >= kLinuxPathSize || KnownFolder(linuxPath)) return;
+    std::strcpy(knownFolders[nextKnownFolder], linuxPath);
+    nextKnownFolder = (nextKnownFolder + 1) % kKnownFolders;
+}
+
 // DOS's answer to a missing entry: 2 when the folder above it exists, else 3.
 WORD NotFound(const char* linuxPath) {
     char folder[kLinuxPathSize];
@@ -68,6 +89,7 @@ WORD NotFound(const char* linuxPath) {
         slash[1] = '\0';  // the root
     else
         *slash = '\0';
+    if (KnownFolder(folder)) return kDosFileNotFound;
     struct stat info;
     if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode)) return kDosFileNotFound;
     return kDosPathNotFound;
@@ -107,13 +129,9 @@ int AccessFlags(WORD access) {
 // `replaceLink` (the file is to be emptied or made anew) such a link is
 // removed and a new file made where it was, otherwise the open is refused.
 // An open for reading follows links as any reader would: the program's own
-// file, say, may be reached through one. It also finds the program's own
-// file by the name the program got for it, when a character of its folder
-// did not survive the code pages (modules.cpp).
+// file, say, may be reached through one.
 int OpenDescriptor(const char* linuxPath, int flags, WORD* error, bool replaceLink = false) {
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT);
-    const char* ownPath;
-    if (!writes && posix::OwnFileBehind(linuxPath, &ownPath)) linuxPath = ownPath;
     const int openFlags = flags | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
     int fd = -1;
     if (writes) {
@@ -187,7 +205,23 @@ void ToDosTime(time_t when, WORD* date, WORD* time) {
     *time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
+long ZoneOffsetAt(time_t when) {
+    struct tm local;
+    localtime_r(&when, &local);
+    return local.tm_gmtoff;
+}
+
+// DOS times are local. The zone is read once per run: mktime would look at
+// the zone file again at every call (glibc stats it), localtime_r after
+// tzset does not. The local time is taken as UTC and moved by the zone's
+// offset; on a day whose offset changes (a clock moved for summer time),
+// where an hour is missing or occurs twice, mktime decides as it always has.
 time_t FromDosTime(WORD date, WORD time) {
+    static bool zoneRead = false;
+    if (!zoneRead) {
+        tzset();
+        zoneRead = true;
+    }
     struct tm local = {};
     local.tm_year = 1980 + (date >> 9) - 1900;
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -195,7 +229,13 @@ time_t FromDosTime(WORD date, WORD time) {
     local.tm_hour = time >> 11;
     local.tm_min = (time >> 5) & 0x3F;
     local.tm_sec = (time & 0x1F) * 2;
-    local.tm_isdst = -1;  // DOS times are local: let the zone rules decide
+    struct tm asUniversal = local;
+    const time_t universal = timegm(&asUniversal);  // out-of-range fields carry over as in mktime
+    constexpr time_t kDay = 24 * 60 * 60;
+    const long offset = ZoneOffsetAt(universal);
+    if (ZoneOffsetAt(universal - kDay) == offset && ZoneOffsetAt(universal + kDay) == offset)
+        return universal - offset;
+    local.tm_isdst = -1;  // let the zone rules decide
     return mktime(&local);
 }
 
@@ -259,6 +299,7 @@ WORD FindEntry(const char* linuxPath, struct stat* info, BYTE* record) {
         lastFound.isLink = S_ISLNK(info->st_mode);
         lastFound.valid = true;
     }
+    if (S_ISDIR(info->st_mode)) RememberFolder(linuxPath);
     const char* slash = std::strrchr(linuxPath, '/');
     const char* name = slash ? slash + 1 : linuxPath;
     std::memset(record, 0, kFindDataSize);  // no 8.3 names: the long one serves as both
@@ -300,11 +341,12 @@ bool files::PathFromDos(const void* dosPath, char* hostPath) {
     return posix::DosPathToLinux(static_cast<const char*>(dosPath), hostPath, kLinuxPathSize);
 }
 
+// The name as it is on disk (the program's UTF-8), cut at a character
+// boundary; `at` may be where the name is.
 void files::NameToDos(const char* hostName, BYTE* at, int size) {
-    char name[kLinuxPathSize];
-    CopyPath(name, hostName, sizeof name);  // `at` may be where the name is
-    std::memset(at, 0, static_cast<size_t>(size));
-    codepage::FromUtf8(codepage::kOemToUnicode, name, reinterpret_cast<char*>(at), static_cast<size_t>(size));
+    const size_t kept = Utf8CutLength(hostName, static_cast<size_t>(size - 1));
+    std::memmove(at, hostName, kept);
+    std::memset(at + kept, 0, static_cast<size_t>(size) - kept);
 }
 
 // A missing file is created first where the disposition lets it be: extracting
@@ -456,7 +498,10 @@ bool files::MakeFolder(const char* hostPath, WORD* error) {
         posix::CloseHoldingFolder(holding);
         errno = failure;
     }
-    if (status == 0) return true;
+    if (status == 0) {
+        RememberFolder(hostPath);
+        return true;
+    }
     *error = errno == ENOENT ? kDosPathNotFound : PathError(errno, hostPath);
     return false;
 }
@@ -495,14 +540,13 @@ bool files::FullPath(const void* dosPath, BYTE form, char* oemResult, WORD* erro
     } else if (hasDrive && ((source[0] | 0x20) - 'a') != posix::CurrentDrive()) {
         length = std::snprintf(oemResult, kHostPathSize, "%c:\\%s", source[0], rest);
     } else {
-        char cwd[kLinuxPathSize], cwdOem[kLinuxPathSize];
+        char cwd[kLinuxPathSize];
         if (!getcwd(cwd, sizeof cwd)) {
             *error = kDosPathNotFound;
             return false;
         }
-        codepage::FromUtf8(codepage::kOemToUnicode, cwd, cwdOem, sizeof cwdOem);
-        const bool atRoot = std::strcmp(cwdOem, "/") == 0;
-        length = std::snprintf(oemResult, kHostPathSize, "%s%s%s", atRoot ? "" : cwdOem,
+        const bool atRoot = std::strcmp(cwd, "/") == 0;
+        length = std::snprintf(oemResult, kHostPathSize, "%s%s%s", atRoot ? "" : cwd,
                                *rest || atRoot ? "/" : "", rest);
     }
     if (length < 0 || length >= kHostPathSize) {

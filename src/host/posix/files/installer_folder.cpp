@@ -4,9 +4,8 @@
 //
 // Subtle points:
 // - The folder's path goes back to the program as a DOS path, on a drive
-//   whose folder holds it (KELVORSFX_DRIVE_X, else "/"), and in OEM 850; a
-//   path that OEM 850 cannot carry is not handed out, since the program
-//   would make its files under another name.
+//   whose folder holds it (KELVORSFX_DRIVE_X, else "/"), in UTF-8 as it
+//   stands.
 // - The removal holds each folder open and works relative to it: a link
 //   that the command left inside, or a folder it swapped for a link, is
 //   unlinked as an entry and never entered. A folder that the command made
@@ -23,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/common/codepages.h"
 #include "host/installer.h"
 #include "host/posix/posix_host.h"
 
@@ -35,9 +33,8 @@ constexpr char kFallbackTemp[] = "/tmp";
 constexpr mode_t kPermissionBits = 07777;  // permissions with set-uid, set-gid and sticky
 constexpr mode_t kAccessBits = 0777;       // read, write and execute for owner, group, other
 
-// "X:" and the rest of `linuxPath` in OEM 850 with backslashes, on the last
-// drive whose folder holds the path; false when none does or the text
-// cannot be carried whole.
+// "X:" and the rest of `linuxPath` with backslashes, on the last drive whose
+// folder holds the path; false when none does or the path does not fit.
 bool LinuxToDosPath(const char* linuxPath, char* dosPath, int size) {
     for (int drive = posix::kDriveCount - 1; drive >= 0; --drive) {
         char root[posix::kLinuxPathSize];
@@ -48,11 +45,8 @@ bool LinuxToDosPath(const char* linuxPath, char* dosPath, int size) {
         char dos[posix::kLinuxPathSize];
         dos[0] = static_cast<char>('A' + drive);
         dos[1] = ':';
-        if (codepage::FromUtf8(codepage::kOemToUnicode, rest, dos + 2, sizeof dos - 2) >= sizeof dos - 2)
-            return false;
-        char back[posix::kLinuxPathSize];
-        codepage::ToUtf8(codepage::kOemToUnicode, dos + 2, back, sizeof back);
-        if (std::strcmp(back, rest) != 0) return false;  // a character OEM 850 lacks
+        if (std::strlen(rest) >= sizeof dos - 2) return false;
+        std::strcpy(dos + 2, rest);
         for (char* p = dos; *p; ++p)
             if (*p == '/') *p = '\\';
         if (static_cast<int>(std::strlen(dos)) >= size) return false;

@@ -1,17 +1,17 @@
 // The mapping from DOS paths to Linux paths: a drive letter stands for a
-// folder (KELVORSFX_DRIVE_X, else "/"), either separator becomes "/", and the
-// OEM 850 bytes of a name become UTF-8 on disk, so that "\daten\m\x84rz.txt"
-// is "/daten/märz.txt".
+// folder (KELVORSFX_DRIVE_X, else "/") and either separator becomes "/"; the
+// name's bytes are the program's UTF-8 and land on disk as they are, so that
+// "\daten\märz.txt" is "/daten/märz.txt".
 //
 // Subtle: DOS keeps a current folder per drive, Linux one per process. A
 // relative path, and "X:name" on the current drive, are relative to the
 // process's folder (3Bh moves it); "X:name" on another drive is taken from
 // that drive's root. "." and ".." are left to the file system: deciding
 // which member names are safe is done above the platform layer.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/common/codepages.h"
 #include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 
@@ -73,10 +73,10 @@ bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity) {
             if (!IsSeparator(*rest) && !Append(linuxPath, capacity, &length, "/")) return false;
         }
     }
-    // The name: separators become '/', the OEM bytes UTF-8.
+    // The name: separators become '/'; the bytes are UTF-8 already.
     char name[kLinuxPathSize];
-    const size_t written = codepage::ToUtf8(codepage::kOemToUnicode, rest, name, sizeof name);
-    if (written >= sizeof name) return false;
+    const int written = std::snprintf(name, sizeof name, "%s", rest);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof name) return false;
     for (char* p = name; *p; ++p)
         if (*p == '\\') *p = '/';
     return Append(linuxPath, capacity, &length, name);

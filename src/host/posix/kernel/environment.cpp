@@ -1,18 +1,18 @@
 // Where the Linux host finds what Windows keeps in its environment block, its
 // folder and WIN.INI:
-// - GetDOSEnvironment: the process environment, converted once from UTF-8 to
-//   ANSI 1252 (the program reads TEMP= from it and shows it as it stands),
-//   with a TEMP entry from TMPDIR (else /tmp) when it has none.
-// - GetWindowsDirectory: KELVORSFX_WINDIR, else $HOME/.kelvorsfx, in ANSI.
+// - GetDOSEnvironment: the process environment, copied once into one block
+//   (the program reads TEMP= from it and shows it as it stands), with a TEMP
+//   entry from TMPDIR (else /tmp) when it has none.
+// - GetWindowsDirectory: KELVORSFX_WINDIR, else $HOME/.kelvorsfx.
 // - GetProfileString: the file WIN.INI in that folder, in ini syntax, with
-//   section and key found without regard to case as Windows does; values in
-//   the file are UTF-8 and come back in ANSI.
+//   section and key found without regard to case as Windows does.
+// Everything is UTF-8 as the system gives it, the program's own set.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "host/common/codepages.h"
+#include "host/charset.h"
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
 #include "host/posix/posix_host.h"
@@ -42,19 +42,19 @@ std::string TempEntryToAdd() {
 
 const char* BuildEnvironment() {
     const std::string temp = TempEntryToAdd();
-    size_t size = 1 + temp.size() + 1;                                   // the closing empty string, TEMP
-    for (char** e = environ; e && *e; ++e) size += std::strlen(*e) + 1;  // ANSI is never longer than UTF-8
+    size_t size = 1 + temp.size() + 1;  // the closing empty string, TEMP
+    for (char** e = environ; e && *e; ++e) size += std::strlen(*e) + 1;
     char* block = static_cast<char*>(std::malloc(size));
     if (!block) return "\0";
     char* p = block;
     for (char** e = environ; e && *e; ++e) {
-        const size_t room = size - static_cast<size_t>(p - block);
-        const size_t length = codepage::FromUtf8(codepage::kAnsiToUnicode, *e, p, room);
+        const size_t length = std::strlen(*e);
+        std::memcpy(p, *e, length + 1);
         p += length + 1;
     }
     if (!temp.empty()) {
-        const size_t room = size - static_cast<size_t>(p - block);
-        p += codepage::FromUtf8(codepage::kAnsiToUnicode, temp.c_str(), p, room) + 1;
+        std::memcpy(p, temp.c_str(), temp.size() + 1);
+        p += temp.size() + 1;
     }
     *p = '\0';
     return block;
@@ -133,11 +133,11 @@ const char* GetDOSEnvironment() {
 }
 
 UINT GetWindowsDirectory(char* buffer, UINT size) {
-    char folder[kLinuxPathSize], ansi[kLinuxPathSize];
+    char folder[kLinuxPathSize];
     WindowsDirectoryLinux(folder, sizeof folder);
-    const size_t length = codepage::FromUtf8(codepage::kAnsiToUnicode, folder, ansi, sizeof ansi);
+    const size_t length = std::strlen(folder);
     if (length + 1 > size) return static_cast<UINT>(length + 1);  // as Windows: the size it needs
-    std::memcpy(buffer, ansi, length + 1);
+    std::memcpy(buffer, folder, length + 1);
     return static_cast<UINT>(length);
 }
 
@@ -145,16 +145,13 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
     if (!buffer || size <= 0) return 0;
     char value[kLinuxPathSize];
     const char* result;
-    char ansi[kLinuxPathSize];
     if (section && key && FindProfileValue(section, key, value, sizeof value)) {
-        codepage::FromUtf8(codepage::kAnsiToUnicode, value, ansi, sizeof ansi);
-        result = ansi;
+        result = value;
     } else {
         result = defaultValue ? defaultValue : "";
     }
-    // Cut to the buffer, as Windows does.
-    int length = static_cast<int>(std::strlen(result));
-    if (length > size - 1) length = size - 1;
+    // Cut to the buffer, as Windows does, at a character boundary.
+    const int length = static_cast<int>(Utf8CutLength(result, static_cast<size_t>(size - 1)));
     std::memmove(buffer, result, static_cast<size_t>(length));
     buffer[length] = '\0';
     return length;

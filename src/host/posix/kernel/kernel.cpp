@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/common/codepages.h"
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
 
@@ -158,5 +159,8 @@ DWORD GetVersion() {
     const DWORD version = seam_internal::VersionOverride();
     return version ? version : kReportedVersion;
 }
+
+// Without regard to case, character by character of the program's UTF-8.
+int lstrcmpi(const char* a, const char* b) { return codepage::CompareFolded(a, b); }
 
 }  // namespace host

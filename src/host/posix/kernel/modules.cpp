@@ -2,16 +2,15 @@
 // process has mapped (/proc/self/maps), and libraries loaded by name (dlopen).
 //
 // GetModuleHandle serves the in-use test of the extraction: it gets a target
-// path in DOS form (OEM, "\tmp\out\prog" or "C:\tmp\out\prog"), and the
+// path in DOS form ("\tmp\out\prog" or "C:\tmp\out\prog"), and the
 // caller compares GetModuleFileName of the answer with that very path
 // (lstrcmpi). So a match is made on the Linux paths (canonical, letters
 // without regard to case, as Windows would), and the handle it returns
 // answers GetModuleFileName with the path in the query's own form. A bare
 // name (no separator) matches a module by its file name, as Windows does.
 //
-// Subtle: module names go back to the program in OEM 850, the form in which
-// DOS delivers paths: the start-up converts the program's own name from OEM
-// to ANSI after it asks for it. Handles are records in a small table; a
+// Subtle: module names go back to the program in UTF-8, its OEM and ANSI set
+// alike, as the system names the files. Handles are records in a small table; a
 // GetModuleHandle answer may be reused after kModuleRecords other queries.
 #include <dlfcn.h>
 #include <link.h>
@@ -23,9 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/common/codepages.h"
+#include "host/charset.h"
 #include "host/kernel.h"
-#include "host/keyboard.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -42,7 +40,7 @@ struct ModuleRecord {
     ModuleKind kind;
     void* library;  // kLoaded: the dlopen handle
     char linuxPath[kLinuxPathSize];
-    char answer[kModuleNameSize];  // what GetModuleFileName answers (OEM)
+    char answer[kModuleNameSize];  // what GetModuleFileName answers
 };
 
 ModuleRecord programRecord{kProgram, nullptr, {}, {}};
@@ -269,8 +267,12 @@ const CachedModule* FindModule(const char* query, bool bare) {
     return nullptr;
 }
 
+// A Linux path as the program's name of it: the same UTF-8, cut to the
+// answer's size at a character boundary.
 void ToOem(const char* linuxPath, char* answer) {
-    codepage::FromUtf8(codepage::kOemToUnicode, linuxPath, answer, kModuleNameSize);
+    const size_t length = Utf8CutLength(linuxPath, kModuleNameSize - 1);
+    std::memcpy(answer, linuxPath, length);
+    answer[length] = '\0';
 }
 
 }  // namespace
@@ -289,26 +291,6 @@ bool ExecutablePath(const char** path) {
 }
 
 HINSTANCE ProgramInstance() { return reinterpret_cast<HINSTANCE>(&programRecord); }
-
-// The program's name goes out in OEM 850, and the program turns it to ANSI
-// 1252 and back before it opens the file: a character that either code page
-// lacks (a user's name in Polish, a euro sign, any non-Latin script) does
-// not survive that, and the name comes back as another path. That path,
-// and no other, stands for the program's own file when it is opened for
-// reading: the file the program asked for by the only name it was given.
-bool OwnFileBehind(const char* linuxPath, const char** ownPath) {
-    const char* exe;
-    if (!ExecutablePath(&exe)) return false;
-    char name[kModuleNameSize];
-    ToOem(exe, name);
-    OemToAnsi(name, name);
-    AnsiToOem(name, name);
-    char leadsTo[kLinuxPathSize];
-    if (!DosPathToLinux(name, leadsTo, sizeof leadsTo) || std::strcmp(leadsTo, exe) == 0) return false;
-    if (std::strcmp(leadsTo, linuxPath) != 0) return false;
-    *ownPath = exe;
-    return true;
-}
 
 }  // namespace posix
 
@@ -344,7 +326,7 @@ HMODULE GetModuleHandle(const char* name) {
     const bool bare = !std::strpbrk(name, "\\/") && !(name[0] && name[1] == ':');
     char query[kLinuxPathSize];
     if (bare) {
-        codepage::ToUtf8(codepage::kOemToUnicode, name, query, sizeof query);
+        std::snprintf(query, sizeof query, "%s", name);
     } else {
         char mapped[kLinuxPathSize];
         if (!DosPathToLinux(name, mapped, sizeof mapped)) return nullptr;
@@ -369,18 +351,11 @@ HMODULE GetModuleHandle(const char* name) {
 
 HINSTANCE LoadLibrary(const char* name) {
     if (!name || !*name) return nullptr;
-    char oem[kLinuxPathSize], linuxName[kLinuxPathSize];
+    char linuxName[kLinuxPathSize];
     if (std::strpbrk(name, "\\/") || name[1] == ':') {
-        for (size_t i = 0;; ++i) {
-            oem[i] = static_cast<char>(codepage::kAnsiToOem[static_cast<unsigned char>(name[i])]);
-            if (!name[i] || i + 1 >= sizeof oem) {
-                oem[i] = '\0';
-                break;
-            }
-        }
-        if (!DosPathToLinux(oem, linuxName, sizeof linuxName)) return nullptr;
+        if (!DosPathToLinux(name, linuxName, sizeof linuxName)) return nullptr;
     } else {
-        codepage::ToUtf8(codepage::kAnsiToUnicode, name, linuxName, sizeof linuxName);
+        std::snprintf(linuxName, sizeof linuxName, "%s", name);
     }
     void* library = dlopen(linuxName, RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;

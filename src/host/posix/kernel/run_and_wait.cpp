@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/common/codepages.h"
 #include "host/installer.h"
 #include "host/keyboard.h"
 #include "host/posix/posix_host.h"
@@ -39,17 +38,16 @@ bool BuildArguments(const char* commandLine, const char* folder, char* words, ch
         const size_t room = textSize - static_cast<size_t>(out - text);
         argv[i] = out;
         if (i > 0) {
-            if (codepage::ToUtf8(codepage::kAnsiToUnicode, word, out, room) >= room) return false;
+            if (std::strlen(word) >= room) return false;
+            std::strcpy(out, word);
         } else {
-            char oem[posix::kLinuxPathSize];
-            std::snprintf(oem, sizeof oem, "%s", word);
-            AnsiToOem(oem, oem);
-            const bool dosPath = std::strpbrk(oem, "\\/") || (oem[0] && oem[1] == ':');
+            const bool dosPath = std::strpbrk(word, "\\/") || (word[0] && word[1] == ':');
             char name[posix::kLinuxPathSize];
             if (dosPath) {
-                if (!posix::DosPathToLinux(oem, name, sizeof name)) return false;
+                if (!posix::DosPathToLinux(word, name, sizeof name)) return false;
             } else {
-                codepage::ToUtf8(codepage::kOemToUnicode, oem, name, sizeof name);
+                if (std::strlen(word) >= sizeof name) return false;
+                std::strcpy(name, word);
                 // A program shipped in the folder is the one meant, as on Windows.
                 const int folderFd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
                 struct stat info;

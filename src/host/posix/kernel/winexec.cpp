@@ -6,7 +6,7 @@
 // escape). The arguments follow the rules of the Windows C runtime: blanks
 // and tabs separate, double quotes group, 2n backslashes before a quote
 // give n backslashes and the quote groups, 2n+1 give n and a literal quote.
-// The command line is ANSI; the words reach the program in UTF-8. A program
+// The command line is UTF-8, and so are the words the program gets. A program
 // given with a drive or a separator is a DOS path and mapped like any other;
 // a bare name is looked up along PATH.
 //
@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/common/codepages.h"
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
 #include "host/keyboard.h"
@@ -114,7 +113,7 @@ UINT WinExec(const char* commandLine, UINT show) {
     if (seam_internal::WinExecShouldFail()) return kFileNotFound;
     const size_t length = std::strlen(commandLine);
     const size_t wordsSize = 2 * (length + 1);
-    const size_t utf8Size = 3 * wordsSize + posix::kLinuxPathSize;  // 1252 takes at most 3 bytes in UTF-8
+    const size_t utf8Size = wordsSize + posix::kLinuxPathSize;  // a mapped path may add a drive's root
     char* words = static_cast<char*>(std::malloc(wordsSize));
     char* utf8 = static_cast<char*>(std::malloc(utf8Size));
     char** argv = static_cast<char**>(std::malloc((length / 2 + 2) * sizeof(char*)));
@@ -130,14 +129,10 @@ UINT WinExec(const char* commandLine, UINT show) {
                 argv[i] = out;
                 const size_t room = utf8Size - static_cast<size_t>(out - utf8);
                 const bool dosPath = i == 0 && (std::strpbrk(word, "\\/") || (word[0] && word[1] == ':'));
-                if (dosPath) {
-                    char oem[posix::kLinuxPathSize];
-                    std::snprintf(oem, sizeof oem, "%s", word);
-                    AnsiToOem(oem, oem);
-                    mapped = posix::DosPathToLinux(oem, out, room);
-                } else {
-                    codepage::ToUtf8(codepage::kAnsiToUnicode, word, out, room);
-                }
+                if (dosPath)
+                    mapped = posix::DosPathToLinux(word, out, room);
+                else
+                    std::snprintf(out, room, "%s", word);
                 out += std::strlen(out) + 1;
                 word += std::strlen(word) + 1;
             }

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/charset.h"
 #include "host/common/codepages.h"
 #include "host/common/unwind_count.h"
 #include "host/posix/terminal/console_text.h"
@@ -96,8 +97,8 @@ std::string WithoutMnemonic(const std::string& text) {
 }
 
 std::string KeyOf(const Window& w) {
-    const char m = MnemonicOf(w.text);
-    return m ? std::string(" [") + m + "]" : std::string();
+    const std::string m = MnemonicBytes(w.text);
+    return m.empty() ? std::string() : " [" + m + "]";
 }
 
 std::string MeterLine(int percent, const std::string& text) {
@@ -169,7 +170,7 @@ void Render(HWND dialog) {
 
 enum class Input { Line, Interrupted, End };
 
-// Reads one line without its line end, converted to ANSI. A Ctrl+C before
+// Reads one line without its line end, in UTF-8 as typed. A Ctrl+C before
 // or during the wait ends it without a line (the note stays for the queue).
 Input ReadLine(std::string* line) {
     char utf8[kLineSize];
@@ -191,9 +192,7 @@ Input ReadLine(std::string* line) {
         std::fputs(utf8, Out());
         std::fputc('\n', Out());
     }
-    char ansi[kLineSize];
-    codepage::FromUtf8(codepage::kAnsiToUnicode, utf8, ansi, sizeof ansi);
-    *line = ansi;
+    *line = utf8;
     return Input::Line;
 }
 
@@ -310,12 +309,16 @@ bool ConsoleIdle(HWND dialog, long) {
         PostMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
         return true;
     }
-    HWND target = FindMnemonic(dialog, line[0]);
+    const unsigned char* first = reinterpret_cast<const unsigned char*>(line.c_str());
+    const uint32_t key = codepage::NextCodePoint(&first);
+    const size_t keyLength = static_cast<size_t>(first -
+                                                 reinterpret_cast<const unsigned char*>(line.c_str()));
+    HWND target = FindMnemonic(dialog, key);
     const Window* t = WindowOf(target);
     if (!t) {
         PrintAnsi(
-            "Keine Schaltfl\xE4"
-            "che mit dieser Taste. Enter dr\xFC"
+            "Keine Schaltfl\xC3\xA4"
+            "che mit dieser Taste. Enter dr\xC3\xBC"
             "ckt die Vorgabe.\n");
         c.changed = true;
         return true;
@@ -323,7 +326,7 @@ bool ConsoleIdle(HWND dialog, long) {
     if (t->kind == WindowKind::Static) {
         HWND edit = EditBehind(dialog, target);
         if (!edit) return true;
-        std::string text = line.substr(1);
+        std::string text = line.substr(keyLength);
         if (!text.empty() && text[0] == ' ') text.erase(0, 1);
         if (text.empty()) {
             PrintAnsi(WithoutMnemonic(t->text) + " ");
@@ -335,13 +338,15 @@ bool ConsoleIdle(HWND dialog, long) {
             }
         }
         const Window* e = WindowOf(edit);
-        if (e->textLimit > 0 && text.size() > static_cast<size_t>(e->textLimit)) text.resize(e->textLimit);
+        if (e->textLimit > 0 && text.size() > static_cast<size_t>(e->textLimit))
+            text.resize(
+                Utf8CutLength(text.c_str(), static_cast<size_t>(e->textLimit)));  // never half a character
         WindowOf(dialog)->focus = edit;
         SetWindowText(edit, text.c_str());
         c.changed = true;
         return true;
     }
-    PostMessage(dialog, WM_CHAR, static_cast<WPARAM>(static_cast<BYTE>(line[0])), 0);
+    PostMessage(dialog, WM_CHAR, static_cast<WPARAM>(key), 0);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The program's texts on a terminal. The program formats its prompts and
-// messages in the Windows code page with DOS paths in them ("Fehler beim
+// messages in UTF-8 with DOS paths in them ("Fehler beim
 // Schreiben von C:\TMP\LIESMICH.TXT"); a Linux user should read the path the
 // file really has, so the console form of such a text maps each drive prefix
 // to the drive's folder, as the DOS services do, and shows backslashes as
@@ -30,7 +30,6 @@
 
 #include <cstdlib>
 
-#include "host/common/codepages.h"
 #include "host/path_separators.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/windows/user_test.h"
@@ -84,9 +83,7 @@ std::string WrapLine(const std::string& line, size_t columns) {
 
 void SetConsoleColumns(int columns) { testColumns = columns; }
 
-std::string ConsoleForm(const std::string& ansi, TextKind kind) {
-    std::string utf8(3 * ansi.size() + 1, '\0');  // a 1252 character needs at most 3 bytes
-    utf8.resize(codepage::ToUtf8(codepage::kAnsiToUnicode, ansi.c_str(), &utf8[0], utf8.size()));
+std::string ConsoleForm(const std::string& utf8, TextKind kind) {
     std::string shown;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
@@ -148,8 +145,8 @@ void WriteConsoleLines(FILE* stream, const std::string& utf8) {
     std::fputs(WrapLines(utf8, ColumnsOf(stream)).c_str(), stream);
 }
 
-void WriteConsoleText(FILE* stream, const std::string& ansi, TextKind kind) {
-    WriteConsoleLines(stream, ConsoleForm(ansi, kind));
+void WriteConsoleText(FILE* stream, const std::string& text, TextKind kind) {
+    WriteConsoleLines(stream, ConsoleForm(text, kind));
 }
 
 }  // namespace posix

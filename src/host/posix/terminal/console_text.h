@@ -13,11 +13,11 @@ enum class TextKind {
     WithPaths,  // a prompt or message that names a folder or a member
 };
 
-// The ANSI (1252) text as a terminal user reads it: UTF-8, without carriage
+// The program's UTF-8 text as a terminal user reads it: without carriage
 // returns, and, in a text WithPaths, every DOS path shown as the Linux path
 // it stands for (a drive prefix "X:\" becomes the drive's folder,
 // backslashes slashes).
-std::string ConsoleForm(const std::string& ansi, TextKind kind);
+std::string ConsoleForm(const std::string& utf8, TextKind kind);
 // Breaks each line of a UTF-8 text at blanks so that none is wider than
 // `columns` characters; 0 leaves the lines as they are. A word wider than
 // that keeps a line of its own, unbroken.
@@ -28,9 +28,9 @@ std::string CutLine(const std::string& utf8, int columns);
 // stream is a terminal, else 0 (a transcript keeps its lines whole), unless
 // a test set a width (SetConsoleColumns in user_test.h).
 int ColumnsOf(FILE* stream);
-// Writes the ANSI text to the stream in its console form, wrapped to the
+// Writes the program's text to the stream in its console form, wrapped to the
 // stream's width.
-void WriteConsoleText(FILE* stream, const std::string& ansi, TextKind kind);
+void WriteConsoleText(FILE* stream, const std::string& text, TextKind kind);
 // Writes a text already in its console form (UTF-8), wrapped to the
 // stream's width.
 void WriteConsoleLines(FILE* stream, const std::string& utf8);

@@ -8,6 +8,7 @@
 // Subtle: at the end of the input the loop posts IDCANCEL, as Escape would;
 // should the dialog procedure not close on it, the loop ends the dialog
 // itself at the next idle moment, so that nothing waits on a closed input.
+#include "host/charset.h"
 #include "host/common/dialog_template.h"
 #include "host/kernel.h"
 #include "host/posix/terminal/interrupt.h"
@@ -25,15 +26,22 @@ constexpr int kBaseUnitY = 13;             // pixels per 8 vertical dialog units
 int UnitsToPixelsX(int units) { return units * kBaseUnitX / 4; }
 int UnitsToPixelsY(int units) { return units * kBaseUnitY / 8; }
 
+// The template's texts are code page 1252, as Windows 3.x wrote them; the
+// windows hold the program's UTF-8.
+constexpr size_t kUtf8TextSize = 3 * tmpl::kTextSize;  // a 1252 character takes at most 3 bytes
+
 HWND CreateFromTemplate(const tmpl::DialogTemplate& t, DLGPROC procedure) {
     HWND dialog = CreateDialogWindow(t.style, UnitsToPixelsX(t.x), UnitsToPixelsY(t.y), UnitsToPixelsX(t.cx),
                                      UnitsToPixelsY(t.cy), procedure);
-    WindowOf(dialog)->text = t.caption;
+    char text[kUtf8TextSize];
+    LegacyToUtf8(LegacySet::kAnsi1252, t.caption, text, sizeof text);
+    WindowOf(dialog)->text = text;
     for (int i = 0; i < t.controlCount; ++i) {
         const tmpl::ControlTemplate& c = t.controls[i];
+        LegacyToUtf8(LegacySet::kAnsi1252, c.text, text, sizeof text);
         // A control whose class is not registered is left out, and the dialog
         // carries on without it.
-        CreateModelWindow(c.className, c.text, c.style, UnitsToPixelsX(c.x), UnitsToPixelsY(c.y),
+        CreateModelWindow(c.className, text, c.style, UnitsToPixelsX(c.x), UnitsToPixelsY(c.y),
                           UnitsToPixelsX(c.cx), UnitsToPixelsY(c.cy), dialog, c.id);
     }
     return dialog;
@@ -61,7 +69,7 @@ HWND OpenDialog(const BYTE* bytes, size_t size, DLGPROC procedure) {
     return dialog;
 }
 
-void PressMnemonic(HWND dialog, char key) {
+void PressMnemonic(HWND dialog, uint32_t key) {
     HWND target = FindMnemonic(dialog, key);
     Window* t = WindowOf(target);
     if (!t) return;
@@ -94,7 +102,7 @@ bool DialogManagerTakes(HWND dialog, const MSG& m) {
         return true;
     }
     if (m.message == WM_CHAR) {
-        PressMnemonic(dialog, static_cast<char>(m.wParam));
+        PressMnemonic(dialog, static_cast<uint32_t>(m.wParam));
         return true;
     }
     return false;
@@ -116,20 +124,22 @@ bool HandleOne(HWND dialog) {
     return true;
 }
 
-char UpperAnsi(char c) {
-    const BYTE b = static_cast<BYTE>(c);
-    if (b >= 'a' && b <= 'z') return static_cast<char>(b - 0x20);
-    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 0x20);  // 1252's accented letters
+// The capital of a letter of the scripts a mnemonic is likely to use.
+uint32_t UpperLetter(uint32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;     // Latin-1's accented letters
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;  // Greek
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;                // Cyrillic
     return c;
 }
 
 }  // namespace
 
-HWND FindMnemonic(HWND dialog, char key) {
+HWND FindMnemonic(HWND dialog, uint32_t key) {
     for (HWND child : ChildrenOf(dialog)) {
         const Window* c = WindowOf(child);
-        const char m = MnemonicOf(c->text);
-        if (m && UpperAnsi(m) == UpperAnsi(key) && c->visible && c->enabled) return child;
+        const uint32_t m = MnemonicOf(c->text);
+        if (m && UpperLetter(m) == UpperLetter(key) && c->visible && c->enabled) return child;
     }
     return nullptr;
 }

@@ -49,7 +49,7 @@ struct Window {
     DLGPROC dialogProcedure = nullptr;  // dialogs only
     DWORD style = 0;
     RECT rect = {0, 0, 0, 0};  // relative to the parent's client area (the screen for top-level)
-    std::string text;          // ANSI
+    std::string text;          // UTF-8
     bool visible = false;
     bool enabled = true;
     std::vector<BYTE> extra;  // window extra bytes
@@ -82,11 +82,13 @@ std::vector<HWND> ChildrenOf(HWND parent);
 bool IsShown(HWND window);
 // The dialog's default button id (DM_SETDEFID, else the BS_DEFPUSHBUTTON, else IDOK).
 int DefaultButtonId(HWND dialog);
-// The character after '&' in a control text (ANSI), 0 for none.
-char MnemonicOf(const std::string& text);
+// The character after '&' in a control text (a code point), 0 for none.
+uint32_t MnemonicOf(const std::string& text);
+// The same character as the UTF-8 bytes of the text, "" for none.
+std::string MnemonicBytes(const std::string& text);
 // The visible, enabled control of a dialog whose mnemonic is this character
-// (ANSI, without regard to case), or 0.
-HWND FindMnemonic(HWND dialog, char key);
+// (a code point, without regard to case), or 0.
+HWND FindMnemonic(HWND dialog, uint32_t key);
 // Presses a button as a click would: toggles an auto check box and sends
 // WM_COMMAND to its parent. Nothing for a disabled or hidden button.
 void ClickButton(HWND button);

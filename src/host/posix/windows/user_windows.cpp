@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 
+#include "host/common/codepages.h"
 #include "host/common/seam_state.h"
 #include "host/kernel.h"
 #include "host/posix/windows/user_model.h"
@@ -242,13 +243,23 @@ int DefaultButtonId(HWND dialog) {
     return IDOK;
 }
 
-char MnemonicOf(const std::string& text) {
+std::string MnemonicBytes(const std::string& text) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '&') continue;
-        if (text[i + 1] != '&') return text[i + 1];
+        if (text[i + 1] != '&') {
+            size_t end = i + 2;  // past the character's continuation bytes
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+            return text.substr(i + 1, end - i - 1);
+        }
         ++i;  // "&&" is a literal ampersand
     }
-    return 0;
+    return std::string();
+}
+
+uint32_t MnemonicOf(const std::string& text) {
+    const std::string bytes = MnemonicBytes(text);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.c_str());
+    return bytes.empty() ? 0 : codepage::NextCodePoint(&p);
 }
 
 void ClickButton(HWND button) {

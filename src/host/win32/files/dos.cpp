@@ -3,9 +3,12 @@
 // themselves, their handle table, held writes, read-ahead and error choices,
 // are written once in dos_files.cpp.
 //
-// Relies on: the A functions of the file system, which take names in the
-// ANSI code page; the DOS names arrive in OEM and are converted on the way in
-// (OemToCharA), names handed back are converted to OEM on the way out.
+// Relies on: the W functions of the file system. The platform's form of a
+// path is the program's own UTF-8 (the DOS names arrive in it, the OEM set
+// being UTF-8 inside): each call converts it to UTF-16 (WidePath), and names
+// handed back come from UTF-16 in UTF-8, cut in bytes at a character
+// boundary. A DOS path that is not well-formed UTF-8 has no platform form
+// and never reaches Windows.
 //
 // Subtle points:
 // - Win32 error codes below 90 are the DOS codes by design and pass through;
@@ -20,12 +23,10 @@
 //   folder of the path goes is "path not found", one in the file's own place
 //   is refused ("access denied"), and the finds report nothing behind one.
 //   Reading follows links as any reader does.
-// - A file opened for reading by the name that the program's own name came
-//   back as, after a character of its folder was lost in the code pages, is
-//   the program's own file (own_file.cpp).
 #include <cstring>
 
 #include "host/common/dos_services.h"
+#include "host/charset.h"
 #include "host/common/file_primitives.h"
 #include "host/common/seam_state.h"
 #include "host/little_endian.h"
@@ -76,21 +77,39 @@ bool Failed(WORD* error) {
     return false;
 }
 
-// The OEM path as the A functions want it; false when it does not fit.
-bool ToAnsiPath(const void* oem, char* ansi) {
-    const char* text = static_cast<const char*>(oem);
-    if (!text || std::strlen(text) >= static_cast<size_t>(kPathSize)) return false;
-    ::OemToCharA(text, ansi);
+// The DOS path as the platform's form holds it: the same UTF-8, when it is
+// well-formed and fits.
+bool ToHostPath(const void* dosPath, char* hostPath) {
+    const char* text = static_cast<const char*>(dosPath);
+    if (!text) return false;
+    const size_t length = std::strlen(text);
+    if (length >= static_cast<size_t>(kPathSize) || !IsUtf8(text, length)) return false;
+    std::memcpy(hostPath, text, length + 1);
     return true;
 }
 
-// Copies an ANSI name into `size` bytes of a DOS record, in OEM.
-void PutOemName(BYTE* at, const char* ansi, int size) {
-    char oem[kPathSize];
-    ::CharToOemA(ansi, oem);
-    int i = 0;
-    for (; i < size - 1 && oem[i] != '\0'; ++i) at[i] = static_cast<BYTE>(oem[i]);
-    for (; i < size; ++i) at[i] = 0;
+// Copies a name into `size` bytes of a DOS record, cut at a character
+// boundary, the rest of the field zero; `at` may be where the name is.
+void PutName(BYTE* at, const char* name, int size) {
+    const size_t kept = Utf8CutLength(name, static_cast<size_t>(size - 1));
+    std::memmove(at, name, kept);
+    for (size_t i = kept; i < static_cast<size_t>(size); ++i) at[i] = 0;
+}
+
+// The system's wide find data in the record's layout (Win32's find data of
+// the A functions), the names in UTF-8.
+void ToRecord(const WIN32_FIND_DATAW& wide, WIN32_FIND_DATAA* record) {
+    record->dwFileAttributes = wide.dwFileAttributes;
+    record->ftCreationTime = wide.ftCreationTime;
+    record->ftLastAccessTime = wide.ftLastAccessTime;
+    record->ftLastWriteTime = wide.ftLastWriteTime;
+    record->nFileSizeHigh = wide.nFileSizeHigh;
+    record->nFileSizeLow = wide.nFileSizeLow;
+    record->dwReserved0 = wide.dwReserved0;
+    record->dwReserved1 = wide.dwReserved1;
+    win32::FromWide(wide.cFileName, -1, record->cFileName, sizeof record->cFileName);
+    win32::FromWide(wide.cAlternateFileName, -1, record->cAlternateFileName,
+                    sizeof record->cAlternateFileName);
 }
 
 DWORD DesiredAccess(WORD access) {
@@ -158,7 +177,8 @@ HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD 
     }
     const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     if (mayCreate) {
-        HANDLE file = ::CreateFileA(path, access, share, nullptr, CREATE_NEW, attributes, nullptr);
+        HANDLE file = ::CreateFileW(win32::WidePath(path).text, access, share, nullptr, CREATE_NEW,
+                                    attributes, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         const DWORD failure = ::GetLastError();
         if (failure != ERROR_FILE_EXISTS) {
@@ -172,7 +192,8 @@ HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD 
         *error = kDosAccessDenied;
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE file = ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
+    HANDLE file = ::CreateFileW(win32::WidePath(path).text, access, share, nullptr, disposition, attributes,
+                                nullptr);
     if (file == INVALID_HANDLE_VALUE) *error = DosError(::GetLastError());
     return file;
 }
@@ -180,21 +201,23 @@ HANDLE CreateNotThroughLinks(const char* path, DWORD access, DWORD share, DWORD 
 // Opens or creates through CreateFileA and enters the result into the table;
 // AX the DOS handle on success. A file opened for reading only may be the
 
-// FindFirstFileA up to the first entry that the masks let through; the
+// FindFirstFileW up to the first entry that the masks let through; the
 // search stays open for the caller, who closes it.
 files::FindResult FindMatching(const char* pattern, BYTE allowed, BYTE required, WIN32_FIND_DATAA* found,
                                HANDLE* search, WORD* error) {
-    *search = ::FindFirstFileA(pattern, found);
+    WIN32_FIND_DATAW wide;
+    *search = ::FindFirstFileW(win32::WidePath(pattern).text, &wide);
     if (*search == INVALID_HANDLE_VALUE) {
         *error = DosError(::GetLastError());
         return files::FindResult::kFailed;
     }
-    while (!files::AttributesPass(found->dwFileAttributes, allowed, required)) {
-        if (!::FindNextFileA(*search, found)) {
+    while (!files::AttributesPass(wide.dwFileAttributes, allowed, required)) {
+        if (!::FindNextFileW(*search, &wide)) {
             ::FindClose(*search);
             return files::FindResult::kHeldBack;
         }
     }
+    ToRecord(wide, found);
     return files::FindResult::kFound;
 }
 
@@ -213,7 +236,7 @@ files::FindResult FindMatching(const char* pattern, BYTE allowed, BYTE required,
 // names are then kept for the next find of that name.
 constexpr int kKnownNames = 64;  // one member's folders and a few more
 struct KnownName {
-    char pattern[kPathSize];  // ANSI, as asked; empty = free
+    char pattern[kPathSize];  // as asked; empty = free
     char longName[MAX_PATH];
     char shortName[14];
 };
@@ -248,7 +271,7 @@ ExactAnswer ExactFind(const char* pattern, BYTE allowed, BYTE required, WIN32_FI
                       WORD* missing) {
     if (!IsExactName(pattern)) return ExactAnswer::kSearch;
     WIN32_FILE_ATTRIBUTE_DATA now;
-    if (!::GetFileAttributesExA(pattern, GetFileExInfoStandard, &now)) {
+    if (!::GetFileAttributesExW(win32::WidePath(pattern).text, GetFileExInfoStandard, &now)) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return ExactAnswer::kSearch;
         *missing = DosError(error);
@@ -277,7 +300,7 @@ ExactAnswer ExactFind(const char* pattern, BYTE allowed, BYTE required, WIN32_FI
 // program runs; a failed query is not kept, so that a drive that comes
 // later (a disk put in) is seen.
 struct VolumeAnswer {
-    char root[kPathSize];  // ANSI, as asked; empty = free
+    char root[kPathSize];  // as asked; empty = free
     files::VolumeFacts facts;
 };
 constexpr int kKeptVolumes = 4;
@@ -289,9 +312,11 @@ const files::VolumeFacts* VolumeInformation(const char* root) {
         if (kept.root[0] != '\0' && std::strcmp(kept.root, root) == 0) return &kept.facts;
     VolumeAnswer answer = {};
     ::DWORD longestName, flags;
-    if (!::GetVolumeInformationA(root, nullptr, 0, nullptr, &longestName, &flags, answer.facts.fileSystem,
-                                 sizeof answer.facts.fileSystem))
+    WCHAR fileSystem[files::kHostNameSize];
+    if (!::GetVolumeInformationW(win32::WidePath(root).text, nullptr, 0, nullptr, &longestName, &flags,
+                                 fileSystem, files::kHostNameSize))
         return nullptr;
+    win32::FromWide(fileSystem, -1, answer.facts.fileSystem, sizeof answer.facts.fileSystem);
     std::strcpy(answer.root, root);
     answer.facts.flags = flags & kVolumeFlagsKept;
     answer.facts.longestName = longestName;
@@ -306,8 +331,8 @@ const files::VolumeFacts* VolumeInformation(const char* root) {
 namespace dos {
 
 void SelectDisk(DosRegisters* r) {
-    const char drive[3] = {static_cast<char>('A' + (r->dx & 0xFF)), ':', '\0'};
-    ::SetCurrentDirectoryA(drive);  // DOS does not report a missing drive here
+    const WCHAR drive[3] = {static_cast<WCHAR>(L'A' + (r->dx & 0xFF)), L':', L'\0'};
+    ::SetCurrentDirectoryW(drive);  // DOS does not report a missing drive here
     // AL: the number of drive letters in use (the highest present drive).
     const DWORD drives = ::GetLogicalDrives();
     BYTE count = 0;
@@ -321,12 +346,10 @@ void SelectDisk(DosRegisters* r) {
 
 // --- the primitives -----------------------------------------------------
 
-bool files::PathFromDos(const void* dosPath, char* hostPath) { return ToAnsiPath(dosPath, hostPath); }
+bool files::PathFromDos(const void* dosPath, char* hostPath) { return ToHostPath(dosPath, hostPath); }
 
-void files::NameToDos(const char* hostName, BYTE* at, int size) { PutOemName(at, hostName, size); }
+void files::NameToDos(const char* hostName, BYTE* at, int size) { PutName(at, hostName, size); }
 
-// A file opened for reading only may be the program's own, by the name it
-// came back as (own_file.cpp).
 bool files::Open(const char* hostPath, WORD access, WORD sharing, Disposition disposition, BYTE attributes,
                  PlatformFile* file, bool* created, WORD* error) {
     const DWORD desired = DesiredAccess(access);
@@ -334,14 +357,11 @@ bool files::Open(const char* hostPath, WORD access, WORD sharing, Disposition di
     const DWORD how = CreationDisposition(disposition);
     const DWORD made = CreationAttributes(attributes);
     HANDLE opened;
-    WCHAR ownFile[kPathSize];
     *error = 0;
     if (desired & GENERIC_WRITE || how != OPEN_EXISTING)
         opened = CreateNotThroughLinks(hostPath, desired, share, how, made, error);
-    else if (win32::OwnFileBehind(hostPath, ownFile, kPathSize))
-        opened = ::CreateFileW(ownFile, desired, share, nullptr, how, made, nullptr);
     else
-        opened = ::CreateFileA(hostPath, desired, share, nullptr, how, made, nullptr);
+        opened = ::CreateFileW(win32::WidePath(hostPath).text, desired, share, nullptr, how, made, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         if (*error == 0) *error = DosError(::GetLastError());
         return false;
@@ -450,18 +470,19 @@ bool files::MakeFolder(const char* hostPath, WORD* error) {
         *error = kDosPathNotFound;
         return false;
     }
-    return ::CreateDirectoryA(hostPath, nullptr) || Failed(error);
+    return ::CreateDirectoryW(win32::WidePath(hostPath).text, nullptr) || Failed(error);
 }
 
 bool files::ChangeFolder(const char* hostPath, WORD* error) {
-    return ::SetCurrentDirectoryA(hostPath) || Failed(error);
+    return ::SetCurrentDirectoryW(win32::WidePath(hostPath).text) || Failed(error);
 }
 
 // Nothing right behind a link is reported as there. Only the folder that
 // holds the entry is looked at: the program asks about a path's folders from
 // the outermost in, so a link further out has been met before, and the whole
 // way is checked where anything is made or written.
-// The find-data record of 714Eh is Win32's find data, which the system fills.
+// The find-data record of 714Eh has the layout of Win32's find data of the A
+// functions; the wide one is put into it (ToRecord).
 static_assert(sizeof(WIN32_FIND_DATAA) == files::kFindRecordRoom, "the record is the system's find data");
 
 files::FindResult files::FindFirst(const char* hostPath, BYTE allowed, BYTE required, BYTE* record,
@@ -506,30 +527,30 @@ void files::DosTimeOf(const BYTE* fileTime, WORD* date, WORD* time) {
 // The form is that of the full path, as DOS gives it for relative names.
 bool files::FullPath(const void* dosPath, BYTE form, char* oemResult, WORD* error) {
     char source[kPathSize];
-    if (!ToAnsiPath(dosPath, source)) {
+    if (!ToHostPath(dosPath, source)) {
         *error = kDosPathNotFound;
         return false;
     }
-    char full[kPathSize];
-    DWORD length = ::GetFullPathNameA(source, kPathSize, full, nullptr);
+    WCHAR full[kPathSize];
+    DWORD length = ::GetFullPathNameW(win32::WidePath(source).text, kPathSize, full, nullptr);
     if (length == 0) return Failed(error);
     if (length >= static_cast<DWORD>(kPathSize)) {
         *error = kDosPathNotFound;
         return false;
     }
-    char result[kPathSize];
+    WCHAR result[kPathSize];
     if (form == kPathFormShort)
-        length = ::GetShortPathNameA(full, result, kPathSize);
+        length = ::GetShortPathNameW(full, result, kPathSize);
     else if (form == kPathFormLong)
-        length = ::GetLongPathNameA(full, result, kPathSize);
+        length = ::GetLongPathNameW(full, result, kPathSize);
     else
-        length = static_cast<DWORD>(std::strlen(std::strcpy(result, full)));
+        length = static_cast<DWORD>(::lstrlenW(::lstrcpyW(result, full)));
     if (length == 0) return Failed(error);
-    if (length >= static_cast<DWORD>(kPathSize)) {
+    // A result that does not fit whole in UTF-8 is no path to hand back.
+    if (length >= static_cast<DWORD>(kPathSize) || !win32::FromWideWhole(result, oemResult, kPathSize)) {
         *error = kDosPathNotFound;
         return false;
     }
-    ::CharToOemA(result, oemResult);
     return true;
 }
 

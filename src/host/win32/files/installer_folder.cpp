@@ -5,9 +5,8 @@
 // Subtle points:
 // - The folder's name has a random part and is made by CreateDirectoryW,
 //   which fails when the name exists; another name is tried then. Its path
-//   goes back in the OEM code page, as the DOS services take paths; a path
-//   with characters that the OEM page lacks goes back in its short form, and
-//   when even that cannot be carried, no folder is handed out.
+//   goes back in UTF-8, the program's one character set; one that does not
+//   fit the program's buffer is not handed out.
 // - The removal goes by the entries' find records: a reparse point (link,
 //   junction, mount point) is removed as the entry it is, never entered.
 //   Wine opens a Linux link as what it points to, and removing the link
@@ -38,15 +37,6 @@ DWORD NextRandom() {
     }
     randomState = randomState * 1664525u + 1013904223u;  // the common 32-bit linear congruence
     return randomState;
-}
-
-// `wide` in the OEM code page into `oem` (size bytes); false when a
-// character has no place there or the text does not fit.
-bool ToOem(const WCHAR* wide, char* oem, int size) {
-    BOOL lossy = FALSE;
-    const int written = ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide, -1, oem, size, nullptr,
-                                              &lossy);
-    return written > 0 && !lossy;
 }
 
 bool IsDots(const WCHAR* name) {
@@ -142,10 +132,7 @@ BOOL CreateFreshTempFolder(char* folder, int size) {
             if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
             return FALSE;
         }
-        WCHAR shortPath[MAX_PATH + 1];
-        if (ToOem(path, folder, size) ||
-            (::GetShortPathNameW(path, shortPath, MAX_PATH + 1) != 0 && ToOem(shortPath, folder, size)))
-            return TRUE;
+        if (win32::FromWideWhole(path, folder, size)) return TRUE;
         ::RemoveDirectoryW(path);
         return FALSE;
     }
@@ -158,7 +145,7 @@ BOOL RemoveFolderTree(const char* folder) {
     lstrcpyW(path, kLongPrefix);
     constexpr int kPrefixLength = sizeof kLongPrefix / sizeof(WCHAR) - 1;
     bool removed = false;
-    if (::MultiByteToWideChar(CP_OEMCP, 0, folder, -1, path + kPrefixLength, kTreePathSize - kPrefixLength)) {
+    if (win32::ToWide(folder, path + kPrefixLength, kTreePathSize - kPrefixLength)) {
         const DWORD attributes = ::GetFileAttributesW(path);
         const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : 0;
         if (attributes == INVALID_FILE_ATTRIBUTES)

@@ -45,7 +45,7 @@ int RootLength(const char* path) {
     return IsSeparator(path[0]) ? 1 : 0;
 }
 
-// Plain folders looked at since the last make (ANSI paths as asked).
+// Plain folders looked at since the last make (paths as asked).
 constexpr int kCheckedFolders = 16;  // a member's folders, with room to spare
 constexpr DWORD kCheckedForMs = 20;  // a member's finds and its make take well under 1 ms
 char checkedFolders[kCheckedFolders][kPathSize];
@@ -68,7 +68,7 @@ bool CheckedAsPlain(const char* folder) {
 // nothing there is no link.
 bool FolderNamesAnother(const char* folder) {
     if (CheckedAsPlain(folder)) return false;
-    const DWORD attributes = ::GetFileAttributesA(folder);
+    const DWORD attributes = ::GetFileAttributesW(WidePath(folder).text);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     NoteAttributes(folder, attributes);
     return NamesAnother(folder, attributes);
@@ -76,12 +76,12 @@ bool FolderNamesAnother(const char* folder) {
 
 }  // namespace
 
-void NoteAttributes(const char* ansiPath, DWORD attributes) {
+void NoteAttributes(const char* path, DWORD attributes) {
     const bool plainFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                              !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (!plainFolder || CheckedAsPlain(ansiPath) || std::strlen(ansiPath) >= kPathSize) return;
+    if (!plainFolder || CheckedAsPlain(path) || std::strlen(path) >= kPathSize) return;
     if (checkedCount == 0) checkedSince = ::GetTickCount();
-    std::strcpy(checkedFolders[nextCheckedFolder], ansiPath);
+    std::strcpy(checkedFolders[nextCheckedFolder], path);
     nextCheckedFolder = (nextCheckedFolder + 1) % kCheckedFolders;
     if (checkedCount < kCheckedFolders) ++checkedCount;
 }
@@ -91,30 +91,30 @@ void ForgetCheckedFolders() {
     nextCheckedFolder = 0;
 }
 
-bool NamesAnother(const char* ansiPath, DWORD attributes) {
+bool NamesAnother(const char* path, DWORD attributes) {
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    WIN32_FIND_DATAA found = {};  // Wine leaves the tag's field as it finds it
-    HANDLE search = ::FindFirstFileA(ansiPath, &found);
+    WIN32_FIND_DATAW found = {};  // Wine leaves the tag's field as it finds it
+    HANDLE search = ::FindFirstFileW(WidePath(path).text, &found);
     if (search == INVALID_HANDLE_VALUE) return true;  // one we cannot look into
     ::FindClose(search);
     const DWORD tag = found.dwReserved0;
     return tag == 0 || (tag & kNameSurrogateBit) != 0;
 }
 
-EntryKind EntryAt(const char* ansiPath) {
-    const DWORD attributes = ::GetFileAttributesA(ansiPath);
+EntryKind EntryAt(const char* path) {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(path).text);
     if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
-    return NamesAnother(ansiPath, attributes) ? EntryKind::kLink : EntryKind::kEntry;
+    return NamesAnother(path, attributes) ? EntryKind::kLink : EntryKind::kEntry;
 }
 
 namespace {
 
 constexpr DWORD kFinalNameSize = 1024;  // wide characters: a long form may outgrow the DOS path
 
-// Where the entry at `ansiPath` really is, as the system names the open
+// Where the entry at `path` really is, as the system names the open
 // entry (links followed); false when it cannot tell.
-bool FinalName(const char* ansiPath, WCHAR* name) {
-    HANDLE entry = ::CreateFileA(ansiPath, FILE_READ_ATTRIBUTES,
+bool FinalName(const char* path, WCHAR* name) {
+    HANDLE entry = ::CreateFileW(WidePath(path).text, FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (entry == INVALID_HANDLE_VALUE) return false;
@@ -136,36 +136,36 @@ bool CutLastComponent(WCHAR* name) {
 
 }  // namespace
 
-bool LeadsElsewhere(const char* ansiPath) {
+bool LeadsElsewhere(const char* path) {
     char folder[kPathSize];
     int cut = -1, length = 0;
-    for (; ansiPath[length] != '\0' && length < kPathSize - 1; ++length) {
-        folder[length] = ansiPath[length];
-        if (IsSeparator(ansiPath[length])) cut = length;
+    for (; path[length] != '\0' && length < kPathSize - 1; ++length) {
+        folder[length] = path[length];
+        if (IsSeparator(path[length])) cut = length;
     }
     if (cut < 0) {
         folder[0] = '.';
         cut = 1;
-    } else if (cut < RootLength(ansiPath)) {
+    } else if (cut < RootLength(path)) {
         ++cut;  // the root keeps its separator
     }
     folder[cut] = '\0';
     WCHAR fileName[kFinalNameSize], folderName[kFinalNameSize];
-    if (!FinalName(ansiPath, fileName) || !FinalName(folder, folderName)) return false;
+    if (!FinalName(path, fileName) || !FinalName(folder, folderName)) return false;
     // A root's final name ends in a backslash, any other folder's does not.
     const int folderLength = ::lstrlenW(folderName);
     if (folderLength > 0 && folderName[folderLength - 1] == L'\\') folderName[folderLength - 1] = L'\0';
     return CutLastComponent(fileName) && ::lstrcmpiW(fileName, folderName) != 0;
 }
 
-bool HeldByLink(const char* ansiPath) {
+bool HeldByLink(const char* path) {
     char folder[kPathSize];
     int cut = -1;
-    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
-        folder[i] = ansiPath[i];
-        if (IsSeparator(ansiPath[i])) cut = i;
+    for (int i = 0; path[i] != '\0' && i < kPathSize - 1; ++i) {
+        folder[i] = path[i];
+        if (IsSeparator(path[i])) cut = i;
     }
-    if (cut < RootLength(ansiPath) || cut <= 0) return false;  // in the root or the current folder
+    if (cut < RootLength(path) || cut <= 0) return false;  // in the root or the current folder
     folder[cut] = '\0';
     return FolderNamesAnother(folder);
 }
@@ -173,16 +173,16 @@ bool HeldByLink(const char* ansiPath) {
 // Each folder on the way is looked at: an attribute query is answered
 // without a server round trip under Wine, where the one open that would
 // give the folder's final name costs some fourteen.
-bool PassesLink(const char* ansiPath) {
+bool PassesLink(const char* path) {
     char prefix[kPathSize];
     int length = 0;
-    const int root = RootLength(ansiPath);
-    for (int i = 0; ansiPath[i] != '\0' && i < kPathSize - 1; ++i) {
-        if (i >= root && IsSeparator(ansiPath[i]) && length > root) {
+    const int root = RootLength(path);
+    for (int i = 0; path[i] != '\0' && i < kPathSize - 1; ++i) {
+        if (i >= root && IsSeparator(path[i]) && length > root) {
             prefix[length] = '\0';
             if (FolderNamesAnother(prefix)) return true;
         }
-        prefix[length++] = ansiPath[i];
+        prefix[length++] = path[i];
     }
     return false;
 }

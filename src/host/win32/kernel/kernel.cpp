@@ -6,12 +6,14 @@
 // Subtle points:
 // - Local blocks are always fixed (the handle is the address), as the
 //   program assumes; only the zero-fill flag is passed on.
-// - Win32's GetModuleFileNameA leaves a cut path unterminated; ours always
-//   terminates and reports the length it kept.
-// - Module names travel in the OEM character set, as they did on the
-//   platform the program was written for: the program converts its own name
-//   OEM -> ANSI, and the in-use test compares module names with OEM target
-//   paths. Both hosts agree on this.
+// - Text crosses to Windows in UTF-16 through the W calls only, converted
+//   from and to the program's UTF-8 (wide_text.cpp): module names, the
+//   environment, WIN.INI, the command of WinExec, the case-insensitive
+//   compare. A cut answer is cut in bytes at a character boundary and always
+//   terminated.
+// - WinExec has no W form: it is CreateProcessW with the show state, and
+//   answers as WinExec does (33 when the program started, else the error's
+//   code below 32).
 // - GetModuleHandle of a plain full path is answered from the process's own
 //   list of loaded modules, by comparing full names without regard to case:
 //   that is what Windows compares, and what Wine tries first before it
@@ -24,6 +26,8 @@
 //   have taken such a module for its file anyway, its name being another.
 // - The real environment block is fetched once and never freed: callers
 //   keep pointers into it for the life of the program.
+#include <cstring>
+
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
 
@@ -48,12 +52,11 @@ constexpr int kCommandLineSize = 1024;     // a command line in UTF-16, with roo
 
 const char* realEnvironment;  // fetched on first use, never freed
 
-// A drive's full path of LENGTH characters (OemToChar keeps the length) that
-// the loader compares as it stands: no "." or ".." step, no doubled or
+// A drive's full path that the loader compares as it stands: no "." or ".." step, no doubled or
 // forward slash, no short name, and a file name with an extension of its own
 // and without a trailing dot or space.
-bool IsPlainFullPath(const char* path, int length) {
-    if (length < 3 || path[1] != ':' || path[2] != '\\') return false;
+bool IsPlainFullPath(const char* path) {
+    if (!path[0] || !path[1] || path[1] != ':' || path[2] != '\\') return false;
     const char* dot = nullptr;  // the file name's last dot
     const char* p = path + 2;
     for (; *p != '\0'; ++p) {
@@ -73,15 +76,12 @@ bool IsPlainFullPath(const char* path, int length) {
     return dot && p[-1] != '.' && p[-1] != ' ';  // a trailing dot or space is dropped
 }
 
-// The loaded module whose full name is the ANSI path, 0 when none is. The
-// program runs on one thread, so the list cannot change during the walk.
-::HMODULE LoadedModuleNamed(const char* path) {
-    WCHAR wide[MAX_PATH];
-    const int count = ::MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH);
-    if (count <= 0) return nullptr;
+// The loaded module whose full name is `wide`, 0 when none is. The program
+// runs on one thread, so the list cannot change during the walk.
+::HMODULE LoadedModuleNamed(WCHAR* wide) {
     UNICODE_STRING wanted;  // the comparison reads the length alone
     wanted.Buffer = wide;
-    wanted.Length = static_cast<USHORT>((count - 1) * sizeof(WCHAR));
+    wanted.Length = static_cast<USHORT>(::lstrlenW(wide) * sizeof(WCHAR));
     LIST_ENTRY* const modules = &RtlGetCurrentPeb()->Ldr->InMemoryOrderModuleList;
     for (LIST_ENTRY* link = modules->Flink; link != modules; link = link->Flink) {
         const auto* module = CONTAINING_RECORD(link, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
@@ -112,24 +112,24 @@ HGLOBAL GlobalHandle(const void* address) { return ::GlobalHandle(address); }
 
 int GetModuleFileName(HMODULE module, char* path, int size) {
     if (size <= 0) return 0;
-    DWORD length = ::GetModuleFileNameA(win32::Real(module), path, static_cast<DWORD>(size));
-    if (length >= static_cast<DWORD>(size)) length = static_cast<DWORD>(size - 1);
-    path[length] = '\0';
-    ::CharToOemA(path, path);
-    return static_cast<int>(length);
+    WCHAR wide[win32::kWidePathSize];
+    const DWORD units = ::GetModuleFileNameW(win32::Real(module), wide, win32::kWidePathSize);
+    return win32::FromWide(wide, units < win32::kWidePathSize ? static_cast<int>(units) : 0, path, size);
 }
 
 HMODULE GetModuleHandle(const char* name) {
-    if (!name) return win32::Ours(::GetModuleHandleA(nullptr));  // the program itself
-    char ansi[MAX_PATH];
-    const int length = ::lstrlenA(name);
-    if (length >= MAX_PATH) return nullptr;
-    ::OemToCharA(name, ansi);
-    if (IsPlainFullPath(ansi, length)) return win32::Ours(LoadedModuleNamed(ansi));
-    return win32::Ours(::GetModuleHandleA(ansi));
+    if (!name) return win32::Ours(::GetModuleHandleW(nullptr));  // the program itself
+    WCHAR wide[MAX_PATH];
+    if (!win32::ToWide(name, wide, MAX_PATH)) return nullptr;
+    if (IsPlainFullPath(name)) return win32::Ours(LoadedModuleNamed(wide));
+    return win32::Ours(::GetModuleHandleW(wide));
 }
 
-HINSTANCE LoadLibrary(const char* name) { return win32::Ours(::LoadLibraryA(name)); }
+HINSTANCE LoadLibrary(const char* name) {
+    WCHAR wide[win32::kWidePathSize];
+    if (!win32::ToWide(name, wide, win32::kWidePathSize)) return nullptr;
+    return win32::Ours(::LoadLibraryW(wide));
+}
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
     return reinterpret_cast<FARPROC>(::GetProcAddress(win32::Real(module), name));
@@ -142,34 +142,111 @@ DWORD GetVersion() {
     return version != 0 ? version : ::GetVersion();
 }
 
+// The wide block in UTF-8, strings and the closing empty one alike.
+static const char* EnvironmentInUtf8() {
+    WCHAR* wide = ::GetEnvironmentStringsW();
+    if (!wide) return "\0";
+    int units = 0;
+    while (wide[units] != 0) units += ::lstrlenW(wide + units) + 1;
+    ++units;  // the closing empty string
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
+    char* block = size > 0 ? static_cast<char*>(::LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(size)))
+                           : nullptr;
+    if (!block || ::WideCharToMultiByte(CP_UTF8, 0, wide, units, block, size, nullptr, nullptr) != size) {
+        ::FreeEnvironmentStringsW(wide);
+        return "\0";
+    }
+    ::FreeEnvironmentStringsW(wide);
+    return block;
+}
+
 const char* GetDOSEnvironment() {
     const char* replaced = seam_internal::EnvironmentOverride();
     if (replaced) return replaced;
-    if (!realEnvironment) realEnvironment = ::GetEnvironmentStrings();
+    if (!realEnvironment) realEnvironment = EnvironmentInUtf8();
     return realEnvironment;
 }
 
-UINT GetWindowsDirectory(char* buffer, UINT size) { return ::GetWindowsDirectoryA(buffer, size); }
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+    WCHAR wide[win32::kWidePathSize];
+    const UINT units = ::GetWindowsDirectoryW(wide, win32::kWidePathSize);
+    if (units == 0 || units >= static_cast<UINT>(win32::kWidePathSize)) return 0;
+    char utf8[3 * win32::kWidePathSize];
+    const int length = win32::FromWide(wide, static_cast<int>(units), utf8, sizeof utf8);
+    if (static_cast<UINT>(length) + 1 > size) return static_cast<UINT>(length) + 1;  // the size it needs
+    lstrcpy(buffer, utf8);
+    return static_cast<UINT>(length);
+}
 
 int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size) {
-    return static_cast<int>(
-        ::GetProfileStringA(section, key, defaultValue, buffer, static_cast<DWORD>(size)));
+    if (!buffer || size <= 0) return 0;
+    WCHAR wideSection[win32::kWidePathSize], wideKey[win32::kWidePathSize], wideDefault[win32::kWidePathSize];
+    const bool named = (!section || win32::ToWide(section, wideSection, win32::kWidePathSize)) &&
+                       (!key || win32::ToWide(key, wideKey, win32::kWidePathSize));
+    if (!win32::ToWide(defaultValue ? defaultValue : "", wideDefault, win32::kWidePathSize))
+        wideDefault[0] = 0;
+    WCHAR value[win32::kWidePathSize];
+    DWORD units = 0;
+    if (named) {
+        units = ::GetProfileStringW(section ? wideSection : nullptr, key ? wideKey : nullptr, wideDefault,
+                                    value, win32::kWidePathSize);
+    } else {
+        units = static_cast<DWORD>(::lstrlenW(wideDefault));
+        ::lstrcpyW(value, wideDefault);
+    }
+    return win32::FromWide(value, static_cast<int>(units), buffer, size);
+}
+
+// WinExec's answer for the error that CreateProcessW reported.
+static UINT WinExecCodeOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_FORMAT:
+            return static_cast<UINT>(error);  // 2, 3, 5, 11: the same numbers
+        case ERROR_BAD_EXE_FORMAT:
+            return ERROR_BAD_FORMAT;
+        default:
+            return 0;  // out of resources
+    }
 }
 
 UINT WinExec(const char* commandLine, UINT show) {
     if (seam_internal::WinExecShouldFail()) return kWinExecFileNotFound;
-    UINT result = seam_internal::ElevationRequired() ? kWinExecFileNotFound : ::WinExec(commandLine, show);
-    // A program whose manifest requires administrator rights cannot be
-    // created directly; only the shell asks the user for them. The caller
-    // still sees WinExec's own answer: started (above 31) or the refusal.
-    if (result <= 31 && (seam_internal::ElevationRequired() || ::GetLastError() == kElevationRequired)) {
-        WCHAR line[kCommandLineSize];
-        if (::MultiByteToWideChar(CP_ACP, 0, commandLine, -1, line, kCommandLineSize) &&
-            win32::ShellStart(line, nullptr, nullptr))
-            result = kWinExecStarted;
+    WCHAR wide[kCommandLineSize];  // CreateProcessW may write into it
+    if (!commandLine || !win32::ToWide(commandLine, wide, kCommandLineSize)) return kWinExecFileNotFound;
+    ::STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    ::PROCESS_INFORMATION started = {};
+    if (!seam_internal::ElevationRequired() &&
+        ::CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        ::CloseHandle(started.hThread);
+        ::CloseHandle(started.hProcess);
+    } else {
+        const DWORD error = seam_internal::ElevationRequired() ? kElevationRequired : ::GetLastError();
+        // A program whose manifest requires administrator rights cannot be
+        // created directly; only the shell asks the user for them. The caller
+        // still sees WinExec's own answer: started, or the refusal.
+        if (error != kElevationRequired) return WinExecCodeOf(error);
+        if (!win32::ToWide(commandLine, wide, kCommandLineSize) || !win32::ShellStart(wide, nullptr, nullptr))
+            return kWinExecFileNotFound;
     }
-    if (result > 31) seam_internal::RecordStartedProgram(commandLine);  // above 31: started
-    return result;
+    seam_internal::RecordStartedProgram(commandLine);
+    return kWinExecStarted;
+}
+
+// Without regard to case, as Windows compares text; a text that is not
+// UTF-8 (which the program never holds) is compared byte by byte rather
+// than turned into another one.
+int lstrcmpi(const char* a, const char* b) {
+    WCHAR wideA[win32::kWidePathSize], wideB[win32::kWidePathSize];
+    if (!win32::ToWide(a ? a : "", wideA, win32::kWidePathSize) ||
+        !win32::ToWide(b ? b : "", wideB, win32::kWidePathSize))
+        return std::strcmp(a ? a : "", b ? b : "");
+    return ::lstrcmpiW(wideA, wideB);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // The process side of the program's entry on Win32: the command tail as
 // Windows 3.x delivered it (the text after the program's name, which may be
-// quoted) and the end of the process.
+// quoted), read in UTF-16 and handed on in UTF-8, and the end of the
+// process.
 #include "host/win32/kernel/process.h"
 
 #include "host/win32/win32.h"
@@ -10,7 +11,7 @@ namespace win32 {
 
 namespace {
 
-const char* AfterProgramName(const char* line) {
+const WCHAR* AfterProgramName(const WCHAR* line) {
     if (*line == '"') {
         ++line;
         while (*line && *line != '"') ++line;
@@ -25,13 +26,7 @@ const char* AfterProgramName(const char* line) {
 }  // namespace
 
 void CommandTail(char* tail, int limit) {
-    const char* rest = AfterProgramName(::GetCommandLineA());
-    int length = 0;
-    while (length < limit && rest[length] != '\0') {
-        tail[length] = rest[length];
-        ++length;
-    }
-    tail[length] = '\0';
+    FromWide(AfterProgramName(::GetCommandLineW()), -1, tail, limit + 1);
 }
 
 // The entry has run the exit handlers, the write-out of held bytes of a

@@ -8,7 +8,8 @@ namespace host {
 namespace win32 {
 
 // The text after the program's name on the command line (blanks behind the
-// name skipped), cut to `limit` characters, into `tail` (limit + 1 bytes).
+// name skipped), in UTF-8 cut to `limit` bytes at a character boundary,
+// into `tail` (limit + 1 bytes).
 void CommandTail(char* tail, int limit);
 // Ends the process with `code` as its exit code.
 [[noreturn]] void EndProcess(UINT code);

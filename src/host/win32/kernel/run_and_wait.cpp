@@ -43,8 +43,7 @@ HANDLE JobFor(HANDLE process) {
 BOOL RunAndWait(const char* folder, const char* commandLine, DWORD* exitCode) {
     WCHAR directory[MAX_PATH + 1];
     WCHAR line[kLineSize];
-    if (!::MultiByteToWideChar(CP_OEMCP, 0, folder, -1, directory, MAX_PATH + 1) ||
-        !::MultiByteToWideChar(CP_ACP, 0, commandLine, -1, line, kLineSize))
+    if (!win32::ToWide(folder, directory, MAX_PATH + 1) || !win32::ToWide(commandLine, line, kLineSize))
         return FALSE;
     HANDLE process;
     if (!win32::ShellStart(line, directory, &process)) return FALSE;

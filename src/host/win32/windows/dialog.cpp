@@ -1,7 +1,7 @@
 // DialogBoxIndirect on Win32: the program's Windows 3.x template is read by
 // the shared parser (common/dialog_template.cpp) and rebuilt in the Win32
 // layout (DLGTEMPLATE), whose strings are UTF-16 and whose controls start on
-// 4-byte boundaries; DialogBoxIndirectParamA then runs the dialog modally
+// 4-byte boundaries; DialogBoxIndirectParamW then runs the dialog modally
 // with a stdcall trampoline in front of our dialog procedure.
 //
 // Subtle points:
@@ -13,8 +13,18 @@
 // - The one-byte classes of the old template become the system's atoms;
 //   a class given by name (the meter's "meter") stays a name, which Win32
 //   compares without regard to case, as Windows 3.x did.
+// - The template's strings are code page 1252, as Windows 3.x wrote them;
+//   they become UTF-16 by our own table, never by the system's ANSI page,
+//   which differs from one Windows to the next.
+// - The template asks for "MS Sans Serif", a raster font with Western
+//   letters only: on a Japanese Windows it shows nothing but boxes, and it
+//   cannot show a member's name in most scripts anywhere. The dialog gets
+//   "MS Shell Dlg" instead, the name every Windows maps to its own dialog
+//   font with font linking for the scripts that font lacks, at the
+//   template's size.
 // - The parsed and the Win32 template live on the stack only while the
 //   dialog is created: the system does not keep them.
+#include "host/common/codepages.h"
 #include "host/win32/win32.h"
 
 namespace host {
@@ -53,18 +63,12 @@ void PutDword(Builder* b, DWORD value) {
     Put(b, HIWORD(value));
 }
 
-// An ANSI string as UTF-16 with its terminator.
+constexpr char kDialogFace[] = "MS Shell Dlg";  // the system's dialog font on every Windows
+
+// A string of code page 1252 as UTF-16 with its terminator.
 void PutString(Builder* b, const char* text) {
-    const size_t room = b->count < kTemplateUnits ? kTemplateUnits - b->count : 0;
-    const int written = room > 0 ? ::MultiByteToWideChar(CP_ACP, 0, text, -1,
-                                                         reinterpret_cast<wchar_t*>(b->units + b->count),
-                                                         static_cast<int>(room))
-                                 : 0;
-    if (written <= 0) {
-        b->full = true;
-        return;
-    }
-    b->count += static_cast<size_t>(written);
+    for (const BYTE* p = reinterpret_cast<const BYTE*>(text); *p; ++p) Put(b, codepage::kAnsiToUnicode[*p]);
+    Put(b, 0);
 }
 
 void AlignDword(Builder* b) {
@@ -73,7 +77,7 @@ void AlignDword(Builder* b) {
 
 void PutClass(Builder* b, const char* className) {
     for (const Atom& a : kAtoms) {
-        if (::lstrcmpiA(a.name, className) == 0) {
+        if (lstrcmpi(a.name, className) == 0) {
             Put(b, kOrdinalMark);
             Put(b, a.atom);
             return;
@@ -95,7 +99,7 @@ bool Build(const tmpl::DialogTemplate& d, Builder* b) {
     PutString(b, d.caption);
     if (d.style & DS_SETFONT) {
         Put(b, d.pointSize);
-        PutString(b, d.faceName);
+        PutString(b, kDialogFace);
     }
     for (int i = 0; i < d.controlCount; ++i) {
         const tmpl::ControlTemplate& c = d.controls[i];
@@ -118,10 +122,10 @@ INT_PTR CALLBACK DialogTrampoline(::HWND dialog, ::UINT message, ::WPARAM wParam
     DLGPROC procedure;
     if (message == WM_INITDIALOG) {
         procedure = reinterpret_cast<DLGPROC>(lParam);
-        ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         lParam = 0;
     } else {
-        procedure = reinterpret_cast<DLGPROC>(::GetWindowLongPtrA(dialog, DWLP_USER));
+        procedure = reinterpret_cast<DLGPROC>(::GetWindowLongPtrW(dialog, DWLP_USER));
     }
     if (!procedure) return FALSE;
     return procedure(win32::Ours(dialog), message, win32::AsWindows3Parameter(message, wParam), lParam);
@@ -141,8 +145,8 @@ int DialogBoxIndirect(HINSTANCE instance, HGLOBAL dialogTemplate, HWND owner, DL
     Builder builder = {units, 0, false};
     if (!Build(parsed, &builder)) return -1;
 
-    ::HINSTANCE module = instance ? win32::Real(instance) : ::GetModuleHandleA(nullptr);
-    return static_cast<int>(::DialogBoxIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(units),
+    ::HINSTANCE module = instance ? win32::Real(instance) : ::GetModuleHandleW(nullptr);
+    return static_cast<int>(::DialogBoxIndirectParamW(module, reinterpret_cast<LPCDLGTEMPLATEW>(units),
                                                       win32::Real(owner), DialogTrampoline,
                                                       reinterpret_cast<LPARAM>(procedure)));
 }

@@ -1,7 +1,13 @@
-// GDI services on Win32: forwarded one to one. Two shapes differ from
-// Windows 3.x: GetTextExtent packs the extent that GetTextExtentPoint32A
-// measures (width low, height high), and our LOGFONT is copied field by
-// field into the system's.
+// GDI services on Win32: forwarded one to one to the W calls. Two shapes
+// differ from Windows 3.x: GetTextExtent packs the extent that
+// GetTextExtentPoint32W measures (width low, height high), and our LOGFONT
+// is copied field by field into the system's. Text to draw or measure comes
+// as UTF-8 with its length in bytes and goes out as UTF-16.
+//
+// The raster faces of Windows 3.x ("Helv", "MS Sans Serif") hold Western
+// letters only; a font made of one of them becomes "MS Shell Dlg", the face
+// every Windows maps to its dialog font, with font linking for the scripts
+// that font lacks, so that a name in any script is drawn legibly.
 //
 // Two things are kept instead of being made anew, because the meter makes
 // them at every paint (every 64 KB of a run) and under Wine each costs
@@ -26,20 +32,35 @@ int keptDisplayState;  // its SaveDC level as created
 bool keptDisplayOut;   // handed out and not yet deleted
 
 ::HFONT keptFont;  // the last font made, with what it was made of
-::LOGFONTA keptFontMadeOf;
+::LOGFONTW keptFontMadeOf;
+
+// Faces that become the system's dialog face; compared without regard to case.
+const char* const kRasterFaces[] = {"Helv", "MS Sans Serif"};
+constexpr char kDialogFace[] = "MS Shell Dlg";
 bool keptFontOut;
 
 bool IsPlainDisplay(const char* driver, const char* device, const char* output, const void* initData) {
-    return driver && ::lstrcmpiA(driver, "DISPLAY") == 0 && !device && !output && !initData;
+    return driver && lstrcmpi(driver, "DISPLAY") == 0 && !device && !output && !initData;
+}
+
+// A device string of CreateDC in UTF-16; null stays null.
+const WCHAR* DeviceText(const char* text, WCHAR* wide) {
+    if (!text) return nullptr;
+    return win32::ToWide(text, wide, win32::kWidePathSize) ? wide : L"";
 }
 
 }  // namespace
 
 HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData) {
-    if (!IsPlainDisplay(driver, device, output, initData) || keptDisplayOut)
-        return win32::Ours(::CreateDCA(driver, device, output, static_cast<const DEVMODEA*>(initData)));
+    if (!IsPlainDisplay(driver, device, output, initData) || keptDisplayOut) {
+        WCHAR wideDriver[win32::kWidePathSize], wideDevice[win32::kWidePathSize],
+            wideOutput[win32::kWidePathSize];
+        return win32::Ours(::CreateDCW(DeviceText(driver, wideDriver), DeviceText(device, wideDevice),
+                                       DeviceText(output, wideOutput),
+                                       static_cast<const DEVMODEW*>(initData)));
+    }
     if (!keptDisplay) {
-        keptDisplay = ::CreateDCA(driver, nullptr, nullptr, nullptr);
+        keptDisplay = ::CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
         if (!keptDisplay) return nullptr;
         keptDisplayState = ::SaveDC(keptDisplay);
     }
@@ -59,7 +80,7 @@ BOOL DeleteDC(HDC dc) {
 int GetDeviceCaps(HDC dc, int index) { return ::GetDeviceCaps(win32::Real(dc), index); }
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
-    ::LOGFONTA real = {};
+    ::LOGFONTW real = {};
     real.lfHeight = font->lfHeight;
     real.lfWidth = font->lfWidth;
     real.lfEscapement = font->lfEscapement;
@@ -73,13 +94,19 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
     real.lfClipPrecision = font->lfClipPrecision;
     real.lfQuality = font->lfQuality;
     real.lfPitchAndFamily = font->lfPitchAndFamily;
-    for (int i = 0; i < LF_FACESIZE - 1 && font->lfFaceName[i] != '\0'; ++i)
-        real.lfFaceName[i] = font->lfFaceName[i];
+    char face[LF_FACESIZE];
+    int length = 0;
+    for (; length < LF_FACESIZE - 1 && font->lfFaceName[length] != '\0'; ++length)
+        face[length] = font->lfFaceName[length];
+    face[length] = '\0';
+    for (const char* raster : kRasterFaces)
+        if (lstrcmpi(face, raster) == 0) lstrcpy(face, kDialogFace);
+    win32::ToWideShown(face, -1, real.lfFaceName, LF_FACESIZE);
     if (keptFont && !keptFontOut && std::memcmp(&real, &keptFontMadeOf, sizeof real) == 0) {
         keptFontOut = true;
         return win32::OursObject(keptFont);
     }
-    ::HFONT made = ::CreateFontIndirectA(&real);
+    ::HFONT made = ::CreateFontIndirectW(&real);
     if (made && !keptFontOut) {
         if (keptFont) ::DeleteObject(keptFont);
         keptFont = made;
@@ -105,8 +132,10 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) { return ::SetTextColor(win32::Re
 UINT SetTextAlign(HDC dc, UINT align) { return ::SetTextAlign(win32::Real(dc), align); }
 
 DWORD GetTextExtent(HDC dc, const char* text, int length) {
+    WCHAR wide[win32::kWideTextSize];
+    const int units = win32::ToWideShown(text, length, wide, win32::kWideTextSize);
     SIZE extent = {};
-    if (!::GetTextExtentPoint32A(win32::Real(dc), text, length, &extent)) return 0;
+    if (!::GetTextExtentPoint32W(win32::Real(dc), wide, units, &extent)) return 0;
     return MAKELONG(static_cast<WORD>(extent.cx), static_cast<WORD>(extent.cy));
 }
 
@@ -114,7 +143,12 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
                 const int* spacing) {
     ::RECT real;
     if (rect) real = win32::Real(*rect);
-    return ::ExtTextOutA(win32::Real(dc), x, y, options, rect ? &real : nullptr, text, length, spacing);
+    // Spacing is given per byte, which a wide text cannot keep: the program passes none.
+    WCHAR wide[win32::kWideTextSize];
+    const int units = win32::ToWideShown(text, static_cast<int>(length), wide, win32::kWideTextSize);
+    return ::ExtTextOutW(win32::Real(dc), x, y, options, rect ? &real : nullptr, wide,
+                         static_cast<UINT>(units),
+                         spacing && static_cast<UINT>(units) == length ? spacing : nullptr);
 }
 
 }  // namespace host

@@ -4,6 +4,10 @@
 // SetTimer).
 //
 // Subtle points:
+// - Windows and dialogs are Unicode ones (RegisterClassW, the W message
+//   calls, DialogBoxIndirectParamW): texts cross in UTF-16, converted from
+//   and to the program's UTF-8, and no code page of the system is ever
+//   asked. GetDlgItemText cuts in bytes at a character boundary.
 // - Our window procedures are plain C++ functions, the system calls stdcall
 //   ones. Each registered procedure gets a slot with its own stdcall
 //   trampoline (one template instance per slot), so that a message reaches
@@ -157,7 +161,7 @@ int nextKeptItem;
 void ForgetInvalid() { wholeInvalid = nullptr; }
 
 bool IsOurWindow(::HWND window) {
-    const ::LONG_PTR procedure = ::GetWindowLongPtrA(window, GWLP_WNDPROC);
+    const ::LONG_PTR procedure = ::GetWindowLongPtrW(window, GWLP_WNDPROC);
     for (::WNDPROC trampoline : kTrampolines)
         if (procedure == reinterpret_cast<::LONG_PTR>(trampoline)) return true;
     return false;
@@ -170,7 +174,7 @@ BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) 
     const ::DWORD now = ::GetTickCount();
     if (queueFoundEmpty && now - queueEmptySince < kEmptyQueueReuse) return FALSE;
     ::MSG real;
-    if (!::PeekMessageA(&real, win32::Real(window), first, last, remove)) {
+    if (!::PeekMessageW(&real, win32::Real(window), first, last, remove)) {
         queueFoundEmpty = true;
         queueEmptySince = now;
         return FALSE;
@@ -188,26 +192,26 @@ BOOL TranslateMessage(const MSG* message) {
 LRESULT DispatchMessage(const MSG* message) {
     ForgetInvalid();
     const ::MSG real = ToReal(*message);
-    return ::DispatchMessageA(&real);
+    return ::DispatchMessageW(&real);
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessageA(win32::Real(window), message, wParam, lParam);
+    return ::SendMessageW(win32::Real(window), message, wParam, lParam);
 }
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     queueFoundEmpty = false;
-    return ::PostMessageA(win32::Real(window), message, wParam, lParam);
+    return ::PostMessageW(win32::Real(window), message, wParam, lParam);
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     ::HWND item = DialogItem(win32::Real(dialog), id);
-    return item ? ::SendMessageA(item, message, wParam, lParam) : 0;  // no such control: 0
+    return item ? ::SendMessageW(item, message, wParam, lParam) : 0;  // no such control: 0
 }
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ForgetInvalid();
-    return ::DefWindowProcA(win32::Real(window), message, wParam, lParam);
+    return ::DefWindowProcW(win32::Real(window), message, wParam, lParam);
 }
 
 // Windows and dialogs (DialogBoxIndirect lives in dialog.cpp).
@@ -244,30 +248,41 @@ BOOL ShowWindow(HWND window, int show) {
     return ::ShowWindow(win32::Real(window), show);
 }
 BOOL EnableWindow(HWND window, BOOL enable) { return ::EnableWindow(win32::Real(window), enable); }
-BOOL SetWindowText(HWND window, const char* text) { return ::SetWindowTextA(win32::Real(window), text); }
+BOOL SetWindowText(HWND window, const char* text) {
+    WCHAR wide[win32::kWideTextSize];
+    win32::ToWideShown(text ? text : "", -1, wide, win32::kWideTextSize);
+    return ::SetWindowTextW(win32::Real(window), wide);
+}
 BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
-    return ::SetDlgItemTextA(win32::Real(dialog), id, text);
+    WCHAR wide[win32::kWideTextSize];
+    win32::ToWideShown(text ? text : "", -1, wide, win32::kWideTextSize);
+    return ::SetDlgItemTextW(win32::Real(dialog), id, wide);
 }
 UINT GetDlgItemText(HWND dialog, int id, char* text, int size) {
-    return ::GetDlgItemTextA(win32::Real(dialog), id, text, size);
+    if (size <= 0) return 0;
+    WCHAR wide[win32::kWideTextSize];
+    const UINT units = ::GetDlgItemTextW(win32::Real(dialog), id, wide, win32::kWideTextSize);
+    return static_cast<UINT>(win32::FromWide(wide, static_cast<int>(units), text, size));
 }
 
 WORD RegisterClass(const WNDCLASS* windowClass) {
     const int slot = SlotFor(windowClass->lpfnWndProc);
     if (slot < 0) return 0;
-    ::WNDCLASSA real = {};
+    WCHAR className[win32::kWidePathSize];
+    if (!win32::ToWide(windowClass->lpszClassName, className, win32::kWidePathSize)) return 0;
+    ::WNDCLASSW real = {};
     real.style = windowClass->style;
     real.lpfnWndProc = kTrampolines[slot];
     real.cbClsExtra = windowClass->cbClsExtra;
     real.cbWndExtra = windowClass->cbWndExtra;
     real.hInstance = windowClass->hInstance ? win32::Real(windowClass->hInstance)
-                                            : ::GetModuleHandleA(nullptr);
+                                            : ::GetModuleHandleW(nullptr);
     real.hIcon = win32::Real(windowClass->hIcon);
     real.hCursor = win32::Real(windowClass->hCursor);
     real.hbrBackground = static_cast<::HBRUSH>(win32::Real(windowClass->hbrBackground));
-    real.lpszMenuName = windowClass->lpszMenuName;
-    real.lpszClassName = windowClass->lpszClassName;
-    return ::RegisterClassA(&real);
+    real.lpszMenuName = nullptr;  // the program's classes have no menu
+    real.lpszClassName = className;
+    return ::RegisterClassW(&real);
 }
 
 WORD GetWindowWord(HWND window, int offset) { return ::GetWindowWord(win32::Real(window), offset); }

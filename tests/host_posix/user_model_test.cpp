@@ -2,18 +2,32 @@
 // out messages, timers on the manual clock, popups, and the controls'
 // messages where Windows has a rule worth keeping (text limits, check
 // values, class names, extra bytes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "host/posix/windows/popup.h"
 #include "host/posix/windows/user_test.h"
-#include "ui_fixture.h"
+#include "support/dialog_template.h"
+#include "host/seams.h"
 
 using namespace host;
 
 namespace {
 
 std::vector<UINT> delivered;
+
+// Takes every pending message, as a run's poll for input does.
+void DispatchPending() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     delivered.push_back(message);
@@ -26,10 +40,10 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-class Model : public UiTest {
+class Model : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        host::seam::Reset();
         static bool registered;
         if (!registered) {
             WNDCLASS c = {};
@@ -46,9 +60,17 @@ protected:
     }
     void TearDown() override {
         host::posix::DestroyWindowForTest(window_);
-        UiTest::TearDown();
+        if (dialog_) host::posix::DestroyWindowForTest(dialog_);
+        host::seam::Reset();
+    }
+    // The main dialog's template as a dialog of the model, without a procedure.
+    void OpenMainDialog() {
+        const std::vector<BYTE> t = test::MainDialogTemplate();
+        dialog_ = host::posix::CreateDialogForTest(t.data(), t.size(), nullptr);
+        ASSERT_NE(dialog_, nullptr);
     }
     HWND window_ = nullptr;
+    HWND dialog_ = nullptr;
 };
 
 TEST_F(Model, PostedMessagesComeBeforePaintAndPaintBeforeTimers) {

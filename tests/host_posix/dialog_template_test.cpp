@@ -6,7 +6,7 @@
 
 #include "host/common/dialog_template.h"
 #include "host/host.h"
-#include "ui_fixture.h"
+#include "support/dialog_template.h"
 
 using namespace host;
 
