@@ -82,13 +82,15 @@ namespace {
 struct Member {
     std::vector<uint8_t> stream;
     std::vector<uint8_t> output;  // sized to the uncompressed size
+    uint32_t crc = 0;             // of the output, from the central directory
 };
 
 uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// The deflated members, found through the central directory.
-std::vector<Member> ReadMembers(const char* path) {
+// The members of one method (8 Deflate, 9 Deflate64), found through the
+// central directory.
+std::vector<Member> ReadMembers(const char* path, uint16_t wanted = 8) {
     std::ifstream f(path, std::ios::binary);
     std::vector<uint8_t> zip((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
@@ -105,11 +107,12 @@ std::vector<Member> ReadMembers(const char* path) {
         uint16_t method = Get16(c + 10);
         uint32_t packed = Get32(c + 20), size = Get32(c + 24), local = Get32(c + 42);
         at += 46 + Get16(c + 28) + Get16(c + 30) + Get16(c + 32);
-        if (method != 8) continue;
+        if (method != wanted) continue;
         size_t data = local + 30 + Get16(&zip[local + 26]) + Get16(&zip[local + 28]);
         Member m;
         m.stream.assign(zip.begin() + data, zip.begin() + data + packed);
         m.output.resize(size);
+        m.crc = Get32(c + 16);
         members.push_back(std::move(m));
     }
     return members;
@@ -121,6 +124,14 @@ void DecodeOurs(Member& m) {
     InputCount = 0;
     outputAt = m.output.data();
     InflateStream();
+}
+
+void DecodeOurs64(Member& m) {
+    memberData = m.stream.data();
+    memberLeft = m.stream.size();
+    InputCount = 0;
+    outputAt = m.output.data();
+    InflateStream64();
 }
 
 z_stream zlibStream;
@@ -231,6 +242,25 @@ int main(int argc, char** argv) {
     for (const Member& m : stored) packed += m.stream.size();
     std::printf("the same bytes in stored blocks: %zu bytes -> %zu bytes\n", packed, total);
     PrintRates(Rates(stored, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
+
+    // Deflate64 members (7z -mm=Deflate64), when there are any: ours only,
+    // since neither peer reads Deflate64; checked by their CRC-32.
+    std::vector<Member> members64 = ReadMembers(argv[1], 9);
+    if (!members64.empty()) {
+        packed = total = 0;
+        for (Member& m : members64) {
+            packed += m.stream.size(), total += m.output.size();
+            DecodeOurs64(m);
+            if (uint32_t(crc32(0, m.output.data(), uInt(m.output.size()))) != m.crc) {
+                std::fprintf(stderr, "our Deflate64 decoder gives a wrong CRC-32\n");
+                return 1;
+            }
+        }
+        std::vector<double> rates64 = Rates(members64, {DecodeOurs64}, seconds);
+        std::printf("%s: %zu Deflate64 members, %zu bytes -> %zu bytes\n", argv[1], members64.size(), packed,
+                    total);
+        std::printf("%-16s  %8.1f MB/s  (Deflate64: no peer reads it)\n", "kelvor", rates64[0]);
+    }
 
     BuildCrcTable();
     const bool canFold = CrcFolding;

@@ -22,17 +22,19 @@ uint8_t LocalHeader[kLocalHeaderSize];
 char MemberName[kPathBufferSize];
 char AnsiName[kPathBufferSize];
 uint8_t RunBusy;
+uint64_t MemberCompressedSize;
+uint64_t MemberUncompressedSize;
 uint32_t MembersFound;
 uint8_t ArchiveDamaged;
 
 uint8_t* InputPointer;
 uint16_t InputCount;
-uint32_t RemainingCompressed;
+uint64_t RemainingCompressed;
 uint8_t* OutputPointer;
 uint16_t OutputCount;
 uint16_t OutputToMemory;
-uint32_t BytesWritten;
-uint32_t LastMeterUpdate;
+uint64_t BytesWritten;
+uint64_t LastMeterUpdate;
 uint32_t FilesExtracted;
 uint16_t CloseRequested;
 

@@ -47,6 +47,10 @@ extern uint8_t LocalHeader[kLocalHeaderSize];
 extern char MemberName[kPathBufferSize];  // OEM
 extern char AnsiName[kPathBufferSize];    // the same name in the Windows character set
 extern uint8_t RunBusy;
+// The member's sizes: the local record's, or the 64-bit values of its Zip64
+// field when the record marks them so.
+extern uint64_t MemberCompressedSize;
+extern uint64_t MemberUncompressedSize;
 // Per run: the file members walked (directory entries are none), and whether
 // the run ended on a fault of the archive's bytes (a short read, a bad
 // signature, a failed seek, a CRC mismatch) rather than of the target.
@@ -58,12 +62,12 @@ extern uint8_t ArchiveDamaged;
 // run's counters and the dialog's close request.
 extern uint8_t* InputPointer;
 extern uint16_t InputCount;
-extern uint32_t RemainingCompressed;
+extern uint64_t RemainingCompressed;
 extern uint8_t* OutputPointer;
 extern uint16_t OutputCount;
 extern uint16_t OutputToMemory;
-extern uint32_t BytesWritten;
-extern uint32_t LastMeterUpdate;
+extern uint64_t BytesWritten;  // 64 bits: a run may write 4 GiB and more
+extern uint64_t LastMeterUpdate;
 extern uint32_t FilesExtracted;  // 32 bits: an archive may hold more than 65,535 members
 // Set when the dialog is asked to close while a run is busy (Alt+F4, Close
 // in the system menu); the cancel poll turns it into the cancel question.

@@ -30,6 +30,11 @@ constexpr uint16_t FlagUtf8Settings = 0x0010;
 // settings string 2 there with the file's arguments, wait, pass its exit code
 // on, remove the folder. Older stubs ignore the bit.
 constexpr uint16_t FlagSetupMode = 0x0020;
+// TotalSize counts units of 64 KiB (the sum rounded up) rather than bytes:
+// set by the builder only when the sum reaches 4 GiB, so every file whose
+// total fits 32 bits keeps its record as before.
+constexpr uint16_t FlagTotalIn64KiB = 0x0040;
+constexpr int kTotalUnitShift = 16;
 
 constexpr int kSignatureSize = 8;
 constexpr uint32_t kSettingsBlockLimit = 1000;  // the settings block is at most this long
@@ -38,3 +43,9 @@ constexpr uint32_t kSettingsBlockLimit = 1000;  // the settings block is at most
 // the loader brings those values back. Volatile, so that the compiler reads
 // every field at run time instead of folding the initial values.
 extern volatile StubRecordLayout StubRecord;
+
+// The total that the meter's 100 % stands for, in bytes.
+inline uint64_t RecordTotalSize() {
+    uint64_t total = StubRecord.TotalSize;
+    return (StubRecord.Flags & FlagTotalIn64KiB) ? total << kTotalUnitShift : total;
+}

@@ -108,10 +108,11 @@ bool IsInputMessage(const MSG& message) {
 }  // namespace
 
 uint16_t MeterPosition() {
-    uint32_t total = StubRecord.TotalSize;
+    uint64_t total = RecordTotalSize();
     if (total == 0) return kMeterRange;  // nothing to divide by: all of it is done
-    // BytesWritten * 100 needs more than 32 bits past 42,949,672 bytes.
-    return static_cast<uint16_t>(static_cast<uint64_t>(BytesWritten) * kMeterRange / total);
+    // 64 bits: BytesWritten * 100 needs more than 32 bits past 42,949,672
+    // bytes, and a run may write more than 4 GiB.
+    return static_cast<uint16_t>(BytesWritten * kMeterRange / total);
 }
 
 void ExtractMember() {
@@ -119,7 +120,7 @@ void ExtractMember() {
     OutputCount = 0;
     OutputPointer = OutputBuffer;
     CrcRegister = kCrcPreset;
-    RemainingCompressed = Little32(LocalField(zip::kLocCompressed));
+    RemainingCompressed = MemberCompressedSize;
 
     CreateOutputFile();
 

@@ -15,9 +15,15 @@
 //   checked; it shows up as a bad signature or a short read at the next one.
 // - An extracted member needs no seek past its data: the input stage has read
 //   exactly its compressed size. A skipped one is passed over by one seek.
-// - Relative seeks carry unsigned distances. A 32-bit size at or above 2 GiB
-//   would read as a step backwards to the file layer (and could make the walk
-//   go round for ever), so it is taken in steps below 2 GiB.
+// - Zip64: a local record whose compressed or uncompressed size is the
+//   marker 0xFFFFFFFF takes both from its 0x0001 extra block; its data
+//   descriptor, if any, has 64-bit sizes (24 bytes). The Zip64 end record and
+//   its locator are stepped over like central records: their offsets are
+//   central offsets too, which the walk never needs.
+// - Relative seeks carry unsigned distances. A size at or above 2 GiB would
+//   read as a step backwards to the 32-bit seek (and could make the walk go
+//   round for ever), so it is taken by one 64-bit seek (FileSeek64); shorter
+//   steps keep the 32-bit seek of the classic walk.
 // - Member names are outside input. A name longer than MemberName holds ends
 //   the run (a central directory name is only passed over: it is discarded
 //   anyway), and every name is stripped of the components that could lead out
@@ -61,7 +67,7 @@ constexpr uint16_t kCentralHeaderSize = zip::AfterSignature(zip::kCentralSize);
 constexpr uint16_t kEndHeaderSize = zip::AfterSignature(zip::kEndSize);
 
 constexpr uint16_t kNameLimit = kPathBufferSize - 1;  // MemberName holds 261 characters
-constexpr uint32_t kLargestStep = 0x7FFFFFFFu;        // the longest forward seek the file layer takes
+constexpr uint32_t kLargestStep = 0x7FFFFFFFu;        // the longest forward step of the 32-bit seek
 
 // Reads `count` bytes of a record; a shortfall is a damaged or cut archive.
 void ReadRecord(void* target, uint16_t count) {
@@ -69,12 +75,51 @@ void ReadRecord(void* target, uint16_t count) {
 }
 
 // Moves forward by an unsigned distance; the result is not checked (see above).
-void SkipForward(uint32_t distance) {
-    while (distance > kLargestStep) {
-        FileSeek(ArchiveHandle, static_cast<int32_t>(kLargestStep), kSeekFromCurrent);
-        distance -= kLargestStep;
+void SkipForward(uint64_t distance) {
+    if (distance > kLargestStep)
+        FileSeek64(ArchiveHandle, static_cast<int64_t>(distance), kSeekFromCurrent);
+    else
+        FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
+}
+
+// The archive's own bytes contradict themselves: the damaged-archive message.
+[[noreturn]] void ReportDamagedZip64() { ReportDamagedArchive(CatalogueText(MsgDamagedZip)); }
+
+// Reads the local record's extra field, `length` bytes, for its Zip64 block
+// (0x0001), which holds the uncompressed and then the compressed size, both
+// in 64 bits, when either 32-bit field is the marker. Every other block is
+// passed over. A missing or short block, or a 32-bit size that is not the
+// marker and disagrees with its 64-bit value, is a damaged archive.
+void ReadZip64Sizes(uint16_t length) {
+    constexpr uint16_t kBlockHeaderSize = 4;  // tag and body length
+    constexpr uint16_t kSizesSize = 16;       // the two 64-bit sizes
+    bool found = false;
+    while (length >= kBlockHeaderSize) {
+        uint8_t header[kBlockHeaderSize];
+        ReadRecord(header, kBlockHeaderSize);
+        length = uint16_t(length - kBlockHeaderSize);
+        uint16_t body = Little16(header + 2);
+        if (body > length) ReportDamagedZip64();
+        length = uint16_t(length - body);
+        if (Little16(header) != zip::kExtraZip64 || found) {
+            SkipForward(body);
+            continue;
+        }
+        if (body < kSizesSize) ReportDamagedZip64();
+        uint8_t sizes[kSizesSize];
+        ReadRecord(sizes, kSizesSize);
+        SkipForward(uint16_t(body - kSizesSize));  // the offset and disk a local block may carry too
+        MemberUncompressedSize = Little64(sizes);
+        MemberCompressedSize = Little64(sizes + 8);
+        found = true;
     }
-    FileSeek(ArchiveHandle, static_cast<int32_t>(distance), kSeekFromCurrent);
+    SkipForward(length);
+    if (!found) ReportDamagedZip64();
+    uint32_t compressed32 = Little32(LocalField(zip::kLocCompressed));
+    uint32_t uncompressed32 = Little32(LocalField(zip::kLocUncompressed));
+    if ((compressed32 != zip::kMarker32 && compressed32 != MemberCompressedSize) ||
+        (uncompressed32 != zip::kMarker32 && uncompressed32 != MemberUncompressedSize))
+        ReportDamagedZip64();
 }
 
 // Without long names: slashes become backslashes and every character that a
@@ -184,6 +229,10 @@ void WalkArchive() {
             ReadLocalRecord();
         } else if (signature == zip::kCentralSignature) {
             SkipCentralRecord();
+        } else if (signature == zip::kZip64EndSignature) {
+            SkipZip64EndRecord();
+        } else if (signature == zip::kZip64LocatorSignature) {
+            SkipForward(zip::kZip64LocatorSize - zip::kSignatureSize);
         } else if (signature == zip::kEndSignature) {
             ReadEndRecord();
             return;
@@ -199,6 +248,14 @@ void ReadLocalRecord() {
     if (nameLength > kNameLimit) FatalMessage(CatalogueText(MsgNameTooLong));
     ReadMemberName(nameLength, MemberName);
     const uint16_t extraLength = Little16(LocalField(zip::kLocExtraLength));
+    MemberCompressedSize = Little32(LocalField(zip::kLocCompressed));
+    MemberUncompressedSize = Little32(LocalField(zip::kLocUncompressed));
+    const bool zip64 = MemberCompressedSize == zip::kMarker32 || MemberUncompressedSize == zip::kMarker32;
+    if (zip64) {
+        ReadZip64Sizes(extraLength);
+        // The same field may name the member in UTF-8: it is read again below.
+        FileSeek(ArchiveHandle, -static_cast<int32_t>(extraLength), kSeekFromCurrent);
+    }
 
     // A directory entry: nothing is made for it, and nothing follows it but
     // the next record (folders come into being as parents of files).
@@ -209,8 +266,10 @@ void ReadLocalRecord() {
     const int length = PrepareMemberName();
     const bool extracted = length > 0 && ExtractOrSkip();
     NoteMember(MembersFound - 1, extracted, length, Little32(LocalField(zip::kLocCrc)));
-    if (!extracted) SkipForward(Little32(LocalField(zip::kLocCompressed)));
-    if (Little16(LocalField(zip::kLocFlags)) & zip::kFlagDescriptor) SkipForward(zip::kDescriptorSize);
+    if (!extracted) SkipForward(MemberCompressedSize);
+    // A member with Zip64 sizes has them in 64 bits in its descriptor too.
+    if (Little16(LocalField(zip::kLocFlags)) & zip::kFlagDescriptor)
+        SkipForward(zip64 ? zip::kZip64DescriptorSize : zip::kDescriptorSize);
 }
 
 void SkipCentralRecord() {
@@ -227,6 +286,16 @@ void SkipCentralRecord() {
         ApplyRecordedMode(header, nameLength, extraLength);
     }
     SkipForward(Little16(header + zip::AfterSignature(zip::kCenCommentLength)));
+}
+
+void SkipZip64EndRecord() {
+    // Its size field counts the bytes behind itself; it comes first.
+    uint8_t size[8];
+    ReadRecord(size, sizeof size);
+    uint64_t rest = Little64(size);
+    constexpr uint64_t kFixedRest = zip::kZip64EndSize - zip::kZip64EndMadeBy;  // the fields behind the size
+    if (rest < kFixedRest) ReportDamagedZip64();
+    SkipForward(rest);
 }
 
 void ReadEndRecord() {

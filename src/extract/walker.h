@@ -18,6 +18,7 @@ uint16_t RunExtraction();
 void WalkArchive();
 void ReadLocalRecord();
 void SkipCentralRecord();
+void SkipZip64EndRecord();
 void ReadEndRecord();
 void ReadMemberName(uint16_t length, char* buffer);
 [[noreturn]] void ReportReadError();

@@ -45,6 +45,12 @@ constexpr WORD kDosLongFullPath = 0x7160;
 constexpr WORD kDosLongOpen = 0x716C;  // extended open or create
 constexpr WORD kDosLongVolumeInfo = 0x71A0;
 constexpr WORD kDosLongFindClose = 0x71A1;
+// The 64-bit move of the file pointer (FAT32's extended seek): BX the handle,
+// CL the origin, DS:DX a signed 64-bit distance, little-endian, which comes
+// back as the new position. Our own service beside 42h, whose 32-bit
+// positions stay for the callers that use them; the hosts offer it whether or
+// not the long-name interface is there.
+constexpr WORD kDosLongSeek = 0x7142;
 
 // --- error codes (AX when the carry is set) -------------------------------
 constexpr WORD kDosInvalidFunction = 1;  // unknown service or sub-function

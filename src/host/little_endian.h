@@ -15,6 +15,11 @@ inline DWORD Little32(const BYTE* bytes) {
            (static_cast<DWORD>(bytes[2]) << 16) | (static_cast<DWORD>(bytes[3]) << 24);
 }
 
+// Zip64's sizes and counts.
+inline unsigned long long Little64(const BYTE* bytes) {
+    return Little32(bytes) | (static_cast<unsigned long long>(Little32(bytes + 4)) << 32);
+}
+
 inline void Put16(BYTE* at, WORD value) {
     at[0] = static_cast<BYTE>(value);
     at[1] = static_cast<BYTE>(value >> 8);

@@ -173,16 +173,15 @@ inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<_
 // source lies 16 or more bytes away: 16-byte moves with no branch on the
 // length up to 16 bytes. A copy of fewer bytes writes back the bytes behind
 // it as they were, so nothing past the copy changes; so it needs 16 bytes of
-// window from both source and target.
-template <uint32_t kSize>
+// window (`size` bytes long) from both source and target.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline void
-CopyShortOrFar(uint8_t* window, uint32_t target, uint32_t source, uint32_t n) {
+CopyShortOrFar(uint8_t* window, uint32_t size, uint32_t target, uint32_t source, uint32_t n) {
 #if defined(__SSE2__)
     int32_t apart = int32_t(target) - int32_t(source);
-    if (uint32_t(apart + 15) > 30 && target <= kSize - 16 && source <= kSize - 16) {
+    if (uint32_t(apart + 15) > 30 && target <= size - 16 && source <= size - 16) {
         uint8_t* to = window + target;
         const uint8_t* from = window + source;
         if (n <= 16) {
@@ -282,19 +281,21 @@ DecodeCarefully(const DecodeEntry* literalTable, const DecodeEntry* distanceTabl
 uint32_t PendingSource, PendingLength;
 
 // Decodes while the input block holds at least kFastMinBytes, with the wide
-// tables (wide_tables.h), in a window of kSize bytes. Result 0, 1,
+// tables (wide_tables.h), in the stream's window (32 or 64 KiB). Result 0, 1,
 // kContinueCarefully, kWindowFull (the last literal filled the window) or
 // kCopyPending (PendingSource and PendingLength wait to be copied); in every
 // case the decoder's globals and the input stage are left as the careful
 // decoder would have left them. It calls nothing, so that its state stays in
-// registers; the window's size is a constant of each copy for the same reason.
-template <uint32_t kSize>
+// registers. The window's size is read once, into a register: one copy of
+// this function serves both formats (a copy per size made the Windows stub
+// 2.4 KB larger and Deflate no faster).
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 int16_t
 DecodeFast() {
-    constexpr uint32_t kMask = kSize - 1;
+    const uint32_t size = WindowSize;
+    const uint32_t mask = size - 1;
     uint8_t* const window = Window;
     const uint32_t* const literals = WideLiterals;
     const uint32_t* const distances = WideDistances;
@@ -353,11 +354,11 @@ reload:
     cell = literals[bitBuffer & literalMask];
     for (;;) {
         if (cell & kWideLiteral) {
-            if (position >= kSize - kChainLiterals) {
+            if (position >= size - kChainLiterals) {
                 // Near the window's end: one literal, then the check.
                 take(cell);
                 window[position++] = uint8_t(cell >> kWideValueShift);
-                if (position == kSize) goto windowFull;
+                if (position == size) goto windowFull;
                 cell = literals[bitBuffer & literalMask];
             } else {
                 // Up to three literals of at most 15 bits out of one refill;
@@ -388,7 +389,7 @@ reload:
                 if (cell & kWideLiteral) {
                     take(cell);
                     window[position++] = uint8_t(cell >> kWideValueShift);
-                    if (position == kSize) goto windowFull;
+                    if (position == size) goto windowFull;
                     goto reload;
                 }
                 if ((cell & kWideSpecial) && WideValue(cell) == kWideCareful) {
@@ -422,8 +423,8 @@ reload:
         take(cell);
         uint32_t distance = valueOf(cell, taken);
 
-        uint32_t source = (position - distance) & kMask;
-        if (source + length > kSize || position + length >= kSize) {
+        uint32_t source = (position - distance) & mask;
+        if (source + length > size || position + length >= size) {
             PendingSource = source;
             PendingLength = length;
             result = kCopyPending;
@@ -435,11 +436,11 @@ reload:
         // whole bytes), and a step takes at most 48 of them.
         cell = literals[bitBuffer & literalMask];
         if (in > inLimit) {
-            CopyShortOrFar<kSize>(window, position, source, length);
+            CopyShortOrFar(window, size, position, source, length);
             position += length;
             goto done;
         }
-        CopyShortOrFar<kSize>(window, position, source, length);
+        CopyShortOrFar(window, size, position, source, length);
         position += length;
         refill();
     }
@@ -486,7 +487,7 @@ int16_t DecodeBlockData(const DecodeEntry* literalTable, const DecodeEntry* dist
                                           kWideDistanceBits, kWideDistanceCells);
             }
             if (wideFits) {
-                result = WindowSize == kWindowSize ? DecodeFast<kWindowSize>() : DecodeFast<kWindow64Size>();
+                result = DecodeFast();
                 if (result == kWindowFull) {
                     FlushWindow(Window, WindowSize);
                     WindowPos = 0;

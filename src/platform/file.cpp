@@ -17,6 +17,7 @@
 #include "platform/file.h"
 
 #include "host/host.h"
+#include "host/little_endian.h"
 
 using namespace host;
 
@@ -186,6 +187,29 @@ uint32_t FileSeek(int16_t handle, int32_t offset, int16_t origin) {
         return kSeekFailed;
     }
     return (static_cast<uint32_t>(regs.dx) << 16) | regs.ax;
+}
+
+int64_t FileSeek64(int16_t handle, int64_t offset, int16_t origin) {
+    LastDosError = 0;
+    if (origin > kSeekFromEnd) {
+        ErrorNumber = kErrInvalid;
+        return -1;
+    }
+    BYTE field[8];
+    Put32(field, static_cast<DWORD>(offset));
+    Put32(field + 4, static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32));
+    DosRegisters regs;
+    regs.ax = kDosLongSeek;
+    regs.bx = static_cast<WORD>(handle);
+    regs.cx = static_cast<WORD>(origin);
+    regs.ds_dx = field;
+    DOS3Call(&regs);
+    if (regs.carry) {
+        LastDosError = regs.ax;
+        ErrorNumber = kErrBadHandle;
+        return -1;
+    }
+    return static_cast<int64_t>(Little64(field));
 }
 
 int16_t FileClose(int16_t handle) {

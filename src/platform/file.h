@@ -22,6 +22,9 @@ int16_t FileOpen(const char* path, uint16_t flags);
 int32_t FileRead(int16_t handle, void* buffer, uint16_t count);
 int32_t FileWrite(int16_t handle, const void* buffer, uint16_t count);
 uint32_t FileSeek(int16_t handle, int32_t offset, int16_t origin);
+// The same with 64-bit distances and positions (DOS 7142h): the new position,
+// or -1 with the errors of FileSeek. For walks and files past 4 GiB.
+int64_t FileSeek64(int16_t handle, int64_t offset, int16_t origin);
 int16_t FileClose(int16_t handle);
 uint16_t FileSetTime(int16_t handle, uint16_t date, uint16_t time);
 int16_t MapDosError();

@@ -275,7 +275,7 @@ BOOL OnTimer(HWND dialog) {
     MeterTimer = 0;
     if (!meter || !RunBusy) return FALSE;
     // A run that has written a third of the total already will end soon.
-    if (BytesWritten >= StubRecord.TotalSize / 3) return FALSE;
+    if (BytesWritten >= RecordTotalSize() / 3) return FALSE;
     if (HWND status = GetDlgItem(dialog, IDC_STATUS)) ShowWindow(status, SW_HIDE);
     MeterShown = 1;
     ShowWindow(meter, SW_SHOW);

@@ -33,6 +33,11 @@ void SetStandardCursor(WORD id) { doubles::Calls().cursors.push_back(id); }
 char* CatalogueText(int entry) {
     const char* text = "";
     switch (entry) {
+        case MsgDamagedZip:
+            text =
+                "ZIP ist besch\xE4"
+                "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert";
+            break;
         case MsgCancelQuestion:
             text = "Unzip-Vorgang abbrechen ?";
             break;

@@ -16,7 +16,7 @@ sign, an empty folder). Every archive below holds that tree, made by:
   bsdtar-filled.zip  the same with the local headers completed from the
                      central directory: real data descriptors behind data
                      that the local headers describe
-  deflate64.zip      7z -mm=Deflate64 (method 9) of readme.txt alone
+  7z-deflate64.zip   the tree by 7z -mm=Deflate64 (method 9)
   damaged.zip        zip-deflated.zip with a byte of docs/guide.txt's data
                      changed
   only-end.zip       an archive without members: just its end record
@@ -84,7 +84,7 @@ def main():
     run(["zip", "-q", "-X", "-r", "-0", os.path.join(out, "zip-stored.zip")] + entries, cwd=tree, check=True)
     run(["zip", "-q", "-X", "-r", "-9", os.path.join(out, "zip-deflated.zip")] + entries, cwd=tree, check=True)
     run(["7z", "a", "-tzip", "-bd", "-bb0", os.path.join(out, "7z.zip")] + entries, cwd=tree, check=True)
-    run(["7z", "a", "-tzip", "-bd", "-bb0", "-mm=Deflate64", os.path.join(out, "deflate64.zip"), "readme.txt"],
+    run(["7z", "a", "-tzip", "-bd", "-bb0", "-mm=Deflate64", os.path.join(out, "7z-deflate64.zip")] + entries,
         cwd=tree, check=True)
     run(["bsdtar", "--format", "zip", "-cf", os.path.join(out, "bsdtar.zip")] + entries, cwd=tree, check=True)
     fill_local_headers(os.path.join(out, "bsdtar.zip"), os.path.join(out, "bsdtar-filled.zip"))

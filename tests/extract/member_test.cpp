@@ -134,21 +134,29 @@ TEST_F(Members, MeterThresholdEvery64KiBAcrossMembers) {
 
 TEST_F(Members, MeterPositionIsFormedWithoutOverflow) {
     struct Case {
-        uint32_t written;
+        uint64_t written;
         uint32_t total;
+        uint16_t flags;
         uint16_t position;
     } cases[] = {
-        {0, 1000, 0},
-        {65536, 200000, 32},
-        {3000000000u, 4000000000u, 75},  // the product needs more than 32 bits
-        {50000000, 100000000, 50},
-        {1234, 0, 100},  // no total to divide by: all of it
+        {0, 1000, 0, 0},
+        {65536, 200000, 0, 32},
+        {3000000000u, 4000000000u, 0, 75},  // the product needs more than 32 bits
+        {50000000, 100000000, 0, 50},
+        {1234, 0, 0, 100},  // no total to divide by: all of it
+        // TotalSize in 64 KiB units: 73,728 units are 4.5 GiB.
+        {uint64_t(2304) << 20, 73728, FlagTotalIn64KiB, 50},
+        {uint64_t(4608) << 20, 73728, FlagTotalIn64KiB, 100},
+        {uint64_t(4) << 30, 73728, FlagTotalIn64KiB, 88},  // past 4 GiB written
+        {65536, 73728, 0, 88},                             // the same total read as bytes
     };
     for (const Case& c : cases) {
         BytesWritten = c.written;
         StubRecord.TotalSize = c.total;
+        StubRecord.Flags = c.flags;
         EXPECT_EQ(MeterPosition(), c.position) << c.written << " of " << c.total;
     }
+    StubRecord.Flags = 0;
 }
 
 // To-memory mode, as the catalogue is expanded at start-up: the real decoder
@@ -176,7 +184,7 @@ TEST_F(Members, ToMemoryOutputRunsOnWithoutGaps) {
 }
 
 TEST_F(Members, UnsupportedMethodLeavesItsEmptyFile) {
-    EXPECT_EQ(RunFixtureArchive("deflate64.zip"), kRunFailed);
+    EXPECT_EQ(Run(BuildZip({Member{"readme.txt", "imploded", 6}})), kRunFailed);
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0], "Nicht unterstützte Kompressionsmethode");
     ASSERT_TRUE(std::filesystem::exists(Out() / "readme.txt"));

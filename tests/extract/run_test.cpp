@@ -55,8 +55,8 @@ TEST_P(RealArchive, ExtractsWhatUnzipExtracts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Makers, RealArchive,
-                         ::testing::Values("zip-stored.zip", "zip-deflated.zip", "7z.zip", "python.zip",
-                                           "bsdtar-filled.zip"),
+                         ::testing::Values("zip-stored.zip", "zip-deflated.zip", "7z.zip", "7z-deflate64.zip",
+                                           "python.zip", "bsdtar-filled.zip"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name = name.substr(0, name.find('.'));

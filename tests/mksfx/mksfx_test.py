@@ -37,6 +37,8 @@ MKSFX = None
 DIST = None
 
 SIGNATURE = b"QXJ\x01sfx\x02"
+ZIP64_END_SIGNATURE = b"PK\x06\x06"
+ZIP64_LOCATOR_SIGNATURE = b"PK\x06\x07"
 RECORD = struct.Struct("<8sIIIIIH")  # Signature, StubCrc, ArchiveOffset, SettingsOffset, EndRecordOffset, TotalSize, Flags
 
 
@@ -228,6 +230,10 @@ class Sfx:
             elif sig == CENTRAL_SIGNATURE:
                 n, e, c = struct.unpack_from("<HHH", d, at + CENTRAL_NAME_LENGTH)
                 at += CENTRAL.size + n + e + c
+            elif sig == ZIP64_END_SIGNATURE:  # stepped over as the stub does
+                at += 12 + struct.unpack_from("<Q", d, at + 4)[0]
+            elif sig == ZIP64_LOCATOR_SIGNATURE:
+                at += 20
             elif sig == END_SIGNATURE:
                 self.walk_end = at
                 return members
@@ -410,8 +416,17 @@ class ExistingArchives(Case):
         with zipfile.ZipFile(self.path("z64.zip"), "w", zipfile.ZIP_DEFLATED) as z:
             with z.open("big.txt", "w", force_zip64=True) as f:
                 f.write(b"y" * 10000)
-        s = self.assert_tools_accept(self.build(self.path("z64.zip")))
+        sfx = self.build(self.path("z64.zip"))
+        s = self.assert_tools_accept(sfx)
         self.assertEqual(s.walk(), [(b"big.txt", b"y" * 10000)])
+        # Written again in the classic forms: no Zip64 block, version 20 in both records.
+        with zipfile.ZipFile(sfx) as z:
+            info = z.infolist()[0]
+            self.assertEqual((info.extract_version, info.extra), (20, b""))
+        with open(sfx, "rb") as f:
+            data = f.read()
+        local = data.index(b"PK\x03\x04" + struct.pack("<H", 20))
+        self.assertEqual(struct.unpack_from("<HH", data, local + 26), (7, 0))
 
     def test_empty_archive_gives_a_file_with_only_an_end_record(self):
         zipfile.ZipFile(self.path("empty.zip"), "w").close()
@@ -440,6 +455,75 @@ class ExistingArchives(Case):
         self.assertEqual(sorted(os.listdir(self.dir)), ["a.zip", "out.sfx", "stub.img"])
 
 
+class LargeArchives(Case):
+    """Exactly 65,535 members (Zip64 end record from Python's zipfile, the
+    classic one from zip) and Deflate64 members, through the Linux stub."""
+
+    def extract(self, sfx):
+        out = self.path("x")
+        r = run([sfx, "-auto", out], stdin=subprocess.DEVNULL)
+        self.assertEqual(r.returncode, 0, (r.stdout + r.stderr).decode("utf-8", "replace")[-2000:])
+        return out
+
+    def unzip(self, archive):
+        out = self.path("u")
+        shutil.rmtree(out, ignore_errors=True)
+        r = run(["unzip", "-q", "-o", archive, "-d", out])
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        return out
+
+    def same_trees(self, a, b):
+        names = lambda root: sorted(os.path.relpath(os.path.join(d, f), root)
+                                    for d, _, fs in os.walk(root) for f in fs)
+        self.assertEqual(names(a), names(b))
+        for n in names(a):
+            with open(os.path.join(a, n), "rb") as x, open(os.path.join(b, n), "rb") as y:
+                self.assertTrue(x.read() == y.read(), n)
+
+    def check(self, archive):
+        sfx = self.path("out.sfx")
+        r = mksfx("-o", sfx, "--stub", os.path.join(DIST, "kelvorsfx"), archive)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        for cmd in (["unzip", "-tq", sfx], ["7z", "t", sfx]):
+            r = run(cmd)
+            self.assertEqual(r.returncode, 0, (r.stdout + r.stderr).decode("utf-8", "replace")[-2000:])
+        r = mksfx("--info", sfx)
+        self.assertEqual(r.returncode, 0, r.stdout.decode()[-2000:])
+        self.same_trees(self.extract(sfx), self.unzip(archive))
+        shutil.rmtree(self.path("x"))
+        return r.stdout.decode("utf-8", "replace")
+
+    def test_exactly_65535_members_from_zipfile_and_from_zip(self):
+        with zipfile.ZipFile(self.path("py.zip"), "w") as z:
+            for i in range(65535):
+                z.writestr("d%d/%05d.txt" % (i % 7, i), b"%d" % i)
+        info = self.check(self.path("py.zip"))
+        self.assertIn("65535 members", info)
+        tree = self.path("t")
+        for i in range(65535):
+            folder = os.path.join(tree, "d%d" % (i % 7))
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "%05d" % i), "wb") as f:
+                f.write(b"%d" % i)
+        r = run("cd %s && find . -type f | zip -q %s -@" % (tree, self.path("zip.zip")), shell=True)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        shutil.rmtree(tree)
+        self.assertIn("65535 members", self.check(self.path("zip.zip")))
+
+    def test_deflate64_of_text_binaries_and_long_matches(self):
+        tree = self.path("t")
+        os.makedirs(tree)
+        words = [b"Verzeichnis ", b"Datei ", b"entpacken ", b"\n", b"window "]
+        self.write("t/text.txt", b"".join(words[(i * 7919) % 5] for i in range(300000)))
+        with open(MKSFX, "rb") as f:
+            self.write("t/binary", f.read())
+        block = bytes((i * 2654435761 >> 13) & 0xFF for i in range(50000))
+        self.write("t/long", block * 8 + b"\0" * 400000)
+        r = run(["7z", "a", "-tzip", "-mm=Deflate64", "-mx=9", "-bd", "-bb0", self.path("d64.zip"), "."], cwd=tree)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertIn("deflate64", self.check(self.path("d64.zip")))
+
+
 class Refusals(Case):
     def test_members_the_stub_cannot_extract_are_named(self):
         tree = self.path("t")
@@ -448,15 +532,12 @@ class Refusals(Case):
         self.write("t/open.txt", b"open " * 100)
         r = run(["zip", "-q", "-e", "-P", "pw", self.path("enc.zip"), "secret.txt", "open.txt"], cwd=tree)
         self.assertEqual(r.returncode, 0)
-        r = run(["7z", "a", "-tzip", "-mm=Deflate64", "-bd", "-bb0", self.path("d64.zip"), "open.txt"], cwd=tree)
-        self.assertEqual(r.returncode, 0)
         with zipfile.ZipFile(self.path("bz.zip"), "w", zipfile.ZIP_BZIP2) as z:
             z.writestr("bz.txt", b"b" * 100)
         with zipfile.ZipFile(self.path("name.zip"), "w") as z:
             z.writestr("ä" * 131, b"j")  # 262 bytes in UTF-8
         cases = [
             ("enc.zip", ["secret.txt", "encrypted"]),
-            ("d64.zip", ["open.txt", "method 9"]),
             ("bz.zip", ["bz.txt", "method 12"]),
             ("name.zip", ["ä" * 131, "262 bytes", "261"]),
         ]
@@ -563,11 +644,40 @@ class Refusals(Case):
             with self.subTest(what=what):
                 self.assert_refused([self.write("bad.zip", archive)], "is damaged")
 
-    def test_archive_that_needs_zip64_is_refused(self):
-        with zipfile.ZipFile(self.path("many.zip"), "w") as z:
+    def test_damaged_zip64_end_records_are_refused(self):
+        with zipfile.ZipFile(self.path("z.zip"), "w") as z:  # 65,536 members: zipfile writes Zip64 end records
             for i in range(65536):
                 z.writestr("%d" % i, b"")
-        self.assert_refused([self.path("many.zip")], "Zip64")
+        blob = bytearray(open(self.path("z.zip"), "rb").read())
+        end = len(blob) - 22
+        locator = end - 20
+        struct.pack_into("<Q", blob, locator + 8, len(blob) + 100)  # the Zip64 end record's offset
+        self.write("outside.zip", bytes(blob))
+        self.assert_refused([self.path("outside.zip")], "locator points outside")
+        blob = bytearray(open(self.path("z.zip"), "rb").read())
+        blob[locator - 56:locator - 52] = b"PK\x06\x05"
+        self.write("moved.zip", bytes(blob))
+        self.assert_refused([self.path("moved.zip")], "Zip64 end record")
+
+    def test_windows_file_of_4_gib_or_more_is_refused(self):
+        # A stored member of 4 GiB whose data is a hole in the file: nothing
+        # is read or written before the refusal.
+        size = 1 << 32
+        name = b"big.bin"
+        with open(self.path("big.zip"), "wb") as f:
+            f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+                                len(name), 20) + name + struct.pack("<HHQQ", 1, 16, size, size))
+            f.seek(size, os.SEEK_CUR)
+            central = f.tell()
+            f.write(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF,
+                                0xFFFFFFFF, len(name), 20, 0, 0, 0, 0, 0) + name
+                    + struct.pack("<HHQQ", 1, 16, size, size))
+            zip64_end = f.tell()
+            f.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, zip64_end - central, central))
+            f.write(struct.pack("<IIQI", 0x07064B50, 0, zip64_end, 1))
+            f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, zip64_end - central, 0xFFFFFFFF, 0))
+        self.assertEqual(run(["unzip", "-l", self.path("big.zip")]).returncode, 0)
+        self.assert_refused([self.path("big.zip")], "Windows does not start a program of 4 GiB or more")
 
     def test_texts_too_long_or_not_utf8(self):
         with zipfile.ZipFile(self.path("a.zip"), "w") as z:

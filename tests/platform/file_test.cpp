@@ -307,4 +307,55 @@ TEST_F(LargeFile, SeekFromTheStartReachesPastTwoGiB) {
     }
 }
 
+// The 64-bit seek (7142h) beside 42h: positions past 4 GiB, from every
+// origin, through a read-only handle (read ahead) and a read-write one
+// (held writes), and its refusals.
+TEST_F(LargeFile, SeekOf64BitsReachesPastFourGiB) {
+    constexpr int64_t kMarkAt = int64_t{5} << 30;
+    WriteFile("huge.bin", "");
+    std::filesystem::resize_file(Native("huge.bin"), uint64_t(kMarkAt) + 16);
+    {
+        std::fstream out(Native("huge.bin"), std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff{kMarkAt});
+        out.write("PK\x06\x06", 4);
+        ASSERT_TRUE(out.good());
+    }
+    for (uint16_t flags : {kOwnFileFlags, static_cast<uint16_t>(OpenReadWrite | OpenBinary)}) {
+        SCOPED_TRACE(flags);
+        int16_t handle = FileOpen(At("huge.bin").c_str(), flags);
+        ASSERT_GT(handle, 0);
+        EXPECT_EQ(kMarkAt, FileSeek64(handle, kMarkAt, 0));
+        char mark[4] = {};
+        EXPECT_EQ(4, FileRead(handle, mark, 4));
+        EXPECT_EQ(0, std::memcmp(mark, "PK\x06\x06", 4));
+        EXPECT_EQ(kMarkAt + 4, FileSeek64(handle, 0, 1));
+        EXPECT_EQ(kMarkAt, FileSeek64(handle, -16, 2));
+        EXPECT_EQ(int64_t{100}, FileSeek64(handle, 100 - kMarkAt, 1));
+        EXPECT_EQ(kMarkAt, FileSeek64(handle, kMarkAt - 100, 1));  // forward by more than 4 GiB
+        EXPECT_EQ(4, FileRead(handle, mark, 4));
+        EXPECT_EQ(0, std::memcmp(mark, "PK\x06\x06", 4));
+        if (flags != kOwnFileFlags) {
+            EXPECT_EQ(4, FileWrite(handle, "tail", 4));  // held, then written past 4 GiB
+            EXPECT_EQ(kMarkAt + 8, FileSeek64(handle, 0, 1));
+        }
+        ErrorNumber = 0;
+        EXPECT_EQ(-1, FileSeek64(handle, 0, 3));
+        EXPECT_EQ(22, ErrorNumber);
+        EXPECT_EQ(0, FileClose(handle));
+        EXPECT_EQ(-1, FileSeek64(handle, 0, 0));  // a closed handle
+        EXPECT_EQ(9, ErrorNumber);
+    }
+    // Our own service, not a long-name one: there without that interface too.
+    host::seam::SetLongNames(false);
+    int16_t handle = FileOpen(At("huge.bin").c_str(), kOwnFileFlags);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(kMarkAt, FileSeek64(handle, kMarkAt, 0));
+    FileClose(handle);
+    std::ifstream in(Native("huge.bin"), std::ios::binary);
+    in.seekg(std::streamoff{kMarkAt + 4});
+    char tail[4] = {};
+    in.read(tail, 4);
+    EXPECT_EQ(std::string(tail, 4), "tail");
+}
+
 }  // namespace

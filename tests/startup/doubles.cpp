@@ -46,7 +46,7 @@ char entryTexts[kCatalogueEntries][64];
 }  // namespace
 
 // The decoder is not linked here; the end steps release its Deflate64 window.
-void ReleaseDeflate64Window() { doubles::Calls().events.push_back("release deflate64 window"); }
+void ReleaseDeflate64Window() {}
 
 void ExpandCatalogue() {
     doubles::Calls().catalogueExpansions++;

@@ -14,8 +14,9 @@
 // - A folder entry must have no data behind its record (the stub returns
 //   right after its extra field), so one written with an empty Deflate
 //   stream becomes a stored entry of size 0.
-// - Zip64 extra blocks are dropped: every value fits the 32-bit fields.
-//   So are Unicode path blocks: a valid one has given the name (below),
+// - Zip64 extra blocks are dropped and written again where a value needs
+//   them (zip64_forms.h), so a classic archive stays classic. So are
+//   Unicode path blocks: a valid one has given the name (below),
 //   and a stale one only makes unzip warn.
 // - A name is UTF-8 when bit 11 says so, when Info-ZIP's Unicode path block
 //   carries it for exactly this name, or when a Unix zip wrote a name that
@@ -33,10 +34,10 @@
 #include "codepage.h"
 #include "deflate.h"
 #include "stub_names.h"
+#include "zip64_forms.h"
 
 namespace {
 
-constexpr uint64_t kOffsetLimit = zip::kMarker32;  // offsets and sizes must stay below the Zip64 marker
 constexpr uint8_t kUnicodePathVersion = 1;
 
 std::string Quote(const std::string& name) { return "\"" + name + "\""; }
@@ -118,22 +119,20 @@ Plan PlanMember(const Member& m, bool force, std::vector<std::string>& refused,
     if (encrypted && !force)
         refused.push_back("member " + Quote(shown) +
                           ": it is encrypted, which the stub cannot extract (--force keeps it)");
-    if (m.method != zip::kMethodStored && m.method != zip::kMethodDeflated && !force)
+    bool known = m.method == zip::kMethodStored || m.method == zip::kMethodDeflated ||
+                 m.method == zip::kMethodDeflate64;
+    if (!known && !force)
         refused.push_back("member " + Quote(shown) + ": compression method " + std::to_string(m.method) +
-                          ", the stub extracts only stored (0) and Deflate (8) (--force keeps it)");
+                          ", the stub extracts only stored (0), Deflate (8) and Deflate64 (9) (--force "
+                          "keeps it)");
     if (m.method == zip::kMethodStored && !encrypted && m.compressedSize != m.uncompressedSize)
         refused.push_back("member " + Quote(shown) + ": stored, but its two sizes differ (damaged archive)");
-    if (force && (encrypted || (m.method != zip::kMethodStored && m.method != zip::kMethodDeflated)))
+    if (force && (encrypted || !known))
         notes.push_back("member " + Quote(shown) + " is kept although the stub cannot extract it");
 
     plan.descriptor = encrypted && (m.flags & zip::kFlagDescriptor);
     if (!plan.descriptor) plan.flags &= ~zip::kFlagDescriptor;
     return plan;
-}
-
-void CheckOffset(uint64_t value, const std::string& label) {
-    if (value >= kOffsetLimit)
-        Fail("the self-extracting file would reach 4 GiB with " + label + ", which needs Zip64");
 }
 
 }  // namespace
@@ -168,18 +167,20 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
         const Member& m = members[i];
         Plan& p = plans[i];
         p.newOffset = out.Position();
-        CheckOffset(p.newOffset, "member " + Quote(m.name));
-        Bytes extra = DropExtraBlocks(m.localExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        Bytes extra = LocalZip64Block(p.uncompressedSize, p.compressedSize);
+        const bool zip64 = !extra.empty();
+        Bytes kept = DropExtraBlocks(m.localExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        extra.insert(extra.end(), kept.begin(), kept.end());
         Bytes head;
         Append32(head, zip::kLocalSignature);
-        Append16(head, m.versionNeeded);
+        Append16(head, VersionNeeded(m.versionNeeded, zip64));
         Append16(head, p.flags);
         Append16(head, p.method);
         Append16(head, m.time);
         Append16(head, m.date);
         Append32(head, p.crc);
-        Append32(head, static_cast<uint32_t>(p.compressedSize));
-        Append32(head, static_cast<uint32_t>(p.uncompressedSize));
+        Append32(head, zip64 ? zip::kMarker32 : static_cast<uint32_t>(p.compressedSize));
+        Append32(head, zip64 ? zip::kMarker32 : static_cast<uint32_t>(p.uncompressedSize));
         Append16(head, static_cast<uint16_t>(p.name.size()));
         Append16(head, static_cast<uint16_t>(extra.size()));
         AppendText(head, p.name);
@@ -190,60 +191,60 @@ AppendResult AppendArchive(const uint8_t* data, const Archive& archive, OutputFi
             Bytes d;
             Append32(d, zip::kDescriptorSignature);
             Append32(d, p.crc);
-            Append32(d, static_cast<uint32_t>(p.compressedSize));
-            Append32(d, static_cast<uint32_t>(p.uncompressedSize));
+            if (zip64) {  // a Zip64 member's descriptor has 64-bit sizes
+                for (uint64_t v : {p.compressedSize, p.uncompressedSize}) {
+                    Append32(d, static_cast<uint32_t>(v));
+                    Append32(d, static_cast<uint32_t>(v >> 32));
+                }
+            } else {
+                Append32(d, static_cast<uint32_t>(p.compressedSize));
+                Append32(d, static_cast<uint32_t>(p.uncompressedSize));
+            }
             out.Write(d);
         }
         result.totalSize += p.uncompressedSize;
     }
-    if (result.totalSize > UINT32_MAX)
-        Fail(label + ": the members come to 4 GiB or more, more than the stub's TotalSize can count");
 
     uint64_t centralStart = out.Position();
-    CheckOffset(centralStart, "its central directory");
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
         const Plan& p = plans[i];
-        Bytes extra = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        Bytes extra = CentralZip64Block(p.uncompressedSize, p.compressedSize, p.newOffset);
+        const bool zip64 = !extra.empty() || NeedsZip64(p.uncompressedSize) || NeedsZip64(p.compressedSize);
+        Bytes kept = DropExtraBlocks(m.centralExtra, {zip::kExtraZip64, zip::kExtraUnicodePath});
+        extra.insert(extra.end(), kept.begin(), kept.end());
         Bytes rec;
         Append32(rec, zip::kCentralSignature);
         Append16(rec, m.madeBy);
-        Append16(rec, m.versionNeeded);
+        Append16(rec, VersionNeeded(m.versionNeeded, zip64));
         Append16(rec, p.flags);
         Append16(rec, p.method);
         Append16(rec, m.time);
         Append16(rec, m.date);
         Append32(rec, p.crc);
-        Append32(rec, static_cast<uint32_t>(p.compressedSize));
-        Append32(rec, static_cast<uint32_t>(p.uncompressedSize));
+        Append32(rec, Field32(p.compressedSize));
+        Append32(rec, Field32(p.uncompressedSize));
         Append16(rec, static_cast<uint16_t>(p.name.size()));
         Append16(rec, static_cast<uint16_t>(extra.size()));
         Append16(rec, static_cast<uint16_t>(m.comment.size()));
         Append16(rec, 0);  // disk
         Append16(rec, m.internalAttributes);
         Append32(rec, m.externalAttributes);
-        Append32(rec, static_cast<uint32_t>(p.newOffset));
+        Append32(rec, Field32(p.newOffset));
         AppendText(rec, p.name);
         rec.insert(rec.end(), extra.begin(), extra.end());
         rec.insert(rec.end(), m.comment.begin(), m.comment.end());
         out.Write(rec);
     }
     uint64_t centralSize = out.Position() - centralStart;
-    result.endRecordOffset = out.Position();
-    CheckOffset(result.endRecordOffset, "its end record");
-
-    Bytes end;
-    Append32(end, zip::kEndSignature);
-    Append16(end, 0);  // this disk
-    Append16(end, 0);  // the central directory's disk
-    Append16(end, static_cast<uint16_t>(members.size()));
-    Append16(end, static_cast<uint16_t>(members.size()));
-    Append32(end, static_cast<uint32_t>(centralSize));
     // An empty directory's offset names no record; 7z opens such a file
     // only when it is 0 (unzip calls any empty archive empty either way).
-    Append32(end, members.empty() ? 0 : static_cast<uint32_t>(centralStart));
-    Append16(end, static_cast<uint16_t>(archive.comment.size()));
-    end.insert(end.end(), archive.comment.begin(), archive.comment.end());
+    if (members.empty()) centralStart = 0;
+    const uint64_t at = out.Position();
+    result.endRecordOffset = at + Zip64EndBytes(members.size(), centralSize, centralStart);
+
+    Bytes end;
+    AppendEndRecords(end, at, members.size(), centralSize, centralStart, archive.comment);
     out.Write(end);
     result.members = members.size();
     return result;

@@ -34,6 +34,7 @@ std::string FlagNames(uint16_t flags) {
     add(FlagWarnNoLongNames, "warn-no-long-names");
     add(FlagUtf8Settings, "utf8-settings");
     add(FlagSetupMode, "setup");
+    add(FlagTotalIn64KiB, "total-in-64-KiB-units");
     return names.empty() ? "none" : names;
 }
 
@@ -159,7 +160,12 @@ int ShowInfo(const std::string& path) {
         sound = sound && found;
     }
     Print(stdout, "  EndRecordOffset  %u%s\n", end, probe.c_str());
-    Print(stdout, "  TotalSize        %u\n", total);
+    const uint64_t totalBytes = (flags & FlagTotalIn64KiB) ? uint64_t(total) << kTotalUnitShift : total;
+    if (flags & FlagTotalIn64KiB)
+        Print(stdout, "  TotalSize        %u  (64 KiB units: %llu bytes)\n", total,
+              static_cast<unsigned long long>(totalBytes));
+    else
+        Print(stdout, "  TotalSize        %u\n", total);
     Print(stdout, "  Flags            0x%04x  %s\n", flags, FlagNames(flags).c_str());
     Print(stdout, "Signature          %s\n", SignatureState(data, size).c_str());
     Print(stdout, "Mode               %s\n",
@@ -201,10 +207,12 @@ int ShowInfo(const std::string& path) {
         const char* method = m.folder        ? "folder"
                              : m.method == 0 ? "stored"
                              : m.method == 8 ? "deflate"
+                             : m.method == 9 ? "deflate64"
                                              : "other";
-        Print(stdout, "  %-8s %10u %10u  %08x  %s  %s%s\n", method, m.compressedSize, m.uncompressedSize,
-              m.crc, DosDateTime(m.date, m.time).c_str(), m.name.c_str(),
-              (m.flags & 1) ? "  (encrypted)" : "");
+        Print(stdout, "  %-9s %10llu %10llu  %08x  %s  %s%s\n", method,
+              static_cast<unsigned long long>(m.compressedSize),
+              static_cast<unsigned long long>(m.uncompressedSize), m.crc, DosDateTime(m.date, m.time).c_str(),
+              m.name.c_str(), (m.flags & 1) ? "  (encrypted)" : "");
         sum += m.uncompressedSize;
     }
     Print(stdout, "  %zu members, %llu bytes, %llu central directory records\n", walk.members.size(),
@@ -218,7 +226,8 @@ int ShowInfo(const std::string& path) {
               static_cast<unsigned long long>(walk.endRecordOffset));
         sound = false;
     }
-    if (sum != total)
+    const uint64_t unit = uint64_t(1) << kTotalUnitShift;
+    if ((flags & FlagTotalIn64KiB) ? (sum + unit - 1) / unit != total : sum != total)
         Print(stdout, "  TotalSize differs from the members' sum: the meter will not end at 100%%\n");
     Print(stdout, "%s\n", sound ? "sound" : "DAMAGED");
     return sound ? 0 : 1;

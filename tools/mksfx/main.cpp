@@ -244,6 +244,27 @@ std::string FindStub(const std::string& given) {
     return self.substr(0, cut + 1) + name;  // named in the message that it is missing
 }
 
+constexpr uint64_t kWindowsImageLimit = 0xFFFFFFFFu;  // the largest file Windows starts
+
+bool IsWindowsImage(const Bytes& image) { return image.size() >= 2 && image[0] == 'M' && image[1] == 'Z'; }
+
+// Windows does not start an executable of 4 GiB or more.
+void RefuseWindowsSize(uint64_t size) {
+    if (size > kWindowsImageLimit)
+        Fail("the self-extracting file would be " + std::to_string(size) +
+             " bytes or more: Windows does not start a program of 4 GiB or more; make it with the Linux "
+             "stub, or put fewer bytes into the archive");
+}
+
+// The StubRecord's TotalSize for a sum of sizes: the bytes, or from 4 GiB on
+// the 64 KiB units rounded up, with FlagTotalIn64KiB set in `flags`.
+uint32_t TotalSizeField(uint64_t total, uint16_t& flags) {
+    if (total <= UINT32_MAX) return static_cast<uint32_t>(total);
+    flags |= FlagTotalIn64KiB;
+    constexpr uint64_t kUnit = uint64_t(1) << kTotalUnitShift;
+    return static_cast<uint32_t>((total + kUnit - 1) / kUnit);
+}
+
 // Reads the finished file back and checks it as the stub will: the record
 // found by its signature, StubCrc, the record walk and the probe. A
 // difference is the builder's own fault, so the output is not kept. Returns
@@ -267,7 +288,8 @@ StubWalk VerifyOutput(const std::string& path, const Prefix& prefix, const Recor
         wrong("the walk meets another number of members");
     uint64_t sum = 0;
     for (const WalkedMember& m : walk.members) sum += m.uncompressedSize;
-    if (sum != v.totalSize) wrong("TotalSize differs from the local records");
+    uint16_t flags = v.flags;
+    if (TotalSizeField(sum, flags) != v.totalSize) wrong("TotalSize differs from the local records");
     if (v.endRecordOffset != 0 && walk.endRecordOffset != v.endRecordOffset)
         wrong("EndRecordOffset is not where the walk ends");
     return walk;
@@ -320,6 +342,12 @@ int Build(const Options& o) {
     }
     Archive archive = ReadArchive(data, size, label);
 
+    // Before anything is written: the members' data alone may already be too much.
+    if (IsWindowsImage(image)) {
+        uint64_t atLeast = prefix.bytes.size();
+        for (const Member& m : archive.members) atLeast += m.compressedSize;
+        RefuseWindowsSize(atLeast);
+    }
     OutputFile out(o.out);
     out.Write(prefix.bytes);  // the record is filled in once the archive is written
     AppendResult appended = AppendArchive(data, archive, out, o.force, label, notes);
@@ -327,9 +355,13 @@ int Build(const Options& o) {
     RecordValues v;
     v.archiveOffset = static_cast<uint32_t>(prefix.bytes.size());
     v.settingsOffset = prefix.settingsOffset;
-    v.endRecordOffset = o.probe ? static_cast<uint32_t>(appended.endRecordOffset) : 0;
-    v.totalSize = static_cast<uint32_t>(appended.totalSize);
+    if (IsWindowsImage(image)) RefuseWindowsSize(out.Position());
+    // An end record at 4 GiB or beyond has no place in the 32-bit field: no probe.
+    v.endRecordOffset = o.probe && appended.endRecordOffset < zip::kMarker32
+                            ? static_cast<uint32_t>(appended.endRecordOffset)
+                            : 0;
     v.flags = o.withSettings ? o.flags | FlagUtf8Settings : o.flags;  // the block's strings are UTF-8
+    v.totalSize = TotalSizeField(appended.totalSize, v.flags);
     v.check = o.check;
     FillRecord(prefix, v);
     out.WriteAt(0, prefix.bytes);

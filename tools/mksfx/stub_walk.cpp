@@ -33,6 +33,22 @@ std::string NameAsStubTakes(const std::string& stored, uint16_t flags, const uin
 
 std::string At(uint64_t offset) { return " at offset " + std::to_string(offset); }
 
+// Both sizes from the Zip64 block of a local extra field, as the stub takes them.
+bool Zip64Sizes(const uint8_t* extra, uint16_t length, WalkedMember& m) {
+    for (size_t at = 0; at + 4 <= length;) {
+        uint16_t id = Get16(extra + at), body = Get16(extra + at + 2);
+        if (at + 4 + body > length) return false;
+        if (id == zip::kExtraZip64) {
+            if (body < 16) return false;
+            m.uncompressedSize = Get64(extra + at + 4);
+            m.compressedSize = Get64(extra + at + 12);
+            return true;
+        }
+        at += 4 + body;
+    }
+    return false;
+}
+
 }  // namespace
 
 StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) {
@@ -77,6 +93,11 @@ StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) 
                 walk.error = "the file ends inside an extra field" + At(start);
                 return walk;
             }
+            const bool zip64 = m.compressedSize == zip::kMarker32 || m.uncompressedSize == zip::kMarker32;
+            if (zip64 && !Zip64Sizes(data + at + n, e, m)) {
+                walk.error = "a local record's Zip64 block is missing or short" + At(start);
+                return walk;
+            }
             m.name = NameAsStubTakes(m.name, m.flags, data + at + n, e);
             if (!m.folder && m.name.size() > kStubNameLimit) {
                 walk.error = "a member name is longer than the stub's limit in UTF-8" + At(start);
@@ -85,7 +106,8 @@ StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) 
             at += n + e;
             if (!m.folder) {
                 at += m.compressedSize;
-                if (m.flags & zip::kFlagDescriptor) at += zip::kDescriptorSize;
+                if (m.flags & zip::kFlagDescriptor)
+                    at += zip64 ? zip::kZip64DescriptorSize : zip::kDescriptorSize;
             }
             walk.members.push_back(std::move(m));
         } else if (signature == zip::kCentralSignature) {
@@ -97,6 +119,14 @@ StubWalk WalkAsStub(const uint8_t* data, uint64_t size, uint64_t archiveOffset) 
             at += zip::kCentralSize + Get16(r + zip::kCenNameLength) + Get16(r + zip::kCenExtraLength) +
                   Get16(r + zip::kCenCommentLength);
             ++walk.centralRecords;
+        } else if (signature == zip::kZip64EndSignature) {
+            if (!have(12)) {
+                walk.error = "the file ends inside the Zip64 end record" + At(start);
+                return walk;
+            }
+            at += 12 + Get64(data + at + zip::kZip64EndRecordSize);
+        } else if (signature == zip::kZip64LocatorSignature) {
+            at += zip::kZip64LocatorSize;
         } else if (signature == zip::kEndSignature) {
             if (!have(zip::kEndSize)) {
                 walk.error = "the file ends inside the end record" + At(start);

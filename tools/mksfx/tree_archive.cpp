@@ -37,6 +37,7 @@
 #include "file_io.h"
 #include "progress.h"
 #include "system.h"
+#include "zip64_forms.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ constexpr int kDosFirstYear = 1980, kDosLastYear = 2107;
 constexpr uint16_t kDosFirstDate = (0 << 9) | (1 << 5) | 1;     // 1980-01-01
 constexpr uint16_t kDosLastDate = (127 << 9) | (12 << 5) | 31;  // 2107-12-31
 constexpr uint16_t kDosLastTime = (23 << 11) | (59 << 5) | 29;  // 23:59:58
-constexpr uint64_t kSizeLimit = zip::kMarker32;                 // a member's size must fit 32 bits
+// The largest file this build can map at once: a 32-bit mksfx cannot hold a
+// file of 4 GiB or more, a 64-bit one stores it with Zip64 values.
+constexpr uint64_t kSizeLimit = sizeof(size_t) < 8 ? zip::kMarker32 : UINT64_MAX;
 constexpr auto kProgressTick = std::chrono::milliseconds(100);  // how often a waiting writer looks up
 // How far the threads may pack ahead of the member being written, in bytes
 // of input: far enough that a long member holding up the writer leaves the
@@ -125,7 +128,7 @@ void Collect(Collector& c, const std::string& path, const std::string& utf8Name)
     }
     if (info.kind == PathInfo::Missing) Fail("cannot read " + path + ": " + info.reason);
     if (info.kind == PathInfo::File) {
-        if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, which needs Zip64");
+        if (info.size >= kSizeLimit) Fail(path + " is 4 GiB or larger, more than this 32-bit mksfx can read");
         RefuseOutputThatIsInput(c.output, c.outputPath, IdentityOf(info), path);
         c.entries.push_back({ArchiveName(utf8Name), path, false, info.modified, info.size, info.mode});
         return;
@@ -165,7 +168,7 @@ void Pack(const Entry& e, Deflater* deflater, Packed& p) {
     if (e.folder) return;
     p.file = std::make_unique<InputFile>(e.path);
     p.size = p.packedSize = p.file->size();
-    if (p.size >= kSizeLimit) Fail(e.path + " is 4 GiB or larger, which needs Zip64");
+    if (p.size >= kSizeLimit) Fail(e.path + " is 4 GiB or larger, more than this 32-bit mksfx can read");
     p.crc = Crc32(0, p.file->data(), p.size);
     if (deflater && p.size > 0) {
         size_t n = deflater->Compress(p.file->data(), static_cast<size_t>(p.size), p.deflated);
@@ -282,8 +285,6 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
             Fail("the name \"" + e.name + "\" would appear twice in the archive");
         totalBytes += e.size;
     }
-    if (c.entries.size() >= zip::kMarker16)
-        Fail("65535 members or more need Zip64, which the stub cannot read");
 
     ProgressLine progress(totalBytes, c.entries.size());
     PackQueue queue(c.entries, options.level, options.jobs);
@@ -294,59 +295,54 @@ Bytes BuildTreeArchive(const std::vector<std::string>& paths, const TreeOptions&
         const Packed& p = queue.Take(i, progress, doneBytes);
         uint16_t date, time;
         DosDateTime(e.mtime, date, time);
-        uint16_t version = p.method == zip::kMethodDeflated ? kVersionDeflated : kVersionStored;
-        uint32_t offset = static_cast<uint32_t>(archive.size());
-        if (archive.size() >= kSizeLimit) Fail("the archive would reach 4 GiB, which needs Zip64");
+        uint16_t classic = p.method == zip::kMethodDeflated ? kVersionDeflated : kVersionStored;
+        uint64_t offset = archive.size();
+        // Zip64 values only where they are needed (zip64_forms.h).
+        Bytes localExtra = LocalZip64Block(p.size, p.packedSize);
+        Bytes centralExtra = CentralZip64Block(p.size, p.packedSize, offset);
 
         Append32(archive, zip::kLocalSignature);
-        Append16(archive, version);
+        Append16(archive, VersionNeeded(classic, !localExtra.empty()));
         Append16(archive, NameFlags(e.name));  // nothing follows the data
         Append16(archive, p.method);
         Append16(archive, time);
         Append16(archive, date);
         Append32(archive, p.crc);
-        Append32(archive, static_cast<uint32_t>(p.packedSize));
-        Append32(archive, static_cast<uint32_t>(p.size));
+        Append32(archive, localExtra.empty() ? static_cast<uint32_t>(p.packedSize) : zip::kMarker32);
+        Append32(archive, localExtra.empty() ? static_cast<uint32_t>(p.size) : zip::kMarker32);
         Append16(archive, static_cast<uint16_t>(e.name.size()));
-        Append16(archive, 0);  // no extra field
+        Append16(archive, static_cast<uint16_t>(localExtra.size()));
         AppendText(archive, e.name);
+        archive.insert(archive.end(), localExtra.begin(), localExtra.end());
         if (p.packedSize > 0) archive.insert(archive.end(), p.Body(), p.Body() + p.packedSize);
 
         Append32(central, zip::kCentralSignature);
         Append16(central, kMadeByUnix);
-        Append16(central, version);
+        Append16(central, VersionNeeded(classic, !centralExtra.empty()));
         Append16(central, NameFlags(e.name));
         Append16(central, p.method);
         Append16(central, time);
         Append16(central, date);
         Append32(central, p.crc);
-        Append32(central, static_cast<uint32_t>(p.packedSize));
-        Append32(central, static_cast<uint32_t>(p.size));
+        Append32(central, Field32(p.packedSize));
+        Append32(central, Field32(p.size));
         Append16(central, static_cast<uint16_t>(e.name.size()));
-        Append16(central, 0);  // extra
+        Append16(central, static_cast<uint16_t>(centralExtra.size()));
         Append16(central, 0);  // comment
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
         Append32(central, ((e.folder ? zip::kUnixFolder : zip::kUnixRegularFile) | e.mode)
                                   << zip::kUnixModeShift |
                               (e.folder ? kDosAttrFolder : kDosAttrArchive));
-        Append32(central, offset);
+        Append32(central, Field32(offset));
         AppendText(central, e.name);
+        central.insert(central.end(), centralExtra.begin(), centralExtra.end());
         doneBytes += e.size;
         queue.Release(i);
         progress.Update(doneBytes, i + 1);
     }
     uint64_t centralOffset = archive.size();
-    if (centralOffset + central.size() >= kSizeLimit)
-        Fail("the archive would reach 4 GiB, which needs Zip64");
     archive.insert(archive.end(), central.begin(), central.end());
-    Append32(archive, zip::kEndSignature);
-    Append16(archive, 0);
-    Append16(archive, 0);
-    Append16(archive, static_cast<uint16_t>(c.entries.size()));
-    Append16(archive, static_cast<uint16_t>(c.entries.size()));
-    Append32(archive, static_cast<uint32_t>(central.size()));
-    Append32(archive, static_cast<uint32_t>(centralOffset));
-    Append16(archive, 0);  // no comment
+    AppendEndRecords(archive, archive.size(), c.entries.size(), central.size(), centralOffset, Bytes());
     return archive;
 }

@@ -6,8 +6,9 @@
 //   added to its offsets (a plain `cat stub archive`) still reads: the
 //   distance between where the central directory is and where the end
 //   record says it is gets added to every offset, as unzip does.
-// - Zip64 fields are taken only to learn their values; a value that does
-//   not fit into 32 bits ends the run, since the stub reads 32-bit records.
+// - Zip64 values replace the fields that are marked. An end record that
+//   says 65535 members without a Zip64 end record behind it (Info-ZIP zip
+//   writes exactly 65,535 members so) means what it says.
 // - Member data is bounded against the input and against the central
 //   directory, so that a damaged record never leads outside the input.
 // - The members are the records that fill the central directory, walked by
@@ -67,10 +68,6 @@ void ResolveZip64(Member& m, uint32_t compressed32, uint32_t uncompressed32, uin
                 if (p + 4 > end || Get32(&e[p]) != 0)
                     Fail(label + " is a split archive (member " + Quote(m.name) + " lies on another disk)");
             }
-            if (m.uncompressedSize >= zip::kMarker32 || m.compressedSize >= zip::kMarker32 ||
-                m.localOffset >= zip::kMarker32)
-                Fail(label + ": member " + Quote(m.name) +
-                     " needs Zip64 (4 GiB or more), which the stub cannot read");
             return;
         }
         at = body + length;
@@ -149,26 +146,26 @@ Archive ReadArchive(const uint8_t* data, uint64_t size, const std::string& label
         if (Get32(data + z) != zip::kZip64EndSignature)
             Fail(label + ": its Zip64 end record is not where the locator says");
         const uint8_t* r = data + z;
-        if (Get32(r + 16) != 0 || Get32(r + 20) != 0)
+        // The locator's offset ignores a prefix the archive was put behind,
+        // so it may name a place before the record, never one after it.
+        if (Get64(rec - zip::kZip64LocatorSize + zip::kZip64LocEndOffset) > z)
+            Fail(label + " is damaged: its Zip64 end locator points outside the archive");
+        if (Get32(r + zip::kZip64EndDisk) != 0 || Get32(r + zip::kZip64EndCentralDisk) != 0)
             Fail(label + " is a split archive, which the stub cannot read");
-        if (entries == zip::kMarker16) entries = Get64(r + 32);
-        if (centralSize == zip::kMarker32) centralSize = Get64(r + 40);
-        if (centralOffset == zip::kMarker32) centralOffset = Get64(r + 48);
+        if (entries == zip::kMarker16) entries = Get64(r + zip::kZip64EndEntries);
+        if (centralSize == zip::kMarker32) centralSize = Get64(r + zip::kZip64EndCentralSize);
+        if (centralOffset == zip::kMarker32) centralOffset = Get64(r + zip::kZip64EndCentralOffset);
         disk = centralDisk = 0;
         directoryEnd = z;
         zip64 = true;
-    } else if (marked) {
+    } else if (marked && (centralSize == zip::kMarker32 || centralOffset == zip::kMarker32)) {
         Fail(label + ": its end record refers to a Zip64 end record that is missing");
     }
     if (disk != 0 || centralDisk != 0) Fail(label + " is a split archive, which the stub cannot read");
-    if (centralSize >= zip::kMarker32 || centralOffset >= zip::kMarker32)
-        Fail(label + " needs Zip64 (65535 members or more, or 4 GiB or more), which the stub cannot read");
     if (centralSize > directoryEnd)
         Fail(label + " is damaged: its central directory is larger than the file before the end record");
     uint64_t centralStart = directoryEnd - centralSize;
     entries = CheckedMemberCount(data, centralStart, directoryEnd, entries, zip64, label);
-    if (entries >= zip::kMarker16)
-        Fail(label + " needs Zip64 (65535 members or more, or 4 GiB or more), which the stub cannot read");
     if (centralOffset > centralStart)
         Fail(label + " is damaged or cut short: its central directory is not where the end record says");
     uint64_t shift = centralStart - centralOffset;  // prefix bytes the archive's offsets ignore

@@ -28,6 +28,7 @@ BYTE defaultDta[kDefaultDtaSize];
 BYTE* currentDta = defaultDta;
 
 void LongNameService(DosRegisters* r) {
+    if (r->ax == kDosLongSeek) return dos::LongSeek(r);  // no name service: there whatever the interface
     if (seam_internal::LongNamesAbsent()) return Fail(r, kDosNoLongNames);
     switch (r->ax) {
         case kDosLongMakeDirectory:

@@ -247,6 +247,25 @@ void Seek(DosRegisters* r) {  // 42h
     Succeed(r);
 }
 
+void LongSeek(DosRegisters* r) {  // 7142h
+    const PlatformFile file = FileOf(r->bx);
+    if (!file) return Fail(r, kDosInvalidHandle);
+    const BYTE origin = r->cx & 0xFF;
+    if (origin > kSeekFromEnd || r->ds_dx == nullptr) return Fail(r, kDosInvalidFunction);
+    if (!write_behind::SettleCall(r)) return;
+    BYTE* field = static_cast<BYTE*>(r->ds_dx);
+    const int64_t offset = static_cast<int64_t>(Little64(field));
+    const int slot = SlotOf(r->bx);
+    int64_t position = 0;
+    WORD error = 0;
+    const bool moved = read_ahead::Serves(slot) ? read_ahead::Seek(slot, origin, offset, &position, &error)
+                                                : files::SeekTo(file, origin, offset, &position, &error);
+    if (!moved) return Fail(r, error);
+    Put32(field, static_cast<DWORD>(position));
+    Put32(field + 4, static_cast<DWORD>(static_cast<uint64_t>(position) >> 32));
+    Succeed(r);
+}
+
 void SetFileTime(DosRegisters* r) {  // 5701h
     const PlatformFile file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);

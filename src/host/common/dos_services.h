@@ -56,6 +56,7 @@ void Close(DosRegisters* r);            // 3Eh
 void Read(DosRegisters* r);             // 3Fh
 void Write(DosRegisters* r);            // 40h
 void Seek(DosRegisters* r);             // 42h
+void LongSeek(DosRegisters* r);         // 7142h
 void FindFirst(DosRegisters* r);        // 4Eh
 void SetFileTime(DosRegisters* r);      // 5701h
 void LongFindFirst(DosRegisters* r);    // 714Eh
