@@ -18,8 +18,17 @@ if(KELVOR_HOST STREQUAL win32)
   # .data$name sections that take room in the file (18 KB of the stub).
   # No frame pointer and the 4-byte stack alignment that Win32 itself
   # guarantees (the stub uses no SSE): about 1.3 KB less code.
+  # Link-time optimisation across the layers (inlining and dropping what no
+  # caller needs over the libraries' borders): about 7 KB less. The objects
+  # keep their ordinary code beside it, so that the test programs, linked
+  # without it, link as before.
   set(KELVOR_PRODUCT_FLAGS -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-exceptions -fno-rtti
-      -fno-asynchronous-unwind-tables -ffunction-sections)
+      -fno-asynchronous-unwind-tables -ffunction-sections -flto -ffat-lto-objects)
+  # Everything else in this tree (tests, mksfx.exe) links that ordinary code:
+  # the linker's plugin would otherwise read the optimiser's form as well
+  # and find the inline functions of the C++ library twice. The stub turns
+  # it back on below.
+  add_link_options(-fno-use-linker-plugin)
 else()
   # The decoder, the member pipeline and the CRC-32 are built for speed, the
   # rest (start-up, dialog, platform layer) for size; unused sections are
@@ -120,8 +129,20 @@ if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
     # Started at StubStart (entry.cpp), without the C runtime's start-up, and
     # so without the run-time fix-ups that importing a library's data
     # without a declaration would need: such an import fails the link.
-    target_link_options(kelvorsfx PRIVATE -static -s -mwindows -nostartfiles -Wl,-e,_StubStart
-                        -Wl,--disable-auto-import -Wl,--gc-sections)
+    target_link_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} -fuse-linker-plugin -static -s -mwindows -nostartfiles
+                        -Wl,-e,_StubStart -Wl,--disable-auto-import -Wl,--gc-sections
+                        -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/win32_stub_sections.ld)
+    # Subtle: the linker (binutils 2.40) crashes when, after the link-time
+    # code generation, it still has to take a member out of the C library or
+    # libgcc. So every function the stub takes from them is named here and
+    # taken in the first pass. A call of a further C library function (or a
+    # 64-bit operation of libgcc) needs its name added here; without it the
+    # link ends with "ld terminated with signal 11".
+    set(stub_runtime_functions ___chkstk_ms ___divdi3 ___udivdi3 _free _longjmp _malloc _memcmp _memmove
+        _realloc _setjmp3 _strcmp _strcpy _strlen _strpbrk)
+    list(TRANSFORM stub_runtime_functions PREPEND "-Wl,-u,")
+    target_link_options(kelvorsfx PRIVATE ${stub_runtime_functions})
+    set_property(TARGET kelvorsfx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/win32_stub_sections.ld)
     # Replace the linker's DOS program by one that prints our notice.
     add_custom_command(TARGET kelvorsfx POST_BUILD
       COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/dos_part.py $<TARGET_FILE:kelvorsfx>

@@ -29,14 +29,14 @@ void Reset() { Calls() = Record(); }
 
 void SetStandardCursor(WORD id) { doubles::Calls().cursors.push_back(id); }
 
-// The catalogue's texts as they read after start-up (Windows character set).
+// The catalogue's texts as they read after start-up (UTF-8).
 char* CatalogueText(int entry) {
     const char* text = "";
     switch (entry) {
         case MsgDamagedZip:
             text =
-                "ZIP ist besch\xE4"
-                "digt oder wurde seit Erstellung der EXE Datei ver\xE4ndert";
+                "ZIP ist besch\xC3\xA4"
+                "digt oder wurde seit Erstellung der EXE Datei ver\xC3\xA4ndert";
             break;
         case MsgCancelQuestion:
             text = "Unzip-Vorgang abbrechen ?";
