@@ -1,17 +1,27 @@
 # The program's parts as static libraries, one per folder of src/, linked
-# along the direction of the layers (each may use only what lies below it):
+# along the direction of the layers (cmake/layers.cmake; each may use only
+# what lies below it):
 #
 #   host -> common -> platform -> inflate -> extract -> ui -> startup
 #
-# Each library's include scope is its own folder only, passed on to the
-# libraries above it, so a header of a higher folder is simply not found.
-# Where a lower part calls a higher one (the decoder's stage calls, the fatal
-# message, the catalogue's texts, the meter), the lower part declares the call
-# and the higher part, or a test, provides it. Then the stub itself.
+# Each library's include scope holds only its own folder's interface (the
+# headers at the top of the folder), passed on to the libraries above it, so
+# that a header of a higher folder, or one of a lower folder's subfolders
+# (host/posix/...), is simply not found. Where a lower part calls a higher
+# one (the decoder's stage calls, the fatal message, the catalogue's texts,
+# the meter), the lower part declares the call and the higher part, or a
+# test, provides it. Then the stub itself.
 
 set(KELVOR_SRC ${PROJECT_SOURCE_DIR}/src)
-# Bottom to top above the host; scripts/include_graph.py holds the same order.
-set(KELVOR_LAYERS common platform inflate extract ui startup)
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+# The host at the bottom is built from its shared half and this host's own
+# half; the layers above it each from their folder.
+list(GET KELVOR_LAYERS 0 bottom)
+if(NOT bottom STREQUAL host)
+  message(FATAL_ERROR "cmake/layers.cmake: the bottom layer must be host, not ${bottom}")
+endif()
+set(KELVOR_UPPER_LAYERS ${KELVOR_LAYERS})
+list(REMOVE_AT KELVOR_UPPER_LAYERS 0)
 
 if(KELVOR_HOST STREQUAL win32)
   # No -fdata-sections here: mingw-w64 then puts zero-initialised data into
@@ -44,16 +54,30 @@ if(KELVOR_WERROR)
   list(APPEND KELVOR_WARNINGS -Werror)
 endif()
 
-# An include folder that holds nothing but a link to src/<folder>, so that
-# "folder/header.h" is found and no other folder's header is.
+# An include folder that holds nothing but links to the files at the top of
+# src/<folder>, so that "folder/header.h" is found and neither another
+# folder's header nor one in a subfolder of this one is. The links follow the
+# folder's files (a new header reconfigures the tree).
 function(kelvor_include_scope target folder)
-  set(scope ${CMAKE_BINARY_DIR}/include_scopes/${folder})
-  if(NOT IS_SYMLINK ${scope}/${folder})
-    file(MAKE_DIRECTORY ${scope})
-    file(CREATE_LINK ${KELVOR_SRC}/${folder} ${scope}/${folder} SYMBOLIC)
-  endif()
+  set(scope ${CMAKE_BINARY_DIR}/interfaces/${folder})
+  file(GLOB interface LIST_DIRECTORIES false CONFIGURE_DEPENDS ${KELVOR_SRC}/${folder}/*)
+  file(MAKE_DIRECTORY ${scope}/${folder})
+  foreach(header ${interface})
+    get_filename_component(name ${header} NAME)
+    if(NOT IS_SYMLINK ${scope}/${folder}/${name})
+      file(CREATE_LINK ${header} ${scope}/${folder}/${name} SYMBOLIC)
+    endif()
+  endforeach()
   target_include_directories(${target} PUBLIC ${scope})
 endfunction()
+
+# The whole of src/host, subfolders and all, for the host's own sources and
+# the stub's entry point; no library above the host sees it.
+set(KELVOR_HOST_OWN_SCOPE ${CMAKE_BINARY_DIR}/interfaces/host_own)
+if(NOT IS_SYMLINK ${KELVOR_HOST_OWN_SCOPE}/host)
+  file(MAKE_DIRECTORY ${KELVOR_HOST_OWN_SCOPE})
+  file(CREATE_LINK ${KELVOR_SRC}/host ${KELVOR_HOST_OWN_SCOPE}/host SYMBOLIC)
+endif()
 
 # The platform layer at the bottom: the shared half and the host's own half;
 # the entry point (the platform's task start-up) belongs to the stub, so that
@@ -62,6 +86,7 @@ file(GLOB_RECURSE host_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/host/common/*.cpp
 list(FILTER host_sources EXCLUDE REGEX "/entry\\.cpp$")
 add_library(kelvor_host STATIC ${host_sources})
 kelvor_include_scope(kelvor_host host)
+target_include_directories(kelvor_host PRIVATE ${KELVOR_HOST_OWN_SCOPE})
 target_compile_options(kelvor_host PRIVATE ${KELVOR_PRODUCT_FLAGS} ${KELVOR_WARNINGS})
 if(KELVOR_SPEED_FLAGS)
   # The heap, which the decoder asks for about a hundred table blocks per
@@ -77,7 +102,7 @@ else()
 endif()
 
 set(below kelvor_host)
-foreach(part ${KELVOR_LAYERS})
+foreach(part ${KELVOR_UPPER_LAYERS})
   file(GLOB part_sources CONFIGURE_DEPENDS ${KELVOR_SRC}/${part}/*.cpp)
   add_library(kelvor_${part} STATIC ${part_sources})
   kelvor_include_scope(kelvor_${part} ${part})
@@ -89,11 +114,15 @@ foreach(part ${KELVOR_LAYERS})
   set(below kelvor_${part})
 endforeach()
 
-# Every library, top first, for the programs that link the whole stack.
-set(KELVOR_ALL_LIBS kelvor_host)
+# Every library, bottom first (KELVOR_LIBRARIES: the fuzz targets instrument
+# each of them), and top first as one link group for the programs that link
+# the whole stack.
+set(KELVOR_LIBRARIES)
 foreach(part ${KELVOR_LAYERS})
-  list(PREPEND KELVOR_ALL_LIBS kelvor_${part})
+  list(APPEND KELVOR_LIBRARIES kelvor_${part})
 endforeach()
+set(KELVOR_ALL_LIBS ${KELVOR_LIBRARIES})
+list(REVERSE KELVOR_ALL_LIBS)
 string(REPLACE ";" "," KELVOR_ALL_LIBS "${KELVOR_ALL_LIBS}")
 
 # The Windows stub's resources (manifest, icon, version information), with
@@ -115,6 +144,7 @@ endif()
 if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
   # The entry point calls ProgramDriver: the one call up the layers.
   add_executable(kelvorsfx ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp ${KELVOR_RESOURCES})
+  target_include_directories(kelvorsfx PRIVATE ${KELVOR_HOST_OWN_SCOPE})
   if(KELVOR_RESOURCES)
     target_include_directories(kelvorsfx PRIVATE ${resource_dir} ${generated_resource_dir})
   endif()

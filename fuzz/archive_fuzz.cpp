@@ -44,10 +44,18 @@ uint8_t outputBlock[kStageBufferSize];
 
 std::filesystem::path scratch;
 
+// The scratch folder goes with the process; a run that dies on a finding
+// keeps it for a look at what was written.
+void RemoveScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+
 void Prepare() {
     scratch = std::filesystem::temp_directory_path() / ("kv_archive_fuzz_" + std::to_string(getpid()));
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
+    std::atexit(RemoveScratch);
     // A drive letter in a name that escaped would land here too.
     setenv("KELVORSFX_DRIVE_C", scratch.c_str(), 1);
 

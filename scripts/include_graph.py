@@ -4,9 +4,12 @@ tests/ into src/): one line per edge, "from -> to  (count)", where a folder is
 the first path component below src/ (src/host/posix counts as host).
 
 With --check, the edges are held against the layers of the program, bottom to
-top: host, common, platform, inflate, extract, ui, startup. A folder may
-include headers of its own layer and of the layers below; any other edge is
-printed as a violation and the exit status is 1. The one edge that runs
+top, as cmake/layers.cmake lists them (the build reads the same line). A
+folder may include headers of its own layer and of the layers below; any
+other edge is printed as a violation and the exit status is 1. The headers in
+a subfolder of a layer's folder (src/host/common, src/host/posix,
+src/host/win32 and whatever lies below them) are that layer's own: an include
+of one from another folder of src/ is a violation too. The one edge that runs
 upward by design is the entry point of each host (src/host/*/entry.cpp),
 which calls ProgramDriver of startup/driver.h.
 """
@@ -16,11 +19,25 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["host", "common", "platform", "inflate", "extract", "ui", "startup"]
+LAYERS_FILE = "cmake/layers.cmake"
+LAYERS_LINE = re.compile(r"^\s*set\(KELVOR_LAYERS\s+([^)#]*)\)", re.MULTILINE)
 # (including file pattern, included header): the upward edges the design wants.
 ALLOWED_UPWARD = [(re.compile(r"^src/host/[^/]+/entry\.cpp$"), "startup/driver.h")]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = {".h", ".cpp", ".inc"}
+
+
+def read_layers(root):
+    """The layers, bottom to top, from the one set(KELVOR_LAYERS ...) line of
+    cmake/layers.cmake under root."""
+    path = root / LAYERS_FILE
+    try:
+        found = LAYERS_LINE.findall(path.read_text(encoding="utf-8"))
+    except OSError as error:
+        raise SystemExit(f"{path}: {error.strerror}")
+    if len(found) != 1 or not found[0].split():
+        raise SystemExit(f"{path}: expected one line set(KELVOR_LAYERS folder...)")
+    return found[0].split()
 
 
 def includes(root, folder):
@@ -58,20 +75,21 @@ def edges(root, with_tests):
     return counted, detail
 
 
-def violations(detail):
+def violations(detail, layers):
     found = []
     for (origin, target), uses in sorted(detail.items()):
         if origin.startswith("tests/"):
             continue  # tests may reach any folder they exercise
-        if origin not in LAYERS or target not in LAYERS:
+        if origin not in layers or target not in layers:
             found.extend(f"{f}: includes {h} (folder outside the layers)" for f, h in uses)
             continue
-        if LAYERS.index(target) <= LAYERS.index(origin):
-            continue
         for relative, header in uses:
-            if any(p.match(relative) and header == h for p, h in ALLOWED_UPWARD):
-                continue
-            found.append(f"{relative}: includes {header} ({origin} is below {target})")
+            private = header.count("/") > 1
+            if private:
+                found.append(f"{relative}: includes {header} (a header of {target}'s own subfolder)")
+            elif layers.index(target) > layers.index(origin) and not any(
+                    p.match(relative) and header == h for p, h in ALLOWED_UPWARD):
+                found.append(f"{relative}: includes {header} ({origin} is below {target})")
     return found
 
 
@@ -86,12 +104,13 @@ def main():
     for (origin, target), count in sorted(counted.items()):
         print(f"{origin} -> {target}  ({count})")
     if args.check:
-        found = violations(detail)
+        layers = read_layers(args.root)
+        found = violations(detail, layers)
         for line in found:
-            print("upward include: " + line, file=sys.stderr)
+            print("include against the layers: " + line, file=sys.stderr)
         if found:
             return 1
-        print(f"direction holds: {' < '.join(LAYERS)}")
+        print(f"direction holds: {' < '.join(layers)}")
     return 0
 
 

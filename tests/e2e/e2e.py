@@ -336,6 +336,7 @@ def unattended_switches(dist, work):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dist", required=True)
+    ap.add_argument("--win32-stub", help="the Windows stub (default: kelvorsfx.exe in --dist)")
     ap.add_argument("--work", required=True)
     args = ap.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
@@ -350,7 +351,7 @@ def main():
         problems = []
         # Both stubs' files must read as ordinary archives, without a warning.
         readable = [sfx]
-        exe_stub = os.path.join(args.dist, "kelvorsfx.exe")
+        exe_stub = args.win32_stub or os.path.join(args.dist, "kelvorsfx.exe")
         if os.path.exists(exe_stub):
             exe = os.path.join(args.work, maker + ".exe")
             run([os.path.join(args.dist, "mksfx"), "-o", exe, "--stub", exe_stub, archive], check=True)

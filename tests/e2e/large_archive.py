@@ -54,7 +54,7 @@ def check_made_file(mksfx, sfx):
     if "Everything is Ok" not in out:
         sys.exit("7z t: " + out[-2000:])
     info = run([mksfx, "--info", sfx])
-    for needed in ("%d members" % (SMALL + 1), "zeros.bin", "0x0040"):
+    for needed in ("%d members" % (SMALL + 1), "zeros.bin", "total-in-64-KiB-units"):  # flag 0x0040
         if needed not in info:
             sys.exit("mksfx --info lacks %r:\n%s" % (needed, info[-3000:]))
 

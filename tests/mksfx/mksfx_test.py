@@ -12,7 +12,7 @@ decodes the settings block and walks the archive the way the stub does
 bytes), inflating every member and checking it against its CRC-32. On top
 of that `unzip -t`, `7z t` and `mksfx --info` must accept the file.
 
-Run: mksfx_test.py --mksfx PATH [--dist DIR] [unittest options]
+Run: mksfx_test.py --mksfx PATH [--dist DIR] [--win32-stub EXE] [unittest options]
 """
 import argparse
 import os
@@ -35,6 +35,7 @@ from script_support import (CENTRAL, CENTRAL_NAME_LENGTH, CENTRAL_SIGNATURE, DES
 
 MKSFX = None
 DIST = None
+WIN32_STUB = None
 
 SIGNATURE = b"QXJ\x01sfx\x02"
 ZIP64_END_SIGNATURE = b"PK\x06\x06"
@@ -936,9 +937,9 @@ class SignedFiles(Case):
                 self.assertIn("does NOT verify", text)
 
     def test_file_signed_by_osslsigncode_passes_and_zip_tools_read_it(self):
-        stub = os.path.join(DIST or "", "kelvorsfx.exe")
-        if not DIST or not os.path.exists(stub):
-            self.skipTest("dist/kelvorsfx.exe is not built")
+        stub = WIN32_STUB or os.path.join(DIST or "", "kelvorsfx.exe")
+        if not os.path.exists(stub):
+            self.skipTest("%s is not built" % stub)
         for tool in ("osslsigncode", "openssl"):
             if not shutil.which(tool):
                 self.skipTest("%s is not installed (scripts/setup.sh installs it)" % tool)
@@ -1406,13 +1407,15 @@ class NativeStub(Case):
 
 
 def main():
-    global MKSFX, DIST
+    global MKSFX, DIST, WIN32_STUB
     ap = argparse.ArgumentParser()
     ap.add_argument("--mksfx", required=True)
     ap.add_argument("--dist")
+    ap.add_argument("--win32-stub", help="the Windows stub (default: kelvorsfx.exe in --dist)")
     args, rest = ap.parse_known_args()
     MKSFX = os.path.abspath(args.mksfx)
     DIST = args.dist
+    WIN32_STUB = args.win32_stub
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
