@@ -7,6 +7,8 @@
 # our stub, its peak memory (one more run under /usr/bin/time), and our time
 # as a share of the fastest peer's.
 #   bench/extract.sh [ARCHIVE.zip] [RUNS]   (default build/bench/corpus.zip, 7 runs)
+# EARLIER=STUB adds another build of the Linux stub (tool "earlier", not a
+# peer) to the same rounds, so that a change is measured beside the peers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 archive=$(realpath "${1:-build/bench/corpus.zip}")
@@ -20,6 +22,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$dist/mksfx" -o "$work/ours.sfx" --stub "$dist/kelvorsfx" "$archive" >/dev/null
+[ -n "${EARLIER:-}" ] && "$dist/mksfx" -o "$work/earlier.sfx" --stub "$EARLIER" "$archive" >/dev/null
 # unzipsfx: its stub in front of the archive, offsets moved with zip -A.
 cat /usr/bin/unzipsfx "$archive" > "$work/info.sfx"
 chmod +x "$work/info.sfx"
@@ -43,6 +46,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 command_of() {
   case $1 in
     kelvorsfx) cmd=("$work/ours.sfx" /AUTO "$work/out") ;;
+    earlier) cmd=("$work/earlier.sfx" /AUTO "$work/out") ;;
     unzip) cmd=(unzip -q -o "$archive") ;;
     unzipsfx) cmd=("$work/info.sfx" -q -o) ;;
     bsdtar) cmd=(bsdtar -xf "$archive") ;;
@@ -61,6 +65,7 @@ peak_memory() {
 
 declare -A medians peaks
 names=(kelvorsfx unzip unzipsfx bsdtar 7z)
+[ -n "${EARLIER:-}" ] && names=(kelvorsfx earlier unzip unzipsfx bsdtar 7z)
 # The tools take turns in every round, so that the machine's load falls on
 # all of them alike.
 for ((i = 0; i < runs; i++)); do
@@ -86,7 +91,7 @@ fastest=
 for name in "${names[@]}"; do
   awk -v n="$name" -v t="${medians[$name]}" -v o="${medians[kelvorsfx]}" -v m="${peaks[$name]}" \
     'BEGIN { printf "%-10s %9.3f %10.2f %10d\n", n, t, t / o, m }'
-  [ "$name" = kelvorsfx ] && continue
+  [ "$name" = kelvorsfx ] || [ "$name" = earlier ] && continue
   if [ -z "$fastest" ] || awk -v a="${medians[$name]}" -v b="${medians[$fastest]}" 'BEGIN { exit !(a < b) }'; then
     fastest=$name
   fi

@@ -6,7 +6,8 @@
 // computes the CRC-32 of the decoded bytes, in 2048-byte blocks as the output
 // stage does, both ways ours can go and with zlib and libdeflate.
 //
-//   inflate_bench ARCHIVE.zip [seconds per decoder, default 2]
+//   inflate_bench ARCHIVE.zip [seconds per decoder, default 2] [ours]
+// ("ours": only our decoder on the deflated members, for a profiler)
 //
 // Our decoder runs as in the program: input handed out in 2048-byte blocks
 // through RefillInput, output through FlushWindow (copied on into one buffer
@@ -229,6 +230,11 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%s: %zu deflated members, %zu bytes -> %zu bytes\n", argv[1], members.size(), packed, total);
+    if (argc > 3 && std::strcmp(argv[3], "ours") == 0) {
+        // Our decoder alone, for a profiler: no peer's samples in the way.
+        std::printf("kelvor alone      %8.1f MB/s\n", Rates(members, {DecodeOurs}, seconds)[0]);
+        return 0;
+    }
     PrintRates(Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
 
     std::vector<Member> stored = StoredCopies(members);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the mixed benchmark corpus and zips it with Info-ZIP zip:
 # text, source code, binaries, incompressible data and long runs.
-#   bench/make_corpus.sh [OUTPUT.zip]   (default build/bench/corpus.zip)
+#   [LEVEL=N] bench/make_corpus.sh [OUTPUT.zip]   (default build/bench/corpus.zip, zip -6)
 # Beside OUTPUT.zip it leaves one archive per kind (OUTPUT-text.zip,
 # OUTPUT-source.zip, OUTPUT-binaries.zip), for the decoder's figures by kind.
 set -euo pipefail
+level=${LEVEL:-6}  # zip's compression level: 6 is its default, 9 its smallest output
 cd "$(dirname "$0")/.."
 out=${1:-build/bench/corpus.zip}
 mkdir -p "$(dirname "$out")"
@@ -41,10 +42,10 @@ with open(os.path.join(root, "runs", "table.csv"), "w") as f:
         f.write(f"{i:08d};0;0;0;{'x' * (i % 13)};Kelvor\n")
 PY
 rm -f "$out"
-(cd "$work" && zip -q -r -X "$out" corpus)
+(cd "$work" && zip -q -r -X "-$level" "$out" corpus)
 ls -l "$out"
 for kind in text source binaries; do
   rm -f "${out%.zip}-$kind.zip"
-  (cd "$work/corpus" && zip -q -r -X "${out%.zip}-$kind.zip" "$kind")
+  (cd "$work/corpus" && zip -q -r -X "-$level" "${out%.zip}-$kind.zip" "$kind")
   ls -l "${out%.zip}-$kind.zip"
 done

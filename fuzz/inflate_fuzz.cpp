@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode_helpers.h"
+#include "inflate/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream(data, data + size);
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doubles::ResetHeapCounts();  // the heap double's record of sizes would grow run after run
         Decoded fast = deflate64 ? Decode64(stream, 2048) : Decode(stream, 2048);
         if (fast.result < 0 || fast.result > 2) std::abort();
-        if (doubles::LiveBlocks() != 0) std::abort();  // every table released
+        if (doubles::LiveBlocks() != 0 || TableCellsInUse() != 0) std::abort();  // every table released
         Decoded careful = deflate64 ? Decode64(stream, 1) : Decode(stream, 1);
         if (careful.result != fast.result || careful.output != fast.output ||
             careful.flushes != fast.flushes || careful.inputTaken != fast.inputTaken)

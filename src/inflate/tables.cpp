@@ -1,8 +1,9 @@
 // Builds the multi-level decoding tables of one Deflate code set from its code
 // lengths, and releases them again.
 //
-// Relies on: the local heap (LocalAlloc/LocalFree) for the table blocks, and
-// FatalMessage when a block cannot be had.
+// Relies on: static storage for the table blocks, the local heap
+// (LocalAlloc/LocalFree) for a block that does not fit there, and
+// FatalMessage when such a block cannot be had.
 //
 // Subtle: the codes are canonical (RFC 1951, 3.2.2), so they can be generated
 // in order while the tables are filled, bit-reversed because the stream
@@ -11,6 +12,14 @@
 // gets written; the filler entries are marked invalid. A sub-table is sized
 // to the codes that fall under its prefix: it grows one index bit at a time
 // as long as the longer codes still to come would fill the extra room.
+//
+// The blocks of the code sets that are live at one time (at most the
+// literal/length and distance sets of one block) come one after the other
+// out of TableStorage, which is reused from its start once no set is live:
+// the decoder builds and releases its tables block by block, and no heap
+// call is made for them. Only a set far larger than any compressor makes (a
+// root of more than 9 bits with its sub-tables, which an incomplete set of
+// long codes can ask for) takes blocks from the local heap.
 #include "inflate/tables.h"
 
 #include "common/driver_calls.h"
@@ -28,11 +37,36 @@ constexpr int kMaxCodeLength = 16;  // room in the working arrays; Deflate sends
 constexpr int kMaxSymbols = 288;    // the largest code set: fixed literal/length
 constexpr int kMaxLevels = 16;      // table levels of one code set
 
-// A table block of 2^bits + 1 zero-filled cells; the caller gets cell 1.
+// Room for the two live sets of every block that the usual compressors make:
+// a literal/length root of 9 bits and a distance root of 6 with their
+// sub-tables stay well below it.
+constexpr uint32_t kStorageCells = 2048;
+DecodeEntry TableStorage[kStorageCells];
+uint32_t StorageUsed;  // cells of TableStorage taken by the live sets
+uint16_t LiveSets;     // code sets built and not yet released
+uint32_t HeapCells;    // cells of the blocks that live on the local heap
+
+inline bool InStorage(const DecodeEntry* block) {
+    return block >= TableStorage && block < TableStorage + kStorageCells;
+}
+
+// A table block of 2^bits + 1 cells, its hidden cell 0 holding its index bits
+// and no next block; the caller gets cell 1. Null when the heap refuses.
 DecodeEntry* AllocateTable(int bits) {
     uint32_t cells = (uint32_t(1) << bits) + 1;
-    auto* block = static_cast<DecodeEntry*>(LocalAlloc(LMEM_ZEROINIT, UINT(cells * sizeof(DecodeEntry))));
-    return block ? block + 1 : nullptr;
+    DecodeEntry* block;
+    if (cells <= kStorageCells - StorageUsed) {
+        block = TableStorage + StorageUsed;
+        StorageUsed += cells;
+    } else {
+        block = static_cast<DecodeEntry*>(LocalAlloc(LMEM_ZEROINIT, UINT(cells * sizeof(DecodeEntry))));
+        if (!block) return nullptr;
+        HeapCells += cells;
+    }
+    block->op = 0;
+    block->bits = uint8_t(bits);
+    block->link = nullptr;
+    return block + 1;
 }
 
 }  // namespace
@@ -119,10 +153,12 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
                     *table = nullptr;  // released: nothing of this set stays live
                     FatalMessage(kOutOfMemory);
                 }
-                if (lastBlock)
+                if (lastBlock) {
                     lastBlock[-1].link = fresh;
-                else
+                } else {
                     *table = fresh;
+                    LiveSets++;  // until FreeDecodeTables releases the set
+                }
                 lastBlock = fresh;
                 levelTable[level] = fresh;
                 levelSize[level] = uint32_t(1) << j;
@@ -181,10 +217,17 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
 }
 
 void FreeDecodeTables(DecodeEntry* table) {
+    if (!table) return;  // a set without codes, or one released already
     while (table) {
         DecodeEntry* block = table - 1;
         DecodeEntry* next = block->link;
-        LocalFree(block);
+        if (!InStorage(block)) {
+            HeapCells -= (uint32_t(1) << block->bits) + 1;
+            LocalFree(block);
+        }
         table = next;
     }
+    if (--LiveSets == 0) StorageUsed = 0;
 }
+
+uint32_t TableCellsInUse() { return StorageUsed + HeapCells; }

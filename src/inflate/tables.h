@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // One table cell. Every table is one block of 2^j + 1 cells whose hidden cell
-// 0 links to cell 1 of the block allocated next for the same code set, so a
-// reference to the root table (its cell 1) reaches every block.
+// 0 holds j in `bits` and links to cell 1 of the block taken next for the
+// same code set, so a reference to the root table (its cell 1) reaches every
+// block.
 struct DecodeEntry {
     uint8_t op;    // extra bits (0..14; OpLongLength), OpEndOfBlock, OpLiteral, LinkOp(index bits of the
                    // sub-table), OpInvalid
@@ -52,4 +53,8 @@ extern const char kOutOfMemory[];
 // 2 over-subscribed.
 int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* bases,
                          const uint16_t* extras, DecodeEntry** table, int16_t* lookupBits);
+// Releases the set whose root `table` is (null: nothing). The storage of all
+// sets is reused once every set built is released.
 void FreeDecodeTables(DecodeEntry* table);
+// Cells held by the sets not yet released (what a release must bring to 0).
+uint32_t TableCellsInUse();

@@ -464,7 +464,7 @@ std::vector<uint8_t> LongFixedStream() {
 }
 
 // A long fixed block whose first window flush unwinds, leaving the block's
-// two code sets (106 blocks) allocated.
+// two code sets (530 cells) in use.
 void AbandonFixedBlock() {
     std::vector<uint8_t> stream = LongFixedStream();
     doubles::Feed(stream);
@@ -477,48 +477,48 @@ void AbandonFixedBlock() {
 
 TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
     AbandonFixedBlock();
-    EXPECT_EQ(doubles::LiveBlocks(), 106);  // the fixed block's two code sets
+    EXPECT_EQ(TableCellsInUse(), 530u);  // the fixed block's two code sets
     Decoded d = Decode({0x03, 0x00});
     EXPECT_EQ(d.result, 0);
-    EXPECT_EQ(doubles::LiveBlocks(), 0);
+    EXPECT_EQ(TableCellsInUse(), 0u);
 }
 
 // What the extraction run does when it ends by an unwind: nothing waits for
 // a next stream.
 TEST(Inflate, AbandonedTablesAreReleasedOnRequest) {
     AbandonFixedBlock();
-    ASSERT_EQ(doubles::LiveBlocks(), 106);
+    ASSERT_EQ(TableCellsInUse(), 530u);
     FreeAbandonedTables();
-    EXPECT_EQ(doubles::LiveBlocks(), 0);
+    EXPECT_EQ(TableCellsInUse(), 0u);
     FreeAbandonedTables();  // nothing left: nothing is freed twice
-    EXPECT_EQ(doubles::LiveBlocks(), 0);
+    EXPECT_EQ(TableCellsInUse(), 0u);
+    EXPECT_EQ(Decode(LongFixedStream()).result, 0);  // the storage serves the next block again
 }
 
+// The cells in use at the first window flush, in the middle of the block's
+// data, are those of its two code sets: their root sizes show in them.
 TEST(Inflate, BlocksBuildTheirTablesInTheSpecifiedSizes) {
-    auto cellsOf = [](const std::vector<uint8_t>& stream) {
-        doubles::ResetHeapCounts();
-        EXPECT_EQ(Decode(stream).result, 0);
-        std::vector<unsigned> cells;
-        for (unsigned bytes : doubles::AllocationSizes()) cells.push_back(bytes / sizeof(DecodeEntry));
-        return cells;
+    auto cellsAtFirstFlush = [](const std::vector<uint8_t>& stream) {
+        Decoded d = Decode(stream);
+        EXPECT_EQ(d.result, 0);
+        EXPECT_GE(d.flushes.size(), 2u);
+        EXPECT_EQ(TableCellsInUse(), 0u);  // released at the end of the block
+        return d.flushes.empty() ? 0u : d.flushes[0].tableCells;
     };
-    // Fixed: 7 bits of root and 105 blocks, then one distance table of 5 bits.
-    std::vector<unsigned> fixed = cellsOf({0x03, 0x00});
-    ASSERT_EQ(fixed.size(), 106u);
-    EXPECT_EQ(fixed[0], 129u);
-    EXPECT_EQ(fixed[105], 33u);
-    // Dynamic: the code-length code, then a 9-bit literal/length root and a
-    // 6-bit distance root (both codes complete, their longest codes long enough).
+    // Fixed: 7 bits of root with 104 sub-tables (129 + 76 x 3 + 28 x 5
+    // cells), then one distance table of 5 bits (33).
+    EXPECT_EQ(cellsAtFirstFlush(LongFixedStream()), 497u + 33u);
+    // Dynamic: a 9-bit literal/length root and a 6-bit distance root (both
+    // codes complete, their longest codes long enough).
     std::vector<int> all(286, 8);
     for (int s = 226; s < 286; s++) all[s] = 9;  // 226 codes of 8 bits, 60 of 9
     for (int l : {1, 2, 3, 4, 5, 6, 6}) all.push_back(l);
     BitWriter w;
     WriteDynamicHeader(w, true, {286, 7, Plain(all), {}});
     std::vector<uint32_t> codes = CanonicalCodes(std::vector<int>(all.begin(), all.begin() + 286));
+    for (int i = 0; i < 40000; i++) w.Code(codes[0], all[0]);
     w.Code(codes[256], all[256]);
-    std::vector<unsigned> dynamic = cellsOf(Bytes(w));
-    EXPECT_EQ(dynamic,
-              (std::vector<unsigned>{33, 513, 65}));  // code-length root lowered to its longest: 5 bits
+    EXPECT_EQ(cellsAtFirstFlush(Bytes(w)), 513u + 65u);
 }
 
 // Decodes the fed stream under the doubles' unwind point; true when it
@@ -530,17 +530,39 @@ bool InflateUnwinds() {
     return false;
 }
 
-TEST(Inflate, FailedTableAllocationIsFatalAndLeavesNothingBehind) {
-    for (int failing : {1, 60, 106}) {
-        doubles::Feed({0x03, 0x00});
+TEST(Inflate, UsualBlocksTakeNoTableFromTheHeap) {
+    doubles::ResetHeapCounts();
+    EXPECT_EQ(Decode(LongFixedStream()).result, 0);
+    EXPECT_EQ(doubles::BlocksAllocated(), 0);
+}
+
+// A dynamic block whose literal/length set (one code of 1 bit, the rest
+// filled up with 15-bit codes) needs more cells than the shared storage
+// holds: a heap block that cannot be had is fatal and leaves nothing behind.
+TEST(Inflate, HeapTableThatCannotBeHadIsFatalAndLeavesNothingBehind) {
+    std::vector<int> all(257, 0);
+    all[0] = 1;
+    for (int s = 1; s <= 20; s++) all[s] = 15;
+    all.push_back(1);  // one distance code
+    BitWriter w;
+    WriteDynamicHeader(w, true, {257, 1, Plain(all), {}});
+    std::vector<uint8_t> stream = Bytes(w);
+    for (int failing : {1, 60}) {
+        doubles::Feed(stream);
         doubles::ResetHeapCounts();
         doubles::FailAllocation(failing);
         if (!InflateUnwinds()) ADD_FAILURE() << "the stream ended without its tables";
         doubles::FailAllocation(0);
         EXPECT_EQ(doubles::FatalText(), "Nicht gen\xC3\xBCgend Speicher");
-        EXPECT_EQ(Decode({0x03, 0x00}).result, 0);
         EXPECT_EQ(doubles::LiveBlocks(), 0) << "allocation " << failing;
+        EXPECT_EQ(TableCellsInUse(), 0u) << "allocation " << failing;
+        EXPECT_EQ(Decode({0x03, 0x00}).result, 0);
     }
+    // Without the failure the set is built and refused as incomplete.
+    doubles::ResetHeapCounts();
+    EXPECT_EQ(Decode(stream).result, 1);
+    EXPECT_GT(doubles::BlocksAllocated(), 60);
+    EXPECT_EQ(doubles::LiveBlocks(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "host/host.h"
 #include "inflate/stage_calls.h"
+#include "inflate/tables.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ uint16_t RefillInput() {
 }
 
 void FlushWindow(const uint8_t* window, uint32_t count) {
-    flushes.push_back({count, doubles::InputTaken()});
+    flushes.push_back({count, doubles::InputTaken(), TableCellsInUse()});
     if (unwindOnFlush != 0 && int(flushes.size()) == unwindOnFlush) std::longjmp(unwindPoint, 1);
     output.insert(output.end(), window, window + count);
 }

@@ -14,6 +14,7 @@ namespace doubles {
 struct Flush {
     uint32_t count;
     size_t inputTaken;
+    uint32_t tableCells = 0;  // the decoder's table cells in use at the flush
     bool operator==(const Flush& other) const {
         return count == other.count && inputTaken == other.inputTaken;
     }

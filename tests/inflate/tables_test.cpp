@@ -1,7 +1,8 @@
 // The decoding tables of a code set: their root size, their layout (every
 // pattern of every table, the links, the hidden chain of blocks), the result
-// for complete, incomplete and over-subscribed sets, and the release of every
-// block, also when an allocation fails part-way.
+// for complete, incomplete and over-subscribed sets, the storage they share
+// and reuse, and the release of every block, also when a block that only
+// the heap can hold cannot be had part-way.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -17,8 +18,9 @@ struct Built {
     int16_t result;
     DecodeEntry* table;
     int16_t bits;
-    int blocks;                   // blocks allocated by the build
-    std::vector<unsigned> cells;  // cells of each block, in allocation order
+    int blocks;                   // blocks of the set, along its hidden chain
+    std::vector<unsigned> cells;  // cells of each block, in the order they were taken
+    int heapBlocks;               // blocks the build took from the local heap
 };
 
 Built Build(const std::vector<uint16_t>& lengths, uint16_t simple, int16_t requested,
@@ -29,8 +31,12 @@ Built Build(const std::vector<uint16_t>& lengths, uint16_t simple, int16_t reque
     b.bits = requested;
     b.result = BuildDecodeTable(lengths.data(), uint16_t(lengths.size()), simple, bases, extras, &b.table,
                                 &b.bits);
-    b.blocks = doubles::BlocksAllocated();
-    for (unsigned bytes : doubles::AllocationSizes()) b.cells.push_back(bytes / sizeof(DecodeEntry));
+    b.heapBlocks = doubles::BlocksAllocated();
+    if (b.table != reinterpret_cast<DecodeEntry*>(1))
+        for (const DecodeEntry* t = b.table; t; t = t[-1].link) {
+            b.blocks++;
+            b.cells.push_back((1u << t[-1].bits) + 1);
+        }
     return b;
 }
 
@@ -80,7 +86,10 @@ void ExpectEveryCodeDecodes(const Built& b, const std::vector<uint16_t>& lengths
 
 class Tables : public testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(doubles::LiveBlocks(), 0) << "blocks left allocated"; }
+    void TearDown() override {
+        EXPECT_EQ(doubles::LiveBlocks(), 0) << "blocks left allocated";
+        EXPECT_EQ(TableCellsInUse(), 0u) << "table storage left in use";
+    }
 };
 
 TEST_F(Tables, NoCodesGiveNoTableAndAllocateNothing) {
@@ -229,20 +238,69 @@ TEST_F(Tables, LongCodesGoIntoSubTablesOfTwoLevels) {
     FreeDecodeTables(b.table);
 }
 
-TEST_F(Tables, FailedAllocationReleasesTheSetAndIsFatal) {
-    std::vector<uint16_t> lengths(288);
-    for (int s = 0; s < 288; s++) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    for (int failing : {1, 2, 50, 105}) {
+TEST_F(Tables, UsualSetsShareOneStorageAndReuseItOnceAllAreReleased) {
+    std::vector<uint16_t> fixed(288);
+    for (int s = 0; s < 288; s++) fixed[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    Built literals = Build(fixed, 257, 7, kLengthBase, kLengthExtra);
+    const uint16_t base[30] = {};
+    const uint16_t extra[30] = {};
+    Built distances = Build(std::vector<uint16_t>(30, 5), 0, 5, base, extra);
+    EXPECT_EQ(literals.heapBlocks + distances.heapBlocks, 0);
+    EXPECT_EQ(TableCellsInUse(), 497u + 33u);  // both live: neither overlaps the other
+    EXPECT_EQ(distances.table, literals.table + 497);
+    FreeDecodeTables(literals.table);
+    EXPECT_EQ(TableCellsInUse(), 497u + 33u) << "the distance set is still live";
+    FreeDecodeTables(distances.table);
+    EXPECT_EQ(TableCellsInUse(), 0u);
+    Built again = Build(std::vector<uint16_t>(30, 5), 0, 5, base, extra);
+    EXPECT_EQ(again.table, literals.table);  // the storage from its start
+    FreeDecodeTables(again.table);
+    FreeDecodeTables(nullptr);  // a set without codes: nothing to release
+    EXPECT_EQ(TableCellsInUse(), 0u);
+}
+
+// One code of 1 bit and the rest filled up with 15-bit codes: a 9-bit root
+// and 256 sub-tables of 65 cells, more than the shared storage holds, so
+// the later blocks come from the heap.
+std::vector<uint16_t> HugeSet() {
+    std::vector<uint16_t> lengths(21, 15);
+    lengths[0] = 1;
+    return lengths;
+}
+
+TEST_F(Tables, SetBeyondTheStorageTakesTheRestFromTheHeap) {
+    Built b = Build(HugeSet(), 21, 9);
+    EXPECT_EQ(b.result, 1);
+    EXPECT_EQ(b.blocks, 257);
+    EXPECT_GT(b.heapBlocks, 200);
+    EXPECT_EQ(doubles::LiveBlocks(), b.heapBlocks);
+    unsigned total = 0;
+    for (unsigned cells : b.cells) total += cells;
+    EXPECT_EQ(TableCellsInUse(), total);
+    ExpectEveryCodeDecodes(b, HugeSet(), 21);
+    FreeDecodeTables(b.table);
+}
+
+// Builds HugeSet under the doubles' unwind point, in a frame of its own so
+// that the caller's loop keeps its variables.
+void BuildHugeSetUntilFatal(const std::vector<uint16_t>& lengths, DecodeEntry** table) {
+    int16_t bits = 9;
+    if (setjmp(doubles::UnwindPoint()) == 0) {
+        BuildDecodeTable(lengths.data(), 21, 21, nullptr, nullptr, table, &bits);
+        ADD_FAILURE() << "the build returned";
+    }
+}
+
+TEST_F(Tables, HeapBlockThatCannotBeHadReleasesTheSetAndIsFatal) {
+    const std::vector<uint16_t> lengths = HugeSet();
+    for (int failing : {1, 2, 50}) {
         doubles::ResetHeapCounts();
         doubles::FailAllocation(failing);
         DecodeEntry* table = nullptr;
-        int16_t bits = 7;
-        if (setjmp(doubles::UnwindPoint()) == 0) {
-            BuildDecodeTable(lengths.data(), 288, 257, kLengthBase, kLengthExtra, &table, &bits);
-            ADD_FAILURE() << "the build returned";
-        }
+        BuildHugeSetUntilFatal(lengths, &table);
         EXPECT_EQ(doubles::FatalText(), "Nicht gen\xC3\xBCgend Speicher");
         EXPECT_EQ(doubles::LiveBlocks(), 0) << "allocation " << failing;
+        EXPECT_EQ(TableCellsInUse(), 0u) << "allocation " << failing;
         EXPECT_EQ(table, nullptr);
         doubles::FailAllocation(0);
     }
