@@ -27,7 +27,9 @@ if(KELVOR_HOST STREQUAL win32)
   # No -fdata-sections here: mingw-w64 then puts zero-initialised data into
   # .data$name sections that take room in the file (18 KB of the stub).
   # No frame pointer and the 4-byte stack alignment that Win32 itself
-  # guarantees (the stub uses no SSE): about 1.3 KB less code.
+  # guarantees: about 1.3 KB less code. The SSE code (the CRC-32 fold) is
+  # safe with it: GCC then assumes only 4 bytes of incoming alignment and
+  # realigns the stack of any function whose locals need more.
   # Link-time optimisation across the layers (inlining and dropping what no
   # caller needs over the libraries' borders): about 7 KB less. The objects
   # keep their ordinary code beside it, so that the test programs, linked
