@@ -10,6 +10,7 @@
 // would find host::ShowWindow and call itself.
 #pragma once
 #include "host/common/dialog_template.h"
+#include "host/common/target_standing.h"
 #include "host/host.h"
 #include "host/seams.h"
 
@@ -84,11 +85,7 @@ inline RECT Ours(const ::RECT& r) {
 }
 
 // Where a path stands to the run's target folder (SetTargetFolder, links.cpp).
-enum class Standing {
-    kElsewhere,  // no target, or a path beside it: every folder is looked at
-    kAtOrAbove,  // the target or a folder on the way to it: the person's own
-    kBelow,      // inside the target; *rest is the part below it
-};
+using target::Standing;
 Standing StandingOfPath(const char* path, const char** rest);
 // UTF-8 and UTF-16 (wide_text.cpp). ToWide refuses text that is not
 // well-formed UTF-8 or does not fit in `size` units with its terminator;

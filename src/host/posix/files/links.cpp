@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/common/target_standing.h"
 #include "host/posix/posix_host.h"
 
 namespace host {
@@ -44,49 +45,11 @@ bool kernelWalks = true;  // until openat2 turns out to be missing
 char targetFolder[kLinuxPathSize];
 int targetDescriptor = -1;
 
-// Where a path stands to the target folder.
-enum class Standing {
-    kElsewhere,  // no target, or a path beside it: no link is passed
-    kAtOrAbove,  // the target or a folder on the way to it: the person's own
-    kBelow,      // inside the target: walked from the target's descriptor
-};
+using target::Standing;
 
-// The next component at or after `p` (separators and "." components
-// skipped); its length in *length, 0 at the end.
-const char* NextComponent(const char* p, size_t* length) {
-    for (;;) {
-        while (*p == '/') ++p;
-        const char* end = p;
-        while (*end && *end != '/') ++end;
-        if (end - p == 1 && *p == '.') {
-            p = end;
-            continue;
-        }
-        *length = static_cast<size_t>(end - p);
-        return p;
-    }
-}
-
-// Compares component by component, as written: the program joins every
-// member's name to the target folder exactly as that was given, so the
-// same components begin both. For kBelow, *rest is the part inside it.
+// Where a Linux path stands to the target folder.
 Standing StandingOf(const char* path, const char** rest) {
-    if (targetFolder[0] == '\0' || (path[0] == '/') != (targetFolder[0] == '/')) return Standing::kElsewhere;
-    const char* target = targetFolder;
-    for (;;) {
-        size_t targetLength, pathLength;
-        target = NextComponent(target, &targetLength);
-        path = NextComponent(path, &pathLength);
-        if (targetLength == 0) {
-            *rest = path;
-            return pathLength == 0 ? Standing::kAtOrAbove : Standing::kBelow;
-        }
-        if (pathLength == 0) return Standing::kAtOrAbove;
-        if (targetLength != pathLength || std::memcmp(target, path, targetLength) != 0)
-            return Standing::kElsewhere;
-        target += targetLength;
-        path += pathLength;
-    }
+    return target::StandingOf(targetFolder, path, "/", rest);
 }
 
 // The target folder, opened as the system resolves it (links followed).

@@ -50,43 +50,9 @@ int RootLength(const char* path) {
 // The run's target folder (UTF-8, as given; empty: none told).
 char targetFolder[kPathSize];
 
-// The next component at or after `p` (separators and "." components
-// skipped); its length in *length, 0 at the end.
-const char* NextComponent(const char* p, int* length) {
-    for (;;) {
-        while (IsSeparator(*p)) ++p;
-        const char* end = p;
-        while (*end != '\0' && !IsSeparator(*end)) ++end;
-        if (end - p == 1 && *p == '.') {
-            p = end;
-            continue;
-        }
-        *length = static_cast<int>(end - p);
-        return p;
-    }
-}
-
-// Compares component by component, as written: the program joins every
-// member's name to the target folder exactly as that was given, so the same
-// components begin both. For kBelow, *rest is the part inside it.
+// Where a path stands to the target folder; both separators part components.
 Standing StandingOf(const char* path, const char** rest) {
-    if (targetFolder[0] == '\0' || IsSeparator(path[0]) != IsSeparator(targetFolder[0]))
-        return Standing::kElsewhere;
-    const char* target = targetFolder;
-    for (;;) {
-        int targetLength, pathLength;
-        target = NextComponent(target, &targetLength);
-        path = NextComponent(path, &pathLength);
-        if (targetLength == 0) {
-            *rest = path;
-            return pathLength == 0 ? Standing::kAtOrAbove : Standing::kBelow;
-        }
-        if (pathLength == 0) return Standing::kAtOrAbove;
-        if (targetLength != pathLength || std::memcmp(target, path, targetLength) != 0)
-            return Standing::kElsewhere;
-        target += targetLength;
-        path += pathLength;
-    }
+    return target::StandingOf(targetFolder, path, "\\/", rest);
 }
 
 // Plain folders looked at since the last make (ANSI paths as asked).
