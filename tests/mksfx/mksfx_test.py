@@ -22,7 +22,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zipfile
@@ -31,7 +30,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from script_support import (CENTRAL, CENTRAL_NAME_LENGTH, CENTRAL_SIGNATURE, DESCRIPTOR_SIGNATURE,  # noqa: E402
                             DESCRIPTOR_SIZE, END, END_SIGNATURE, FLAG_DESCRIPTOR, LOCAL, LOCAL_SIGNATURE,
-                            METHOD_DEFLATED, run, signature_word, write_tree)
+                            METHOD_DEFLATED, RewrittenFile, run, signature_word, write_tree)
 
 MKSFX = None
 DIST = None
@@ -1204,40 +1203,17 @@ class InputsThatChange(Case):
         # while mksfx runs. Every run ends with the member as it was read,
         # whole (unzip -t passes), or with a message that names the file.
         os.makedirs(self.path("t"))
-        big = self.write("t/big.bin", b"")
-        size = 24 << 20
-        stop = threading.Event()
-
-        def rewrite():
-            fill = 0
-            while not stop.is_set():
-                with open(big, "r+b") as f:
-                    f.truncate(size // 3)
-                    f.seek(0, 2)
-                    f.write(bytes([fill]) * (size - size // 3))
-                fill = (fill + 1) % 256
-                with open(big, "r+b") as f:
-                    f.truncate(1)
-
-        with open(big, "wb") as f:
-            f.write(os.urandom(size))
-        racer = threading.Thread(target=rewrite)
-        racer.start()
-        outcomes = []
-        try:
+        big = self.path("t/big.bin")
+        with RewrittenFile(big, 24 << 20):
             for i in range(12):
                 out = self.path("race%d.sfx" % i)
                 r = run([MKSFX, "-o", out, "--stub", self.stub, "-0", "--jobs", "1", "-r", self.path("t")],
                         timeout=120)
-                outcomes.append(r.returncode)
                 self.assertGreaterEqual(r.returncode, 0, "mksfx ended by signal %d" % -r.returncode)
                 if r.returncode == 0:
                     self.assertEqual(run(["unzip", "-tq", out]).returncode, 0, "a member with a wrong CRC-32")
                 else:
                     self.assertIn(big + " changed while mksfx read it", r.stderr.decode())
-        finally:
-            stop.set()
-            racer.join()
 
 
 class CaseTwins(Case):

@@ -10,6 +10,7 @@ A script in a folder beside this one imports it with
 import os
 import struct
 import subprocess
+import threading
 
 # ZIP records: signatures, and each fixed part as one struct, signature first.
 LOCAL_SIGNATURE = b"PK\x03\x04"
@@ -77,3 +78,36 @@ def write_tree(root, files, mtime=None, folders=(), stamp_folders=False):
             for d in dirs:
                 os.utime(os.path.join(folder, d), (mtime, mtime))
     return files
+
+
+class RewrittenFile:
+    """A file that changes under whoever reads it: within the `with` block a
+    thread of its own cuts `path` short and writes it whole again (`size`
+    bytes, another fill each time), over and over. The file starts as
+    `size` random bytes."""
+
+    def __init__(self, path, size):
+        self.path, self.size = path, size
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self._rewrite)
+
+    def _rewrite(self):
+        fill = 0
+        while not self.stop.is_set():
+            with open(self.path, "r+b") as f:
+                f.truncate(self.size // 3)
+                f.seek(0, 2)
+                f.write(bytes([fill]) * (self.size - self.size // 3))
+            fill = (fill + 1) % 256
+            with open(self.path, "r+b") as f:
+                f.truncate(1)
+
+    def __enter__(self):
+        with open(self.path, "wb") as f:
+            f.write(os.urandom(self.size))
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()

@@ -32,12 +32,11 @@ import re
 import shutil
 import subprocess
 import sys
-import threading
 import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from script_support import write_tree  # noqa: E402
+from script_support import RewrittenFile, write_tree  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -657,22 +656,6 @@ def scenario_mksfx_exe_inputs(args, s):
             raise Failure("a file holding more than its size (%d): %s" % (code, text))
         os.remove(os.path.join(tree, "ostype"))
 
-    big = os.path.join(tree, "big.bin")
-    size = 24 << 20
-    with open(big, "wb") as f:
-        f.write(os.urandom(size))
-    stop = threading.Event()
-
-    def rewrite():
-        fill = 0
-        while not stop.is_set():
-            with open(big, "r+b") as f:
-                f.truncate(size // 3)
-                f.seek(0, 2)
-                f.write(bytes([fill]) * (size - size // 3))
-            fill = (fill + 1) % 256
-            with open(big, "r+b") as f:
-                f.truncate(1)
 
     # --info tests each member's data (Inflate through zlib here).
     archive = os.path.join(args.work, "info.zip")
@@ -690,9 +673,7 @@ def scenario_mksfx_exe_inputs(args, s):
     if code != 1 or 'DAMAGED member "kaputt.txt"' not in text or '"gut.txt"' in text:
         raise Failure("mksfx.exe --info on a damaged member (%d): %s" % (code, text))
 
-    racer = threading.Thread(target=rewrite)
-    racer.start()
-    try:
+    with RewrittenFile(os.path.join(tree, "big.bin"), 24 << 20):
         for i in range(6):
             out = os.path.join(args.work, "race%d.exe" % i)
             code, text = run_exe("-o", os.path.basename(out), "--stub", windows_path(args.stub), "-0", "--jobs", "1",
@@ -702,9 +683,6 @@ def scenario_mksfx_exe_inputs(args, s):
                     raise Failure("run %d: a member whose CRC-32 does not match its data" % i)
             elif code != 1 or "big.bin changed while mksfx read it" not in text:
                 raise Failure("run %d ended with %d: %s" % (i, code, text[-600:]))
-    finally:
-        stop.set()
-        racer.join()
 
 
 def wait_exit_or_box(s, proc, caption):
