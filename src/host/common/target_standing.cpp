@@ -34,7 +34,8 @@ const char* NextComponent(const char* p, const char* separators, size_t* length)
 }  // namespace
 
 Standing StandingOf(const char* target, const char* path, const char* separators, const char** rest) {
-    if (target[0] == '\0' || Parts(path[0], separators) != Parts(target[0], separators)) return Standing::kElsewhere;
+    if (target[0] == '\0' || Parts(path[0], separators) != Parts(target[0], separators))
+        return Standing::kElsewhere;
     for (;;) {
         size_t targetLength, pathLength;
         target = NextComponent(target, separators, &targetLength);
@@ -44,7 +45,8 @@ Standing StandingOf(const char* target, const char* path, const char* separators
             return pathLength == 0 ? Standing::kAtOrAbove : Standing::kBelow;
         }
         if (pathLength == 0) return Standing::kAtOrAbove;
-        if (targetLength != pathLength || std::memcmp(target, path, targetLength) != 0) return Standing::kElsewhere;
+        if (targetLength != pathLength || std::memcmp(target, path, targetLength) != 0)
+            return Standing::kElsewhere;
         target += targetLength;
         path += pathLength;
     }
