@@ -225,6 +225,15 @@ void Write(DosRegisters* r) {  // 40h
     Succeed(r);
 }
 
+// Moves a handle's position, through its read-ahead when it has one; the
+// 42h and 7142h seeks differ only in how they take and give the numbers.
+static bool MoveHandle(WORD handle, PlatformFile file, BYTE origin, int64_t offset, int64_t* position,
+                       WORD* error) {
+    const int slot = SlotOf(handle);
+    return read_ahead::Serves(slot) ? read_ahead::Seek(slot, origin, offset, position, error)
+                                    : files::SeekTo(file, origin, offset, position, error);
+}
+
 void Seek(DosRegisters* r) {  // 42h
     const PlatformFile file = FileOf(r->bx);
     if (!file) return Fail(r, kDosInvalidHandle);
@@ -236,12 +245,9 @@ void Seek(DosRegisters* r) {  // 42h
     // self-extracting file may be that large); from elsewhere it is signed.
     const int64_t offset = origin == kSeekFromStart ? static_cast<int64_t>(distance)
                                                     : static_cast<int64_t>(static_cast<int32_t>(distance));
-    const int slot = SlotOf(r->bx);
     int64_t position = 0;
     WORD error = 0;
-    const bool moved = read_ahead::Serves(slot) ? read_ahead::Seek(slot, origin, offset, &position, &error)
-                                                : files::SeekTo(file, origin, offset, &position, &error);
-    if (!moved) return Fail(r, error);
+    if (!MoveHandle(r->bx, file, origin, offset, &position, &error)) return Fail(r, error);
     r->ax = static_cast<WORD>(position);  // DX:AX the low 32 bits
     r->dx = static_cast<WORD>(static_cast<uint64_t>(position) >> 16);
     Succeed(r);
@@ -255,12 +261,9 @@ void LongSeek(DosRegisters* r) {  // 7142h
     if (!write_behind::SettleCall(r)) return;
     BYTE* field = static_cast<BYTE*>(r->ds_dx);
     const int64_t offset = static_cast<int64_t>(Little64(field));
-    const int slot = SlotOf(r->bx);
     int64_t position = 0;
     WORD error = 0;
-    const bool moved = read_ahead::Serves(slot) ? read_ahead::Seek(slot, origin, offset, &position, &error)
-                                                : files::SeekTo(file, origin, offset, &position, &error);
-    if (!moved) return Fail(r, error);
+    if (!MoveHandle(r->bx, file, origin, offset, &position, &error)) return Fail(r, error);
     Put32(field, static_cast<DWORD>(position));
     Put32(field + 4, static_cast<DWORD>(static_cast<uint64_t>(position) >> 32));
     Succeed(r);
