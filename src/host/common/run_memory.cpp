@@ -40,7 +40,7 @@ constexpr DWORD kFilterBits = 1u << 19;  // 64 KiB: 20,000 names set one bit pai
 enum : BYTE { kMade = 1, kSeen = 2 };
 
 bool active;
-bool remembered;  // anything since the memory was last cleared
+bool remembered;      // anything since the memory was last cleared
 DWORD slots[kSlots];  // an entry's offset in the arena + 1; 0 = free
 BYTE arena[kArenaSize];
 DWORD arenaUsed;
@@ -140,7 +140,7 @@ void Found(const char* hostPath, const BYTE* record) {
 
 Answer Recall(const char* hostPath, BYTE* record) {
     if (!active) return Answer::kAsk;
-    DWORD slot = SlotOf(hostPath);
+    const DWORD slot = SlotOf(hostPath);
     if (slots[slot]) {
         const BYTE* entry = EntryAt(slot);
         if (!(entry[0] & kSeen)) return Answer::kAsk;
@@ -156,20 +156,24 @@ Answer Recall(const char* hostPath, BYTE* record) {
         std::strcpy(reinterpret_cast<char*>(record + kFindDataLongName), name);
         return Answer::kFolder;
     }
-    if (!files::kExactNames) return Answer::kAsk;
+    return KnownMissing(hostPath) ? Answer::kMissing : Answer::kAsk;
+}
+
+bool KnownMissing(const char* hostPath) {
+    if (!active || !files::kExactNames) return false;
     DWORD first, second;
     FilterBits(hostPath, &first, &second);
-    if (BitSet(first) && BitSet(second)) return Answer::kAsk;  // perhaps touched
+    if (BitSet(first) && BitSet(second)) return false;  // perhaps touched: ask
     const char* last = nullptr;
     for (const char* p = hostPath; *p; ++p)
         if (IsSeparator(*p)) last = p;
     const size_t length = last ? static_cast<size_t>(last - hostPath) : 0;
-    if (length == 0 || length >= static_cast<size_t>(files::kHostPathSize)) return Answer::kAsk;
+    if (length == 0 || length >= static_cast<size_t>(files::kHostPathSize)) return false;
     char folder[files::kHostPathSize];
     std::memcpy(folder, hostPath, length);
     folder[length] = '\0';
-    slot = SlotOf(folder);
-    return slots[slot] && (EntryAt(slot)[0] & kMade) ? Answer::kMissing : Answer::kAsk;
+    const DWORD slot = SlotOf(folder);
+    return slots[slot] && (EntryAt(slot)[0] & kMade);
 }
 
 bool KnownFolder(const char* hostPath) { return active && slots[SlotOf(hostPath)] != 0; }

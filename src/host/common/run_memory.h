@@ -55,6 +55,8 @@ enum class Answer {
 Answer Recall(const char* hostPath, BYTE* record);
 // Whether the run made or found the folder at `hostPath`.
 bool KnownFolder(const char* hostPath);
+// Whether the entry at `hostPath` is known to be missing (Recall's kMissing).
+bool KnownMissing(const char* hostPath);
 
 }  // namespace run_memory
 }  // namespace host

@@ -1,6 +1,7 @@
 // Private to the Linux host: what its files share with each other (the DOS
 // path mapping, the current drive, the program's instance and its path).
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -44,6 +45,11 @@ void CloseHoldingFolder(const HoldingFolder& holding);
 // Whether the folder that holds the last component is itself a link (one
 // at or above the target folder is the person's and counts as none).
 bool HeldByLink(const char* linuxPath);
+// What stands at the path's last component, not followed if it is a link:
+// below the target folder looked at from its own descriptor, as the creates
+// walk. Links on the way are followed, so the answer may only spare work
+// that finds nothing to do, never decide a change. False with errno set.
+bool LookWithoutFollowing(const char* linuxPath, struct stat* info);
 // Whether the path is the run's target folder or a folder on the way to it
 // (SetTargetFolder): links there are the person's own.
 bool AtOrAboveTarget(const char* linuxPath);

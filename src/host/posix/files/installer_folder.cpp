@@ -173,11 +173,17 @@ BOOL KeepsFileModes() { return TRUE; }
 void SetFileMode(const char* path, WORD mode) {
     char linuxPath[posix::kLinuxPathSize];
     if (!posix::DosPathToLinux(path, linuxPath, sizeof linuxPath)) return;
+    const mode_t wanted = (mode & kAccessBits) & ~ProcessUmask();
+    // Most files already have the mode they were made with (0666 less the
+    // umask), and one look says so. A look that a link on the way led astray
+    // changes nothing either; only a file that needs another mode is opened,
+    // without passing a link, and changed.
+    struct stat info;
+    if (posix::LookWithoutFollowing(linuxPath, &info) && S_ISREG(info.st_mode) &&
+        (info.st_mode & kPermissionBits) == wanted)
+        return;
     const int fd = OpenFileWithoutLinks(linuxPath);
     if (fd < 0) return;
-    struct stat info;
-    const mode_t wanted = (mode & kAccessBits) & ~ProcessUmask();
-    // Most files already have the mode they were made with (0666 less the umask).
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & kPermissionBits) != wanted)
         fchmod(fd, wanted);
     close(fd);

@@ -177,6 +177,16 @@ bool HeldByLink(const char* linuxPath) {
     return fstatat(AT_FDCWD, folder, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool LookWithoutFollowing(const char* linuxPath, struct stat* info) {
+    int from = AT_FDCWD;
+    const char* rest;
+    if (StandingOf(linuxPath, &rest) == Standing::kBelow && TargetDescriptor() >= 0) {
+        from = TargetDescriptor();
+        linuxPath = rest;
+    }
+    return fstatat(from, linuxPath, info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 void CloseHoldingFolder(const HoldingFolder& holding) {
     if (holding.fd >= 0) close(holding.fd);
 }

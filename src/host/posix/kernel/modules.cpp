@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "host/charset.h"
+#include "host/common/run_memory.h"
 #include "host/kernel.h"
 #include "host/posix/posix_host.h"
 
@@ -249,8 +250,8 @@ const CachedModule* Modules(size_t* count) {
 
 // The module that a query names: by path (or, for a bare name, by file
 // name) without regard to case, or as the same file on disk, which also
-// covers links anywhere on the way.
-const CachedModule* FindModule(const char* query, bool bare) {
+// covers links anywhere on the way; a path known to be missing is none.
+const CachedModule* FindModule(const char* query, bool bare, bool knownMissing) {
     size_t count;
     const CachedModule* modules = Modules(&count);
     char folded[kLinuxPathSize * 2];
@@ -260,7 +261,7 @@ const CachedModule* FindModule(const char* query, bool bare) {
         if (std::strcmp(candidate, folded) == 0) return &modules[i];
     }
     struct stat info;
-    if (bare || stat(query, &info) != 0) return nullptr;
+    if (bare || knownMissing || stat(query, &info) != 0) return nullptr;
     for (size_t i = 0; i < count; ++i)
         if (modules[i].known && modules[i].dev == info.st_dev && modules[i].ino == info.st_ino)
             return &modules[i];
@@ -325,14 +326,18 @@ HMODULE GetModuleHandle(const char* name) {
     if (!name) return ProgramInstance();
     const bool bare = !std::strpbrk(name, "\\/") && !(name[0] && name[1] == ':');
     char query[kLinuxPathSize];
+    bool knownMissing = false;
     if (bare) {
         std::snprintf(query, sizeof query, "%s", name);
     } else {
         char mapped[kLinuxPathSize];
         if (!DosPathToLinux(name, mapped, sizeof mapped)) return nullptr;
         Absolute(mapped, query);
+        // A file that the run knows to be missing is no file on disk that a
+        // module could be (the module's own path is still compared).
+        knownMissing = run_memory::KnownMissing(mapped);
     }
-    const CachedModule* module = FindModule(query, bare);
+    const CachedModule* module = FindModule(query, bare, knownMissing);
     if (!module) return nullptr;
     char match[kLinuxPathSize];
     std::snprintf(match, sizeof match, "%s", module->path);
