@@ -167,12 +167,7 @@ long ZoneOffsetAt(time_t when) {
 // tzset does not. The local time is taken as UTC and moved by the zone's
 // offset; on a day whose offset changes (a clock moved for summer time),
 // where an hour is missing or occurs twice, mktime decides as it always has.
-time_t FromDosTime(WORD date, WORD time) {
-    static bool zoneRead = false;
-    if (!zoneRead) {
-        tzset();
-        zoneRead = true;
-    }
+time_t LocalToClock(WORD date, WORD time) {
     struct tm local = {};
     local.tm_year = 1980 + (date >> 9) - 1900;
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -188,6 +183,27 @@ time_t FromDosTime(WORD date, WORD time) {
         return universal - offset;
     local.tm_isdst = -1;  // let the zone rules decide
     return mktime(&local);
+}
+
+// With the zone read once the clock time depends on the DOS date and time
+// alone, and the members of an archive mostly share them: the last answer
+// is kept.
+time_t FromDosTime(WORD date, WORD time) {
+    static bool zoneRead = false;
+    if (!zoneRead) {
+        tzset();
+        zoneRead = true;
+    }
+    static bool answered = false;
+    static WORD lastDate, lastTime;
+    static time_t lastAnswer;
+    if (!answered || date != lastDate || time != lastTime) {
+        lastAnswer = LocalToClock(date, time);
+        lastDate = date;
+        lastTime = time;
+        answered = true;
+    }
+    return lastAnswer;
 }
 
 // 100-nanosecond steps since 1601-01-01 UTC, as the long-name find reports.

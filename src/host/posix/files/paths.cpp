@@ -8,7 +8,6 @@
 // process's folder (3Bh moves it); "X:name" on another drive is taken from
 // that drive's root. "." and ".." are left to the file system: deciding
 // which member names are safe is done above the platform layer.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,13 +72,13 @@ bool DosPathToLinux(const char* dosPath, char* linuxPath, size_t capacity) {
             if (!IsSeparator(*rest) && !Append(linuxPath, capacity, &length, "/")) return false;
         }
     }
-    // The name: separators become '/'; the bytes are UTF-8 already.
-    char name[kLinuxPathSize];
-    const int written = std::snprintf(name, sizeof name, "%s", rest);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof name) return false;
-    for (char* p = name; *p; ++p)
-        if (*p == '\\') *p = '/';
-    return Append(linuxPath, capacity, &length, name);
+    // The name: separators become '/'; the bytes are UTF-8 already. Copied
+    // straight behind the drive's folder: every DOS call with a path comes
+    // here, several per member.
+    const size_t nameLength = std::strlen(rest);
+    if (nameLength >= kLinuxPathSize || length + nameLength >= capacity) return false;
+    for (size_t i = 0; i <= nameLength; ++i) linuxPath[length + i] = rest[i] == '\\' ? '/' : rest[i];
+    return true;
 }
 
 }  // namespace posix
