@@ -459,6 +459,15 @@ inline WORD FindError(const char* name) {
     return kNone;
 }
 
+// The long name in the record of a long find of `name`; empty when none.
+inline std::string FoundName(const char* name) {
+    BYTE record[host::kFindDataSize] = {};
+    const DosRegisters r = Call(0x714E).Cx(0x0037).Si(host::kFindTimesFileTime).DsDx(name).EsDi(record).Run();
+    if (r.carry) return "";
+    EXPECT_FALSE(Dos(0x71A1, nullptr, r.ax).carry);
+    return reinterpret_cast<const char*>(record + host::kFindDataLongName);
+}
+
 // Makes `name` with 716Ch (create, or empty when it exists) and closes it;
 // false when the create failed.
 inline bool MakeFile(const char* name) {
@@ -477,14 +486,14 @@ inline bool MakeFile(const char* name) {
 TEST_F(DosContract, ARunSeesWhatItMadeAndWhatOthersMadeInFoldersFoundThere) {
     fs::create_directories("ziel/alt");
     host::SetTargetFolder("ziel");
-    EXPECT_EQ(FindError("ziel\\alt"), kNone);
+    for (int look = 0; look < 2; ++look) EXPECT_EQ(FoundName("ziel\\alt"), "alt") << "look " << look;
     EXPECT_EQ(FindError("ziel\\alt\\x.txt"), host::kDosFileNotFound);
     Put("ziel/alt/x.txt", "fremd");  // another program, during the run
     EXPECT_EQ(FindError("ziel\\alt\\x.txt"), kNone) << "a folder found keeps no missing names";
 
     EXPECT_EQ(FindError("ziel\\neu"), host::kDosFileNotFound);
     ASSERT_FALSE(Dos(0x7139, "ziel\\neu").carry);
-    EXPECT_EQ(FindError("ziel\\neu"), kNone);
+    for (int look = 0; look < 2; ++look) EXPECT_EQ(FoundName("ziel\\neu"), "neu") << "look " << look;
     EXPECT_EQ(FindError("ziel\\neu\\y.txt"), host::kDosFileNotFound);
     ASSERT_TRUE(MakeFile("ziel\\neu\\y.txt"));
     EXPECT_EQ(FindError("ziel\\neu\\y.txt"), kNone) << "a name the run made";

@@ -46,21 +46,42 @@ BYTE arena[kArenaSize];
 DWORD arenaUsed;
 BYTE filter[kFilterBits / 8];
 
-DWORD Hash(const char* text) {
-    DWORD hash = 2166136261u;  // FNV-1a
-    while (*text) hash = (hash ^ static_cast<BYTE>(*text++)) * 16777619u;
-    return hash;
+// A path's hash (FNV-1a) and, from the same pass, that of the folder that
+// holds its last component: the folder's path is the path's own beginning.
+struct Key {
+    size_t length;
+    DWORD hash;
+    size_t nameStart;  // where the last component begins; the folder is what stands before it
+    DWORD folderHash;
+};
+
+Key KeyOf(const char* path) {
+    Key key = {0, 2166136261u, 0, 0};
+    for (; path[key.length] != '\0'; ++key.length) {
+        if (IsSeparator(path[key.length])) {
+            key.nameStart = key.length + 1;
+            key.folderHash = key.hash;
+        }
+        key.hash = (key.hash ^ static_cast<BYTE>(path[key.length])) * 16777619u;
+    }
+    return key;
 }
 
 BYTE* EntryAt(DWORD slot) { return arena + slots[slot] - 1; }
 const char* PathOf(const BYTE* entry) { return reinterpret_cast<const char*>(entry + 1 + kRecordHead); }
 
-// The slot that holds `path`, or the free slot where it would go.
-DWORD SlotOf(const char* path) {
-    DWORD slot = Hash(path) & (kSlots - 1);
-    while (slots[slot] && std::strcmp(PathOf(EntryAt(slot)), path) != 0) slot = (slot + 1) & (kSlots - 1);
+// The slot that holds the first `length` bytes of `path`, or the free slot
+// where they would go.
+DWORD SlotOf(const char* path, size_t length, DWORD hash) {
+    DWORD slot = hash & (kSlots - 1);
+    for (; slots[slot]; slot = (slot + 1) & (kSlots - 1)) {
+        const char* known = PathOf(EntryAt(slot));
+        if (std::strncmp(known, path, length) == 0 && known[length] == '\0') break;
+    }
     return slot;
 }
+
+DWORD SlotOf(const char* path, const Key& key) { return SlotOf(path, key.length, key.hash); }
 
 // Puts an entry for `path` into `slot` (replacing the one there), with the
 // head of `record` or none. Nothing when the table or the arena is full.
@@ -81,13 +102,31 @@ void Store(DWORD slot, BYTE flags, const char* path, const BYTE* record) {
 }
 
 // The two filter bits of a path.
-void FilterBits(const char* path, DWORD* first, DWORD* second) {
-    const DWORD hash = Hash(path);
-    *first = hash & (kFilterBits - 1);
-    *second = (hash * 0x9E3779B1u) >> 13;  // the product's top 19 bits
+void FilterBits(const Key& key, DWORD* first, DWORD* second) {
+    *first = key.hash & (kFilterBits - 1);
+    *second = (key.hash * 0x9E3779B1u) >> 13;  // the product's top 19 bits
 }
 
 bool BitSet(DWORD bit) { return (filter[bit / 8] >> (bit % 8)) & 1; }
+
+// Whether the entry that `key` describes is known to be missing: not
+// touched, in a folder that the run made.
+bool KnownMissing(const char* hostPath, const Key& key) {
+    if (!active || !files::kExactNames || key.nameStart < 2) return false;  // no folder, or the root
+    DWORD first, second;
+    FilterBits(key, &first, &second);
+    if (BitSet(first) && BitSet(second)) return false;  // perhaps touched: ask
+    const DWORD slot = SlotOf(hostPath, key.nameStart - 1, key.folderHash);
+    return slots[slot] && (EntryAt(slot)[0] & kMade);
+}
+
+void Mark(const Key& key) {
+    DWORD first, second;
+    FilterBits(key, &first, &second);
+    filter[first / 8] |= static_cast<BYTE>(1u << (first % 8));
+    filter[second / 8] |= static_cast<BYTE>(1u << (second % 8));
+    remembered = true;
+}
 
 }  // namespace
 
@@ -110,20 +149,16 @@ void Clear() {
 }
 
 void Touched(const char* hostPath) {
-    if (!active || !files::kExactNames) return;  // without exact names no missing name is answered
-    DWORD first, second;
-    FilterBits(hostPath, &first, &second);
-    filter[first / 8] |= static_cast<BYTE>(1u << (first % 8));
-    filter[second / 8] |= static_cast<BYTE>(1u << (second % 8));
-    remembered = true;
+    if (active && files::kExactNames) Mark(KeyOf(hostPath));  // without exact names no name is answered
 }
 
 void FolderMade(const char* hostPath) {
     // Only the missing names need to know who made a folder; without them
     // the folder's first find remembers it.
     if (!active || !files::kExactNames) return;
-    Touched(hostPath);
-    const DWORD slot = SlotOf(hostPath);
+    const Key key = KeyOf(hostPath);
+    Mark(key);
+    const DWORD slot = SlotOf(hostPath, key);
     if (slots[slot])
         EntryAt(slot)[0] |= kMade;
     else
@@ -131,16 +166,19 @@ void FolderMade(const char* hostPath) {
 }
 
 void Found(const char* hostPath, const BYTE* record) {
-    Touched(hostPath);
-    if (!active || !(record[kFindDataAttributes] & kAttrDirectory)) return;
-    const DWORD slot = SlotOf(hostPath);
+    if (!active) return;
+    const Key key = KeyOf(hostPath);
+    if (files::kExactNames) Mark(key);
+    if (!(record[kFindDataAttributes] & kAttrDirectory)) return;
+    const DWORD slot = SlotOf(hostPath, key);
     const BYTE flags = slots[slot] ? EntryAt(slot)[0] : 0;
     if (!(flags & kSeen)) Store(slot, static_cast<BYTE>(flags | kSeen), hostPath, record);
 }
 
 Answer Recall(const char* hostPath, BYTE* record) {
     if (!active) return Answer::kAsk;
-    const DWORD slot = SlotOf(hostPath);
+    const Key key = KeyOf(hostPath);
+    const DWORD slot = SlotOf(hostPath, key);
     if (slots[slot]) {
         const BYTE* entry = EntryAt(slot);
         if (!(entry[0] & kSeen)) return Answer::kAsk;
@@ -149,34 +187,15 @@ Answer Recall(const char* hostPath, BYTE* record) {
         // The folder's name as the run asked for it, which is how the platform
         // found it; a found folder's name fits the field (no platform has
         // longer names), and the long name serves as the short one too.
-        const char* path = PathOf(entry);
-        const char* name = path;
-        for (const char* p = path; *p; ++p)
-            if (IsSeparator(*p)) name = p + 1;
-        std::strcpy(reinterpret_cast<char*>(record + kFindDataLongName), name);
+        std::strcpy(reinterpret_cast<char*>(record + kFindDataLongName), hostPath + key.nameStart);
         return Answer::kFolder;
     }
-    return KnownMissing(hostPath) ? Answer::kMissing : Answer::kAsk;
+    return KnownMissing(hostPath, key) ? Answer::kMissing : Answer::kAsk;
 }
 
-bool KnownMissing(const char* hostPath) {
-    if (!active || !files::kExactNames) return false;
-    DWORD first, second;
-    FilterBits(hostPath, &first, &second);
-    if (BitSet(first) && BitSet(second)) return false;  // perhaps touched: ask
-    const char* last = nullptr;
-    for (const char* p = hostPath; *p; ++p)
-        if (IsSeparator(*p)) last = p;
-    const size_t length = last ? static_cast<size_t>(last - hostPath) : 0;
-    if (length == 0 || length >= static_cast<size_t>(files::kHostPathSize)) return false;
-    char folder[files::kHostPathSize];
-    std::memcpy(folder, hostPath, length);
-    folder[length] = '\0';
-    const DWORD slot = SlotOf(folder);
-    return slots[slot] && (EntryAt(slot)[0] & kMade);
-}
+bool KnownMissing(const char* hostPath) { return active && KnownMissing(hostPath, KeyOf(hostPath)); }
 
-bool KnownFolder(const char* hostPath) { return active && slots[SlotOf(hostPath)] != 0; }
+bool KnownFolder(const char* hostPath) { return active && slots[SlotOf(hostPath, KeyOf(hostPath))] != 0; }
 
 }  // namespace run_memory
 }  // namespace host
