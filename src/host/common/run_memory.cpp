@@ -60,7 +60,7 @@ Key KeyOf(const char* path) {
     for (; path[key.length] != '\0'; ++key.length) {
         if (IsSeparator(path[key.length])) {
             key.nameStart = key.length + 1;
-            key.folderHash = key.hash;
+            if (files::kExactNames) key.folderHash = key.hash;  // only the missing names ask for it
         }
         key.hash = (key.hash ^ static_cast<BYTE>(path[key.length])) * 16777619u;
     }
