@@ -501,9 +501,9 @@ TEST_F(DosTest, SetFileTimeGivesMktimesAnswerAroundTheSummerTimeChanges) {
     Dos(0x3E00, nullptr, h);
 }
 
-// The host remembers for one run the folders the run made or found; an
-// answer that turns stale is never silent: a create in a folder that has
-// vanished since fails, and nothing is made.
+// Outside a run nothing is remembered either way: a create in a folder that
+// was made or found and has vanished since fails, and nothing is made (the
+// contract cases hold the same within a run).
 TEST_F(DosTest, AFolderThatVanishedAfterTheRunMadeItFailsTheCreate) {
     ASSERT_FALSE(Dos(0x7139, "made").carry);
     ASSERT_EQ(mkdir("found", 0777), 0);
