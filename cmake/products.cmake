@@ -170,8 +170,8 @@ if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
     # taken in the first pass. A call of a further C library function (or a
     # 64-bit operation of libgcc) needs its name added here; without it the
     # link ends with "ld terminated with signal 11".
-    set(stub_runtime_functions ___chkstk_ms ___divdi3 ___udivdi3 _free _longjmp _malloc _memcmp _memmove
-        _realloc _setjmp3 _strcmp _strcpy _strlen _strncmp _strpbrk)
+    set(stub_runtime_functions ___chkstk_ms ___divdi3 ___udivdi3 _free _longjmp _malloc _memcmp _memcpy _memmove
+        _memset _realloc _setjmp3 _strcmp _strcpy _strlen _strncmp _strpbrk)
     list(TRANSFORM stub_runtime_functions PREPEND "-Wl,-u,")
     target_link_options(kelvorsfx PRIVATE ${stub_runtime_functions})
     set_property(TARGET kelvorsfx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/win32_stub_sections.ld)

@@ -521,6 +521,33 @@ TEST_F(DosTest, AFolderThatVanishedAfterTheRunMadeItFailsTheCreate) {
     }
 }
 
+// Within a run the host takes a folder that the run made or found as there;
+// a link that another program swaps in for it is still refused by every
+// create and make in it, and nothing reaches where the link points.
+TEST_F(DosTest, ALinkSwappedInForARememberedFolderIsRefused) {
+    ASSERT_EQ(mkdir("outside", 0777), 0);
+    ASSERT_EQ(mkdir("ziel", 0777), 0);
+    ASSERT_EQ(mkdir("ziel/alt", 0777), 0);
+    host::SetTargetFolder("ziel");
+    ASSERT_FALSE(Dos(0x7139, "ziel\\neu").carry);
+    for (const char* folder : {"neu", "alt"}) {
+        SCOPED_TRACE(folder);
+        const std::string dos = std::string("ziel\\") + folder;
+        const DosRegisters found = Dos(0x714E, dos.c_str(), 0, 0x37);
+        ASSERT_FALSE(found.carry);
+        Dos(0x71A1, nullptr, found.ax);
+        const std::string onDisk = std::string("ziel/") + folder;
+        ASSERT_EQ(rename(onDisk.c_str(), (onDisk + ".weg").c_str()), 0);
+        ASSERT_EQ(symlink(Path("outside").c_str(), onDisk.c_str()), 0);
+        EXPECT_EQ(ExtendedOpen((dos + "\\x.txt").c_str(), 2, 0x12).ax, host::kDosPathNotFound);
+        EXPECT_EQ(Dos(0x3C00, (dos + "\\x.txt").c_str()).ax, host::kDosPathNotFound);
+        EXPECT_EQ(Dos(0x7139, (dos + "\\innen").c_str()).ax, host::kDosPathNotFound);
+    }
+    host::SetTargetFolder("");
+    EXPECT_FALSE(test::Exists(Path("outside/x.txt")));
+    EXPECT_FALSE(test::Exists(Path("outside/innen")));
+}
+
 TEST_F(DosTest, VolumeInformationOffersLongNames) {
     char root[16] = "C:\\", name[16];
     DosRegisters r;

@@ -447,6 +447,85 @@ TEST_F(DosContract, FindRecordsAndAFindWithoutARecord) {
     EXPECT_EQ(r.ax, host::kDosFileNotFound);
 }
 
+// --- what a run remembers ------------------------------------------------
+
+// A long find of `name` with every attribute allowed: kNone when found (the
+// search closed again), else the DOS error.
+inline WORD FindError(const char* name) {
+    BYTE record[host::kFindDataSize];
+    const DosRegisters r = Call(0x714E).Cx(0x0037).Si(host::kFindTimesFileTime).DsDx(name).EsDi(record).Run();
+    if (r.carry) return r.ax;
+    EXPECT_FALSE(Dos(0x71A1, nullptr, r.ax).carry);
+    return kNone;
+}
+
+// Makes `name` with 716Ch (create, or empty when it exists) and closes it;
+// false when the create failed.
+inline bool MakeFile(const char* name) {
+    const DosRegisters r = Call(0x716C).Bx(0x42).Cx(0).Dx(0x12).DsSi(name).Run();
+    if (r.carry) return false;
+    EXPECT_FALSE(Dos(0x3E00, nullptr, r.ax).carry);
+    return true;
+}
+
+// Within a run a host may take a folder that the run made or found as there,
+// and a name in a folder that the run made as missing until the run makes
+// it. Everything else is seen as it is at the moment: a name that another
+// program makes in a folder that was there before the run, what the run
+// itself made, the folders it made within its own, and after the run
+// everything.
+TEST_F(DosContract, ARunSeesWhatItMadeAndWhatOthersMadeInFoldersFoundThere) {
+    fs::create_directories("ziel/alt");
+    host::SetTargetFolder("ziel");
+    EXPECT_EQ(FindError("ziel\\alt"), kNone);
+    EXPECT_EQ(FindError("ziel\\alt\\x.txt"), host::kDosFileNotFound);
+    Put("ziel/alt/x.txt", "fremd");  // another program, during the run
+    EXPECT_EQ(FindError("ziel\\alt\\x.txt"), kNone) << "a folder found keeps no missing names";
+
+    EXPECT_EQ(FindError("ziel\\neu"), host::kDosFileNotFound);
+    ASSERT_FALSE(Dos(0x7139, "ziel\\neu").carry);
+    EXPECT_EQ(FindError("ziel\\neu"), kNone);
+    EXPECT_EQ(FindError("ziel\\neu\\y.txt"), host::kDosFileNotFound);
+    ASSERT_TRUE(MakeFile("ziel\\neu\\y.txt"));
+    EXPECT_EQ(FindError("ziel\\neu\\y.txt"), kNone) << "a name the run made";
+    ASSERT_FALSE(Dos(0x7139, "ziel\\neu\\sub").carry);
+    EXPECT_EQ(FindError("ziel\\neu\\sub"), kNone) << "a folder the run made in its own";
+    const DosRegisters again = Dos(0x7139, "ziel\\neu\\sub");
+    EXPECT_TRUE(again.carry);
+    EXPECT_EQ(again.ax, host::kDosAccessDenied) << "made twice";
+    EXPECT_EQ(FindError("ziel\\neu\\sub\\z.txt"), host::kDosFileNotFound);
+    host::SetTargetFolder("");
+
+    Put("ziel/neu/sub/z.txt", "fremd");  // after the run, nothing is taken as known
+    EXPECT_EQ(FindError("ziel\\neu\\sub\\z.txt"), kNone);
+    EXPECT_EQ(Slurp("ziel/neu/y.txt"), "");
+}
+
+// A remembered answer that turns stale is never silent: a folder that the
+// run made or found and that another program removed makes every later
+// create and make in it fail, and leaves nothing behind.
+TEST_F(DosContract, AFolderThatVanishedDuringTheRunFailsTheCreateInIt) {
+    fs::create_directories("ziel/alt");
+    host::SetTargetFolder("ziel");
+    ASSERT_FALSE(Dos(0x7139, "ziel\\neu").carry);
+    for (const char* folder : {"ziel\\neu", "ziel\\alt"}) {
+        SCOPED_TRACE(folder);
+        const std::string file = std::string(folder) + "\\x.txt";
+        const std::string inner = std::string(folder) + "\\innen";
+        EXPECT_EQ(FindError(folder), kNone);
+        EXPECT_EQ(FindError(file.c_str()), host::kDosFileNotFound);
+        std::string onDisk = folder;
+        onDisk[4] = '/';
+        fs::remove(onDisk);  // another program removes it
+        EXPECT_FALSE(MakeFile(file.c_str()));
+        const DosRegisters made = Dos(0x7139, inner.c_str());
+        EXPECT_TRUE(made.carry);
+        EXPECT_NE(made.ax, host::kDosAccessDenied) << "a failure that MakeFolder takes for success";
+        EXPECT_FALSE(fs::exists(onDisk));
+    }
+    host::SetTargetFolder("");
+}
+
 // --- names of whole paths ---------------------------------------------------
 
 // 7160h hands back at most the longest path DOS takes (kDosMaxPath bytes

@@ -14,6 +14,7 @@
 // - Setting no transfer area (a null DS:DX) makes the default one current
 //   again rather than leave a null area for the next find to write into.
 #include "host/common/dos_services.h"
+#include "host/common/run_memory.h"
 #include "host/common/seam_state.h"
 #include "host/common/write_behind.h"
 
@@ -57,6 +58,7 @@ void Service(DosRegisters* r) {
     if (r->ax == kDosSetFileTime) return dos::SetFileTime(r);
     switch (r->ax >> 8) {
         case kDosSelectDisk:
+            run_memory::Clear();  // a host may move the current folder with the drive
             return dos::SelectDisk(r);
         case kDosSetDta:
             currentDta = r->ds_dx ? static_cast<BYTE*>(r->ds_dx) : defaultDta;

@@ -30,12 +30,17 @@
 //   written. A file opened for reading only is read ahead (read_ahead.h);
 //   bytes that reach a file, and an open that empties it, drop what the
 //   other handles of that file read ahead.
+// - Within a run the finds answer from what the run made and saw
+//   (run_memory.h) where it knows: a folder it made or found, a missing name
+//   in a folder it made. Every open and make tells the memory first, and
+//   always goes to the platform itself.
 #include <cstring>
 #include <initializer_list>
 
 #include "host/common/dos_services.h"
 #include "host/common/file_primitives.h"
 #include "host/common/read_ahead.h"
+#include "host/common/run_memory.h"
 #include "host/common/seam_state.h"
 #include "host/common/write_behind.h"
 #include "host/little_endian.h"
@@ -89,6 +94,7 @@ void OpenFile(DosRegisters* r, const void* dosPath, WORD access, WORD sharing, D
     char path[files::kHostPathSize];
     if (!MapPath(r, dosPath, path)) return;
     if (!dos::HasRoom(handles)) return Fail(r, kDosTooManyOpenFiles);
+    run_memory::Touched(path);  // there perhaps from now on, made or not
     PlatformFile file = 0;
     bool created = false;
     WORD error = 0;
@@ -125,7 +131,23 @@ bool FindEntry(DosRegisters* r, const void* dosPath, BYTE allowed, BYTE required
     char path[files::kHostPathSize];
     if (!MapPath(r, dosPath, path)) return false;
     WORD error = 0;
-    switch (files::FindFirst(path, allowed, required, record, search, &error)) {
+    files::FindResult result;
+    switch (run_memory::Recall(path, record)) {
+        case run_memory::Answer::kFolder:
+            *search = 0;
+            result = files::AttributesPass(Little32(record + kFindDataAttributes), allowed, required)
+                         ? files::FindResult::kFound
+                         : files::FindResult::kHeldBack;
+            break;
+        case run_memory::Answer::kMissing:
+            Fail(r, kDosFileNotFound);
+            return false;
+        default:
+            result = files::FindFirst(path, allowed, required, record, search, &error);
+            if (result == files::FindResult::kFound) run_memory::Found(path, record);
+            if (result == files::FindResult::kHeldBack) run_memory::Touched(path);
+    }
+    switch (result) {
         case files::FindResult::kFound:
             return true;
         case files::FindResult::kHeldBack:
@@ -281,8 +303,12 @@ void SetFileTime(DosRegisters* r) {  // 5701h
 void MakeDirectory(DosRegisters* r) {  // 39h, 7139h
     char path[files::kHostPathSize];
     if (!MapPath(r, r->ds_dx, path)) return;
+    run_memory::Touched(path);
     WORD error = 0;
-    if (files::MakeFolder(path, &error)) return Succeed(r);
+    if (files::MakeFolder(path, &error)) {
+        run_memory::FolderMade(path);
+        return Succeed(r);
+    }
     // DOS says "access denied" for a folder that exists, and knows no "file
     // not found" here: a missing folder on the way is "path not found".
     if (error == kDosFileExists) return Fail(r, kDosAccessDenied);
@@ -293,7 +319,10 @@ void ChangeDirectory(DosRegisters* r) {  // 3Bh, 713Bh
     char path[files::kHostPathSize];
     if (!MapPath(r, r->ds_dx, path)) return;
     WORD error = 0;
-    if (files::ChangeFolder(path, &error)) return Succeed(r);
+    if (files::ChangeFolder(path, &error)) {
+        run_memory::Clear();  // relative paths name other entries now
+        return Succeed(r);
+    }
     Fail(r, error == kDosFileNotFound ? kDosPathNotFound : error);
 }
 

@@ -40,6 +40,18 @@ constexpr int kHostPathSize = 4096;  // PATH_MAX
 #endif
 constexpr int kHostNameSize = 260;  // a file system's name with its terminator (MAX_PATH)
 
+// Whether a name names an entry only as written, byte for byte. On Linux it
+// does. On Windows other spellings reach the same entry (letters without
+// regard to case, 8.3 aliases, trailing dots and blanks dropped, streams
+// behind a colon), so a name that the run did not make may still name an
+// entry that it made: the run's memory of missing names (run_memory.h) stays
+// off there.
+#ifdef _WIN32
+constexpr bool kExactNames = false;
+#else
+constexpr bool kExactNames = true;
+#endif
+
 // --- names ---------------------------------------------------------------
 // The platform path for a DOS path (OEM, either separator, an optional drive
 // prefix); false when there is none or it cannot be mapped.

@@ -30,6 +30,7 @@
 #include "host/charset.h"
 #include "host/common/dos_services.h"
 #include "host/common/file_primitives.h"
+#include "host/common/run_memory.h"
 #include "host/common/seam_state.h"
 #include "host/little_endian.h"
 #include "host/path_separators.h"
@@ -58,27 +59,6 @@ void CopyPath(char* to, const char* from, size_t size) {
 
 // --- errors -------------------------------------------------------------
 
-// Folders that this run made or found, by their Linux path: for the length
-// of a run they are there. Only the question "is the folder above a missing
-// entry there?" is answered from them; had one vanished, the create that
-// follows fails and says so. The last few suffice: a run asks about the
-// folders of the member it is at.
-constexpr int kKnownFolders = 8;
-char knownFolders[kKnownFolders][kLinuxPathSize];
-int nextKnownFolder;  // the slot a new folder takes, round the table
-
-bool KnownFolder(const char* linuxPath) {
-    for (const char* known : knownFolders)
-        if (known[0] != '\0' && std::strcmp(known, linuxPath) == 0) return true;
-    return false;
-}
-
-void RememberFolder(const char* linuxPath) {
-    if (std::strlen(linuxPath) >= kLinuxPathSize || KnownFolder(linuxPath)) return;
-    std::strcpy(knownFolders[nextKnownFolder], linuxPath);
-    nextKnownFolder = (nextKnownFolder + 1) % kKnownFolders;
-}
-
 // DOS's answer to a missing entry: 2 when the folder above it exists, else 3.
 WORD NotFound(const char* linuxPath) {
     char folder[kLinuxPathSize];
@@ -89,7 +69,7 @@ WORD NotFound(const char* linuxPath) {
         slash[1] = '\0';  // the root
     else
         *slash = '\0';
-    if (KnownFolder(folder)) return kDosFileNotFound;
+    if (run_memory::KnownFolder(folder)) return kDosFileNotFound;  // the run made or found it
     struct stat info;
     if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode)) return kDosFileNotFound;
     return kDosPathNotFound;
@@ -270,7 +250,6 @@ WORD FindEntry(const char* linuxPath, struct stat* info, BYTE* record) {
         lastFound.isLink = S_ISLNK(info->st_mode) && !posix::AtOrAboveTarget(linuxPath);
         lastFound.valid = true;
     }
-    if (S_ISDIR(info->st_mode)) RememberFolder(linuxPath);
     const char* slash = std::strrchr(linuxPath, '/');
     const char* name = slash ? slash + 1 : linuxPath;
     std::memset(record, 0, kFindDataSize);  // no 8.3 names: the long one serves as both
@@ -469,10 +448,7 @@ bool files::MakeFolder(const char* hostPath, WORD* error) {
         posix::CloseHoldingFolder(holding);
         errno = failure;
     }
-    if (status == 0) {
-        RememberFolder(hostPath);
-        return true;
-    }
+    if (status == 0) return true;
     *error = errno == ENOENT ? kDosPathNotFound : PathError(errno, hostPath);
     return false;
 }

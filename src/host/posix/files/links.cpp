@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/common/run_memory.h"
 #include "host/common/target_standing.h"
 #include "host/posix/posix_host.h"
 
@@ -189,6 +190,12 @@ void SetTargetFolder(const char* folder) {
     targetFolder[0] = '\0';
     if (folder && folder[0] != '\0' && !DosPathToLinux(folder, targetFolder, sizeof targetFolder))
         targetFolder[0] = '\0';  // a name that does not fit names no folder: nothing is the person's
+    // A run begins with its folder and ends with an empty name: what it made
+    // and saw is remembered in between, and only then.
+    if (folder && folder[0] != '\0')
+        run_memory::Start();
+    else
+        run_memory::Forget();
 }
 
 }  // namespace host
