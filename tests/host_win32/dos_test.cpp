@@ -503,6 +503,88 @@ TEST_F(DosTest, MembersOfFoldersMadeInARowAllLand) {
         EXPECT_EQ(Slurp(root_ / "out" / name / "f2.txt"), "x") << name;
 }
 
+// The folder a member was made in is held for the run's later members; what
+// happens to it meanwhile (here on the Linux side, as another program there
+// would do it) shows at the next member's create as the folder stands then:
+// one that went fails "path not found" (the run's "cannot create" message),
+// one made anew takes the member, and a link swapped in, by name before the
+// create or between the look and the open, carries nothing outside, however
+// long the folder was held.
+TEST_F(DosTest, AHeldFolderAnswersAsItStandsAtTheNextCreate) {
+    fs::create_directories(root_ / "outside");
+    if (!wine_links::Available()) GTEST_SKIP() << "the folder is changed through Wine only";
+    struct Swap {
+        fs::path folder, outside;
+    };
+    static Swap swap;
+    swap = Swap{root_ / "ziel" / "tree", root_ / "outside"};
+    const auto swapNow = [](void*) {
+        wine_links::Rename(swap.folder, swap.folder.string() + ".alt");
+        wine_links::Make(swap.outside, swap.folder);
+    };
+    enum Change { kRemoved, kMadeAnew, kLinkByName, kLinkAtTheOpen };
+    const struct {
+        Change change;
+        bool lands;
+    } cases[] = {
+        {kRemoved, false},
+        {kMadeAnew, true},
+        {kLinkByName, false},
+        {kLinkAtTheOpen, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        host::SetTargetFolder("ziel");
+        fs::remove_all(root_ / "ziel");
+        fs::create_directories(root_ / "ziel");
+        const host::DosRegisters made = Call(0x7139).DsDx("ziel\\tree").Run();
+        ASSERT_FALSE(made.carry) << "DOS error " << made.ax;
+        const WORD first = LongOpen("ziel\\tree\\a.txt", 2, 0x12);
+        ASSERT_NE(first, 0);
+        Close(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // held past any short keeping
+        switch (c.change) {
+            case kRemoved:
+            case kMadeAnew:
+                wine_links::Remove(root_ / "ziel" / "tree" / "a.txt");
+                ASSERT_TRUE(wine_links::RemoveFolder(root_ / "ziel" / "tree"));
+                if (c.change == kMadeAnew) {
+                    ASSERT_TRUE(wine_links::MakeFolder(root_ / "ziel" / "tree"));
+                }
+                break;
+            case kLinkByName:
+                swapNow(nullptr);
+                break;
+            case kLinkAtTheOpen:
+                host::seam::BetweenLookAndOpen(swapNow, nullptr);
+                break;
+        }
+        host::DosRegisters r;
+        const WORD second = LongOpen("ziel\\tree\\b.txt", 2, 0x12, &r);
+        host::seam::BetweenLookAndOpen(nullptr, nullptr);
+        if (second != 0) {
+            Call(0x4000).Bx(second).Cx(3).DsDx("neu").Run();
+            Close(second);
+        }
+        EXPECT_TRUE(fs::is_empty(root_ / "outside")) << "written through the link";
+        if (c.lands) {
+            EXPECT_NE(second, 0);
+            EXPECT_EQ(Slurp(root_ / "ziel" / "tree" / "b.txt"), "neu");
+        } else if (c.change == kLinkAtTheOpen) {
+            // The held handle reaches the folder as it was judged, now moved aside.
+            if (second != 0) {
+                EXPECT_EQ(Slurp(root_ / "ziel" / "tree.alt" / "b.txt"), "neu");
+            }
+        } else {
+            EXPECT_TRUE(r.carry);
+            EXPECT_EQ(r.ax, host::kDosPathNotFound);
+        }
+        if (c.change == kLinkByName || c.change == kLinkAtTheOpen)
+            wine_links::Remove(root_ / "ziel" / "tree");
+    }
+    host::SetTargetFolder("");
+}
+
 // A file that has another name (a hard link planted in the target reaches a
 // file outside) is replaced by every open that empties it, never written
 // into; the file outside keeps its bytes. An open that keeps the content

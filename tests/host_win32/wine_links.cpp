@@ -14,8 +14,11 @@ constexpr int kLinuxSymlink = 83;
 constexpr int kLinuxUnlink = 10;
 constexpr int kLinuxLink = 9;
 constexpr int kLinuxRename = 38;
+constexpr int kLinuxMkdir = 39;
+constexpr int kLinuxRmdir = 40;
+constexpr int kFolderMode = 0755;  // rwxr-xr-x, as Wine makes folders
 
-int LinuxCall(int number, const char* first, const char* second = nullptr) {
+int LinuxCall(int number, const char* first, const void* second = nullptr) {
     int result;
     asm volatile("int $0x80" : "=a"(result) : "a"(number), "b"(first), "c"(second) : "memory");
     return result;
@@ -62,6 +65,17 @@ bool MakeHard(const std::filesystem::path& target, const std::filesystem::path& 
 bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
     const std::string source = LinuxPath(from), target = LinuxPath(to);
     return !source.empty() && !target.empty() && LinuxCall(kLinuxRename, source.c_str(), target.c_str()) == 0;
+}
+
+bool RemoveFolder(const std::filesystem::path& folder) {
+    const std::string at = LinuxPath(folder);
+    return !at.empty() && LinuxCall(kLinuxRmdir, at.c_str()) == 0;
+}
+
+bool MakeFolder(const std::filesystem::path& folder) {
+    const std::string at = LinuxPath(folder);
+    return !at.empty() && LinuxCall(kLinuxMkdir, at.c_str(),
+                                    reinterpret_cast<const void*>(static_cast<intptr_t>(kFolderMode))) == 0;
 }
 
 }  // namespace wine_links

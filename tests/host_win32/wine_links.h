@@ -17,4 +17,9 @@ bool MakeHard(const std::filesystem::path& target, const std::filesystem::path& 
 // kernel's rename, which also swaps a link in for a folder).
 bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Removes an empty folder, and makes one, on the Linux side: what another
+// program does there, past every handle that Wine keeps.
+bool RemoveFolder(const std::filesystem::path& folder);
+bool MakeFolder(const std::filesystem::path& folder);
+
 }  // namespace wine_links

@@ -241,9 +241,16 @@ enum class ExactAnswer { kFound, kMissing, kSearch };
 
 // One attribute query in place of a directory search, where it answers
 // the same (above); kMissing with the DOS error.
+// A bare drive ("C:") is asked for before every member (the outermost
+// prefix of its path): the query finds the drive's current folder, the
+// search nothing, and only the search answers, so it goes there at once.
+bool IsBareDrive(const char* pattern) {
+    return pattern[0] != '\0' && pattern[1] == ':' && pattern[2] == '\0';
+}
+
 ExactAnswer ExactFind(const char* pattern, BYTE allowed, BYTE required, WIN32_FIND_DATAA* found,
                       WORD* missing) {
-    if (!IsExactName(pattern)) return ExactAnswer::kSearch;
+    if (!IsExactName(pattern) || IsBareDrive(pattern)) return ExactAnswer::kSearch;
     WIN32_FILE_ATTRIBUTE_DATA now;
     if (!::GetFileAttributesExW(win32::WidePath(pattern).text, GetFileExInfoStandard, &now)) {
         const DWORD error = ::GetLastError();

@@ -156,49 +156,48 @@ HANDLE OpenStart(const char* path, const char** walk) {
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The folders that walks reached, kept for the members that follow in them
+// The folders that walks reached, kept for the run's later members in them
 // (a walk costs each folder an open, a listing and a close, and under Wine
 // each is a round trip; a run may take its members from many folders in
-// turn): within kHeldForMs of its walk a path in the same folder takes its
-// handle instead of a walk. A member that takes that long to write is
-// written into its folder as judged at the open all the same, so keeping
-// it that long adds no exposure. Handles past that time are closed at the
-// next walk, so that no folder stays open (and undeletable) for long.
-constexpr DWORD kHeldForMs = 100;
-constexpr int kHeldFolders = 32;  // folders a run takes members from in turn, with room to spare
+// turn): a path in a held folder is opened relative to its handle without a
+// walk. What a held handle reaches is the folder that was judged at its
+// walk, wherever it is now, so nothing is ever written through a link that
+// was swapped in since (the look by name refuses such a path in any case).
+// A folder that was moved keeps taking members: only who may write where it
+// now lies can have moved it there, so it gives nobody a place to write
+// that they did not have. A held folder that has gone (removed, or the
+// create through it fails for any other reason) is let go and the path
+// walked afresh, so a create answers as the folder stands at that moment.
+// Handles are let go when the run ends (SetTargetFolder), a slot's oldest
+// when all are taken.
+constexpr int kHeldFolders = 64;  // folders a run takes members from in turn, with room to spare
 struct HeldFolder {
     char path[kPathSize];  // as the services got it (UTF-8), up to the last separator
     HANDLE handle;         // nullptr: a free slot
-    DWORD since;           // when it was walked to
 };
 HeldFolder held[kHeldFolders];
-
-bool Fresh(const HeldFolder& folder) { return folder.handle && ::GetTickCount() - folder.since < kHeldForMs; }
 
 void Let(HeldFolder* folder) {
     if (folder->handle) ::CloseHandle(folder->handle);
     folder->handle = nullptr;
 }
 
-bool IsHeld(HANDLE handle) {
-    for (const HeldFolder& folder : held)
-        if (folder.handle == handle) return true;
-    return false;
+HeldFolder* HolderOf(HANDLE handle) {
+    for (HeldFolder& folder : held)
+        if (folder.handle == handle) return &folder;
+    return nullptr;
 }
 
 // Keeps `handle` for the folder `path` names up to `length`, in the
-// next slot round the table; every slot past its time is let go.
+// next slot round the table.
 int nextHeld;
-void Hold(const char* path, int length, HANDLE handle, DWORD since) {
-    for (HeldFolder& folder : held)
-        if (!Fresh(folder)) Let(&folder);
+void Hold(const char* path, int length, HANDLE handle) {
     HeldFolder* slot = &held[nextHeld];
     nextHeld = (nextHeld + 1) % kHeldFolders;
     Let(slot);
     std::memcpy(slot->path, path, length);
     slot->path[length] = '\0';
     slot->handle = handle;
-    slot->since = since;
 }
 
 // The name of the path's last component (a closing separator left off), in
@@ -214,19 +213,20 @@ void LastName(const char* path, int folderLength, WCHAR* name) {
 // Walks to the folder that holds the path's last component; that
 // component's name (wide) in `name`. A link or a missing folder on the way
 // is "path not found". The handle is held here (HeldFolder): the caller
-// does not close it.
-HANDLE OpenHoldingFolder(const char* path, WCHAR* name, DWORD* error) {
+// does not close it. *wasHeld: it was held before, no walk reached it now.
+HANDLE OpenHoldingFolder(const char* path, WCHAR* name, DWORD* error, bool* wasHeld) {
     int folderLength = -1;
     for (int i = 0; path[i] != '\0'; ++i)
         if (IsSeparator(path[i]) && path[i + 1] != '\0') folderLength = i;
     for (const HeldFolder& folder : held) {
-        if (Fresh(folder) && folderLength >= 0 && std::strncmp(folder.path, path, folderLength) == 0 &&
+        if (folder.handle && folderLength >= 0 && std::strncmp(folder.path, path, folderLength) == 0 &&
             folder.path[folderLength] == '\0') {
             LastName(path, folderLength, name);
+            *wasHeld = true;
             return folder.handle;
         }
     }
-    const DWORD walkedAt = ::GetTickCount();
+    *wasHeld = false;
     const char* p;
     HANDLE folder = OpenStart(path, &p);
     if (folder == INVALID_HANDLE_VALUE) {
@@ -243,7 +243,7 @@ HANDLE OpenHoldingFolder(const char* path, WCHAR* name, DWORD* error) {
                                                  kPathSize - 1);
         name[length] = L'\0';
         if (*next == '\0' && length > 0) {  // the last component: the caller's
-            if (folderLength >= 0) Hold(path, folderLength, folder, walkedAt);
+            if (folderLength >= 0) Hold(path, folderLength, folder);
             return folder;
         }
         HANDLE inner = INVALID_HANDLE_VALUE;
@@ -280,7 +280,18 @@ bool EntryLiesIn(HANDLE entry, HANDLE folder, const WCHAR* name) {
 
 // Closes a folder that OpenHoldingFolder handed out, unless it is held.
 void Done(HANDLE folder) {
-    if (!IsHeld(folder)) ::CloseHandle(folder);
+    if (!HolderOf(folder)) ::CloseHandle(folder);
+}
+
+// After a failure through a folder that was held before this call: the
+// folder is let go, and true when the failure may be the folder's having
+// gone, so that the caller walks the path afresh (an existing name is the
+// entry's own answer).
+bool LetGoAfterFailure(HANDLE folder, bool wasHeld, DWORD error) {
+    HeldFolder* holder = HolderOf(folder);
+    if (!wasHeld || !holder || error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    Let(holder);
+    return true;
 }
 
 // Removes the entry `name` of `folder` through a handle that is judged as
@@ -386,13 +397,17 @@ HANDLE OpenForWriting(const char* path, DWORD access, DWORD share, DWORD disposi
     }
     seam_internal::BetweenLookAndOpen();
     WCHAR name[kPathSize];
-    HANDLE folder = OpenHoldingFolder(path, name, error);
-    if (folder == INVALID_HANDLE_VALUE) return folder;
-    HANDLE file = OpenFileIn(folder, name, access, share, disposition, attributes, error);
-    const DWORD lastError = ::GetLastError();
-    Done(folder);
-    ::SetLastError(lastError);
-    return file;
+    for (;;) {
+        bool wasHeld;
+        HANDLE folder = OpenHoldingFolder(path, name, error, &wasHeld);
+        if (folder == INVALID_HANDLE_VALUE) return folder;
+        HANDLE file = OpenFileIn(folder, name, access, share, disposition, attributes, error);
+        const DWORD lastError = ::GetLastError();
+        if (file == INVALID_HANDLE_VALUE && LetGoAfterFailure(folder, wasHeld, *error)) continue;
+        Done(folder);
+        ::SetLastError(lastError);
+        return file;
+    }
 }
 
 BOOL MakeFolderWithoutLinks(const char* path) {
@@ -406,23 +421,27 @@ BOOL MakeFolderWithoutLinks(const char* path) {
     if (StandingOfPath(path, &rest) == Standing::kAtOrAbove)
         return ::CreateDirectoryW(WidePath(path).text, nullptr);
     WCHAR name[kPathSize];
-    DWORD error = kNoError;
-    HANDLE folder = OpenHoldingFolder(path, name, &error);
-    if (folder == INVALID_HANDLE_VALUE) {
-        ::SetLastError(error);
-        return FALSE;
+    for (;;) {
+        DWORD error = kNoError;
+        bool wasHeld;
+        HANDLE folder = OpenHoldingFolder(path, name, &error, &wasHeld);
+        if (folder == INVALID_HANDLE_VALUE) {
+            ::SetLastError(error);
+            return FALSE;
+        }
+        HANDLE made;
+        const NTSTATUS status = OpenRelative(folder, name, FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                             FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_CREATE, kFolderOptions,
+                                             &made);
+        if (status < 0 && LetGoAfterFailure(folder, wasHeld, ErrorOf(status))) continue;
+        Done(folder);
+        if (status < 0) {
+            ::SetLastError(ErrorOf(status));
+            return FALSE;
+        }
+        ::CloseHandle(made);
+        return TRUE;
     }
-    HANDLE made;
-    const NTSTATUS status = OpenRelative(folder, name, FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                         FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_CREATE, kFolderOptions,
-                                         &made);
-    Done(folder);
-    if (status < 0) {
-        ::SetLastError(ErrorOf(status));
-        return FALSE;
-    }
-    ::CloseHandle(made);
-    return TRUE;
 }
 
 }  // namespace win32

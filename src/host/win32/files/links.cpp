@@ -30,6 +30,7 @@
 //   keeps the person (and the make) waiting.
 #include <cstring>
 
+#include "host/common/run_memory.h"
 #include "host/path_separators.h"
 #include "host/win32/win32.h"
 
@@ -162,6 +163,12 @@ void SetTargetFolder(const char* folder) {
         std::strcpy(win32::targetFolder, folder);  // the services get their paths in the same form
     win32::ForgetCheckedFolders();
     win32::DropHeldFolder();
+    // A run begins with its folder and ends with an empty name: the folders
+    // it made and found are remembered in between, and only then.
+    if (folder && folder[0] != '\0')
+        run_memory::Start();
+    else
+        run_memory::Forget();
 }
 
 }  // namespace host
