@@ -351,6 +351,12 @@ int Build(const Options& o) {
     OutputFile out(o.out);
     out.Write(prefix.bytes);  // the record is filled in once the archive is written
     AppendResult appended = AppendArchive(data, archive, out, o.force, label, notes);
+    // The archive's bytes are all in the output now. Let them go before the
+    // output is read back for its check, so that a large archive is held
+    // once at a time, not twice.
+    input.reset();
+    Bytes().swap(built);
+    data = nullptr;
 
     RecordValues v;
     v.archiveOffset = static_cast<uint32_t>(prefix.bytes.size());
