@@ -232,6 +232,7 @@ TEST_F(UserTest, KeptDisplayContextAndFontAreHandedOutAsNew) {
     constexpr host::COLORREF kRed = 0x000000FF, kBlue = 0x00FF0000;
     host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
+    const host::DWORD ownFontExtent = host::GetTextExtent(dc, "X", 1);
     const host::COLORREF initial = host::SetTextColor(dc, kRed);
     host::HDC second = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_NE(second, dc) << "one context is never handed out twice at a time";
@@ -266,6 +267,23 @@ TEST_F(UserTest, KeptDisplayContextAndFontAreHandedOutAsNew) {
     host::SelectObject(dc, previous);
     EXPECT_TRUE(host::DeleteObject(small));
     EXPECT_TRUE(host::DeleteDC(dc));
+
+    // Only asked, then changed by nothing but a font left selected in it:
+    // each context handed out after that is as new, in its own font.
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_GT(host::GetDeviceCaps(dc, host::LOGPIXELSY), 0);
+    EXPECT_TRUE(host::DeleteDC(dc));
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(host::GetTextExtent(dc, "X", 1), ownFontExtent);
+    logFont.lfHeight = -30;
+    host::HFONT big = host::CreateFontIndirect(&logFont);
+    host::SelectObject(dc, big);
+    EXPECT_TRUE(host::DeleteDC(dc));
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(host::GetTextExtent(dc, "X", 1), ownFontExtent) << "the font left in it is gone";
+    EXPECT_EQ(host::SetTextColor(dc, kBlue), initial);
+    EXPECT_TRUE(host::DeleteDC(dc));
+    EXPECT_TRUE(host::DeleteObject(big));
 }
 
 }  // namespace
