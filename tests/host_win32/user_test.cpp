@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/seams.h"
 #include "support/dialog_template.h"
+#include "system_view.h"
 
 using namespace host;
 
@@ -58,11 +59,16 @@ struct Seen {
     host::DWORD extent = 0, extentDouble = 0;
 } seen;
 
+int probePaints;  // WM_PAINTs that reached a probe control
+
 host::LRESULT ProbeProc(host::HWND window, host::UINT message, host::WPARAM wParam, host::LPARAM lParam) {
     switch (message) {
         case host::WM_CREATE:
             ++seen.probeCreated;
             return 0;
+        case host::WM_PAINT:
+            ++probePaints;
+            return host::DefWindowProc(window, message, wParam, lParam);
         case kProbeSet:
             host::SetWindowWord(window, 2, static_cast<host::WORD>(wParam));
             return 0;
@@ -122,6 +128,127 @@ host::BOOL ProbeDialogProc(host::HWND dialog, host::UINT message, host::WPARAM w
     }
 }
 
+// A visible dialog with a static status line, an edit field and a control
+// of ours, for what the host holds back.
+constexpr int kStatusId = 109;
+constexpr host::UINT kRunChecks = host::WM_USER + 50;  // posted: handled once the dialog shows
+constexpr host::UINT kNothing = host::WM_USER + 51;    // a message nobody acts on
+
+std::vector<host::BYTE> StatusDialog() {
+    return test::DialogTemplateBytes({0x90C00040, 10, 10, 200, 80, "Status", 8, "MS Sans Serif"},
+                                     {
+                                         {0, 60, 200, 8, kStatusId, 0x50020001, 0x82, nullptr, "Banner"},
+                                         {5, 25, 100, 12, kEditId, 0x50810080, 0x81, nullptr, "C:\\Ziel"},
+                                         {5, 45, 150, 12, kProbeId, 0x50000000, 0, "kvprobe", ""},
+                                     });
+}
+
+// Each call after which what a window was asked to show may be seen or read.
+struct Reveal {
+    const char* what;
+    void (*call)(host::HWND dialog);
+};
+const Reveal kReveals[] = {
+    {"a poll that asks the system",
+     [](host::HWND dialog) {
+         host::PostMessage(dialog, kNothing, 0, 0);  // so that the poll asks, however recent the last
+         host::MSG message;
+         host::PeekMessage(&message, dialog, kNothing, kNothing, host::PM_REMOVE);
+     }},
+    {"a message sent", [](host::HWND dialog) { host::SendMessage(dialog, kNothing, 0, 0); }},
+    {"a message sent to a control",
+     [](host::HWND dialog) { host::SendDlgItemMessage(dialog, kEditId, host::WM_GETDLGCODE, 0, 0); }},
+    {"a message dispatched",
+     [](host::HWND dialog) {
+         host::MSG message = {};
+         message.hwnd = dialog;
+         message.message = kNothing;
+         host::DispatchMessage(&message);
+     }},
+    {"a box",
+     [](host::HWND dialog) {
+         host::seam::PushMessageBoxAnswer(host::IDOK);
+         host::MessageBox(dialog, "Weiter", "Kelvor Self-Extractor", host::MB_OK);
+     }},
+    {"a text read",
+     [](host::HWND dialog) {
+         char text[64];
+         host::GetDlgItemText(dialog, kEditId, text, sizeof text);
+     }},
+    {"a control's text set", [](host::HWND dialog) { host::SetDlgItemText(dialog, kEditId, "D:\\"); }},
+    {"another window's text set",
+     [](host::HWND dialog) { host::SetWindowText(host::GetDlgItem(dialog, kEditId), "E:\\"); }},
+    {"a window shown",
+     [](host::HWND dialog) { host::ShowWindow(host::GetDlgItem(dialog, kEditId), host::SW_SHOW); }},
+    {"a window moved",
+     [](host::HWND dialog) {
+         host::SetWindowPos(host::GetDlgItem(dialog, kEditId), nullptr, 4, 30, 0, 0,
+                            host::SWP_NOSIZE | host::SWP_NOACTIVATE);
+     }},
+    {"a window updated", [](host::HWND dialog) { host::UpdateWindow(dialog); }},
+};
+
+struct Held {
+    std::vector<std::string> failures;
+    host::HWND dialog = nullptr;
+} held;
+
+// What a case's call leaves in a window: a text of its own, so that no
+// earlier case's text passes for it.
+std::string TextFor(const char* prefix, const Reveal& reveal) { return std::string(prefix) + reveal.what; }
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+void CheckReveals(host::HWND dialog) {
+    host::HWND status = host::GetDlgItem(dialog, kStatusId);
+    host::HWND probe = host::GetDlgItem(dialog, kProbeId);
+    for (const Reveal& reveal : kReveals) {
+        // A text set twice, then the invalidation that follows it, as each member's start does.
+        const std::string second = TextFor("Dekomprimiere ", reveal);
+        if (!host::SetWindowText(status, "Dekomprimiere eins.txt") ||
+            !host::SetWindowText(status, second.c_str()) ||
+            !host::InvalidateRect(status, nullptr, host::FALSE))
+            held.failures.push_back(std::string(reveal.what) + ": a set or invalidation failed");
+        reveal.call(dialog);
+        if (system_view::Text(status) != Wide(second))
+            held.failures.push_back(std::string(reveal.what) +
+                                    ": the status line does not show the second text");
+
+        // A window of ours gets the invalidation that came after its text.
+        host::UpdateWindow(probe);
+        const int paints = probePaints;
+        const std::string probeText = TextFor("Sonde ", reveal);
+        host::SetWindowText(probe, probeText.c_str());
+        host::InvalidateRect(probe, nullptr, host::FALSE);
+        reveal.call(dialog);
+        const bool repainted = system_view::WaitsForPaint(probe) || probePaints > paints;
+        if (system_view::Text(probe) != Wide(probeText) || !repainted)
+            held.failures.push_back(std::string(reveal.what) + ": our control lacks its text or its paint");
+    }
+}
+
+host::BOOL StatusDialogProc(host::HWND dialog, host::UINT message, host::WPARAM, host::LPARAM) {
+    if (message == host::WM_INITDIALOG) {
+        held.dialog = dialog;
+        host::PostMessage(dialog, kRunChecks, 0, 0);
+        return host::TRUE;
+    }
+    if (message == kRunChecks) {
+        CheckReveals(dialog);
+        host::SetWindowText(host::GetDlgItem(dialog, kStatusId), "zuletzt");
+        host::EndDialog(dialog, 7);
+    }
+    return host::FALSE;
+}
+
+void RegisterProbeClass() {
+    host::WNDCLASS probeClass = {};
+    probeClass.lpfnWndProc = ProbeProc;
+    probeClass.cbWndExtra = 4;
+    probeClass.hCursor = host::LoadCursor(nullptr, host::IDC_ARROW);
+    probeClass.lpszClassName = "KvProbe";
+    host::RegisterClass(&probeClass);  // 0 when an earlier test registered it
+}
+
 class UserTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -179,6 +306,26 @@ TEST_F(UserTest, Windows3TemplateRunsAsARealDialogThroughTheTrampolines) {
     EXPECT_EQ(seen.extentDouble >> 16, static_cast<host::DWORD>(height));
 }
 
+// The host holds a text set on a window back until something could show or
+// read it; whatever comes first, the window then holds the last text the
+// program set, and a window of ours the invalidation that followed it.
+TEST_F(UserTest, HeldTextReachesItsWindowBeforeAnythingCouldShowOrReadIt) {
+    RegisterProbeClass();
+    held = Held();
+    const std::vector<host::BYTE> t = StatusDialog();
+    host::HGLOBAL block = host::GlobalAlloc(host::GMEM_MOVEABLE | host::GMEM_ZEROINIT, 1024);
+    std::memcpy(host::GlobalLock(block), t.data(), t.size());
+    host::GlobalUnlock(block);
+    EXPECT_EQ(host::DialogBoxIndirect(nullptr, block, nullptr, StatusDialogProc), 7);
+    host::GlobalFree(block);
+    for (const std::string& failure : held.failures) ADD_FAILURE() << failure;
+    EXPECT_EQ(host::seam::MessageBoxes().size(), 2u) << "the box was asked for both windows";
+    // The dialog is gone: a text for it is refused as the system would, and
+    // what was held for its status line goes nowhere without harm.
+    EXPECT_FALSE(host::SetWindowText(held.dialog, "weg"));
+    host::SendMessage(held.dialog, kNothing, 0, 0);
+}
+
 TEST_F(UserTest, BrokenTemplateIsRefusedWithoutADialog) {
     std::vector<host::BYTE> t = ProbeDialog();
     t.resize(40);  // ends inside the first control
@@ -232,6 +379,7 @@ TEST_F(UserTest, KeptDisplayContextAndFontAreHandedOutAsNew) {
     constexpr host::COLORREF kRed = 0x000000FF, kBlue = 0x00FF0000;
     host::HDC dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
+    const host::DWORD ownFontExtent = host::GetTextExtent(dc, "X", 1);
     const host::COLORREF initial = host::SetTextColor(dc, kRed);
     host::HDC second = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_NE(second, dc) << "one context is never handed out twice at a time";
@@ -266,6 +414,23 @@ TEST_F(UserTest, KeptDisplayContextAndFontAreHandedOutAsNew) {
     host::SelectObject(dc, previous);
     EXPECT_TRUE(host::DeleteObject(small));
     EXPECT_TRUE(host::DeleteDC(dc));
+
+    // Only asked, then changed by nothing but a font left selected in it:
+    // each context handed out after that is as new, in its own font.
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_GT(host::GetDeviceCaps(dc, host::LOGPIXELSY), 0);
+    EXPECT_TRUE(host::DeleteDC(dc));
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(host::GetTextExtent(dc, "X", 1), ownFontExtent);
+    logFont.lfHeight = -30;
+    host::HFONT big = host::CreateFontIndirect(&logFont);
+    host::SelectObject(dc, big);
+    EXPECT_TRUE(host::DeleteDC(dc));
+    dc = host::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(host::GetTextExtent(dc, "X", 1), ownFontExtent) << "the font left in it is gone";
+    EXPECT_EQ(host::SetTextColor(dc, kBlue), initial);
+    EXPECT_TRUE(host::DeleteDC(dc));
+    EXPECT_TRUE(host::DeleteObject(big));
 }
 
 }  // namespace

@@ -286,6 +286,48 @@ def scenario_overwrite_prompt(args, s):
     check_files(out, files, changed={asked[1]: old[asked[1]]})  # the first was replaced
 
 
+def scenario_status(args, s):
+    """The status line ends as the program set it last: while the overwrite
+    question for the last member is open it names the member before (each
+    member's name replaced the one before), and after the run it shows the
+    count. The members hold 2 bytes in all, so the meter never replaces the
+    status line (a third of the total is 0)."""
+    tree = os.path.join(args.work, "tree")
+    files = write_tree(tree, {"eins.txt": b"1", "zwei.txt": b"", "drei.txt": b"3"})
+    exe = os.path.join(args.work, "status.exe")
+    mksfx(args, exe, "-r", "tree")
+    order = [n for n in member_order(exe) if not n.endswith("/")]
+    asked = order[-1][len("tree/"):]
+    out = os.path.join(args.work, "ziel")
+    os.makedirs(os.path.join(out, "tree"))
+    with open(os.path.join(out, "tree", asked), "wb") as f:
+        f.write(b"alt")
+    reader = dialog_texts_reader(args)
+    proc = s.start(exe)
+    dialog = s.wait_window("%s [status.exe]" % TITLE)
+    s.type(dialog, windows_path(out))
+    s.keys(dialog, "Return")
+    box = s.wait_window(TITLE)  # the question about the last member
+    texts = read_dialog(s, reader, TITLE + " [", os.path.join(args.work, "asked.txt"))
+    before = os.path.basename(order[-2])
+    if texts.get(109) != "Dekomprimiere " + before:
+        raise Failure("while the question is open the status line reads %r, not the name of %s"
+                      % (texts.get(109), before))
+    s.keys(box, "n")
+    s.wait_gone(box, TITLE)
+    done = s.wait_window(TITLE)
+    texts = read_dialog(s, reader, TITLE + " [", os.path.join(args.work, "done.txt"))
+    if texts.get(109) != "%d Dateien erfolgreich mit Unzip entpackt" % (len(files) - 1):
+        raise Failure("after the run the status line reads %r" % texts.get(109))
+    s.keys(done, "Return")
+    s.wait_gone(done, TITLE)
+    s.keys(dialog, "Escape")
+    code = s.wait_exit(proc)
+    if code != 0:
+        raise Failure("exit code %d" % code)
+    check_files(out, files, changed={asked: b"alt"})
+
+
 def member_order(exe):
     with zipfile.ZipFile(exe) as z:
         return [i.filename for i in z.infolist()]
@@ -1084,6 +1126,7 @@ SCENARIOS = {
     "makers": scenario_makers,
     "unzip": scenario_unzip,
     "overwrite": scenario_overwrite_prompt,
+    "status": scenario_status,
     "cancel": scenario_cancel,
     "auto": scenario_auto,
     "close": scenario_close,

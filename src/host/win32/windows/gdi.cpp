@@ -15,7 +15,12 @@
 // - The display context: CreateDC("DISPLAY") enumerates the display devices
 //   in the registry (a dozen server requests). The context is kept from its
 //   first creation; DeleteDC resets it to the state it was created in, so
-//   that every CreateDC hands out a context as a new one would be.
+//   that every CreateDC hands out a context as a new one would be. A context
+//   that nothing changed while it was out (the meter only asks it for
+//   LOGPIXELSY) is in that state already: the reset is left out, because
+//   restoring selects the context's font again, and under Wine a font
+//   selected into a display context asks Xlib for the Xft defaults, which
+//   without X resources (Xvfb) reads two files from disk every time.
 // - The last font made: a CreateFontIndirect of the same LOGFONT, while the
 //   kept font is not handed out, returns it again; DeleteObject of it keeps
 //   it for the next request. A font is never handed out twice at a time.
@@ -27,9 +32,10 @@ namespace host {
 
 namespace {
 
-::HDC keptDisplay;     // the display context, once made
-int keptDisplayState;  // its SaveDC level as created
-bool keptDisplayOut;   // handed out and not yet deleted
+::HDC keptDisplay;      // the display context, once made
+int keptDisplayState;   // its SaveDC level as created
+bool keptDisplayOut;    // handed out and not yet deleted
+bool keptDisplayDirty;  // its state changed since it was last reset
 
 ::HFONT keptFont;  // the last font made, with what it was made of
 ::LOGFONTW keptFontMadeOf;
@@ -47,6 +53,13 @@ bool IsPlainDisplay(const char* driver, const char* device, const char* output, 
 const WCHAR* DeviceText(const char* text, WCHAR* wide) {
     if (!text) return nullptr;
     return win32::ToWide(text, wide, win32::kWidePathSize) ? wide : L"";
+}
+
+// The system's context for a call that changes its state.
+::HDC Changing(HDC dc) {
+    ::HDC real = win32::Real(dc);
+    if (real == keptDisplay) keptDisplayDirty = true;
+    return real;
 }
 
 }  // namespace
@@ -72,6 +85,8 @@ BOOL DeleteDC(HDC dc) {
     if (!keptDisplay || win32::Real(dc) != keptDisplay) return ::DeleteDC(win32::Real(dc));
     if (!keptDisplayOut) return FALSE;  // deleted already
     keptDisplayOut = false;
+    if (!keptDisplayDirty) return TRUE;
+    keptDisplayDirty = false;
     ::RestoreDC(keptDisplay, keptDisplayState);
     keptDisplayState = ::SaveDC(keptDisplay);
     return TRUE;
@@ -117,7 +132,7 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-    return win32::OursObject(::SelectObject(win32::Real(dc), win32::Real(object)));
+    return win32::OursObject(::SelectObject(Changing(dc), win32::Real(object)));
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -127,9 +142,9 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF colour) { return ::SetBkColor(win32::Real(dc), colour); }
-COLORREF SetTextColor(HDC dc, COLORREF colour) { return ::SetTextColor(win32::Real(dc), colour); }
-UINT SetTextAlign(HDC dc, UINT align) { return ::SetTextAlign(win32::Real(dc), align); }
+COLORREF SetBkColor(HDC dc, COLORREF colour) { return ::SetBkColor(Changing(dc), colour); }
+COLORREF SetTextColor(HDC dc, COLORREF colour) { return ::SetTextColor(Changing(dc), colour); }
+UINT SetTextAlign(HDC dc, UINT align) { return ::SetTextAlign(Changing(dc), align); }
 
 DWORD GetTextExtent(HDC dc, const char* text, int length) {
     WCHAR wide[win32::kWideTextSize];

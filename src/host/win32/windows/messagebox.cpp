@@ -3,10 +3,12 @@
 // shown or answered by the script. The texts go to MessageBoxW in UTF-16.
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
+#include "host/win32/windows/held_text.h"
 
 namespace host {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+    win32::ShowHeldText();  // on the screen while the box asks
     seam_internal::RecordMessageBox(owner, text, caption, style);
     int answer;
     if (seam_internal::TakeMessageBoxAnswer(&answer)) return answer;

@@ -35,8 +35,26 @@
 //   not invalidated again without erasing until something may have
 //   validated it: only its paint can (BeginPaint, UpdateWindow, a message
 //   dispatched, DefWindowProc), and each of these forgets the window.
+// - A run sets the status line's text at the start of every member and
+//   invalidates the control; under Wine that costs three server requests
+//   and two paints, and with many small files the text changes far more
+//   often than the screen can show it: what a window draws reaches the
+//   screen only when the thread next asks the system for messages (Wine
+//   flushes its window surfaces there, or in a paint once 50 ms have passed
+//   without). So the last text set on a window is held back, with an
+//   invalidation of the whole window without erasing that follows it, until
+//   something could show or read it: the next poll that asks the system (a
+//   message sent from elsewhere is answered there too), a message sent or
+//   dispatched, a paint, a box, a text set or read elsewhere, a change of a
+//   window's place or visibility, the end of the dialog. A text set twice in
+//   between reaches the window only as the second, the one the screen would
+//   have shown. The held invalidation reaches only a window of ours: a
+//   control of the system's classes repaints itself when its text changes
+//   (Wine's at once, Windows' by its own invalidation), so a second paint
+//   would draw the same picture.
 #include "host/common/seam_state.h"
 #include "host/win32/win32.h"
+#include "host/win32/windows/held_text.h"
 
 namespace host {
 
@@ -158,7 +176,18 @@ int nextKeptItem;
 // A window of ours that is invalid as a whole, as far as can be known.
 ::HWND wholeInvalid;
 
-void ForgetInvalid() { wholeInvalid = nullptr; }
+// The text held back for a window, and whether an invalidation of the whole
+// window without erasing came after it.
+::HWND heldTextWindow;  // 0: nothing held
+bool heldInvalidation;
+WCHAR heldText[win32::kWideTextSize];
+
+// Before anything that may paint or read a window: the held text goes to
+// its window, and no window of ours counts as invalid any longer.
+void ForgetInvalid() {
+    win32::ShowHeldText();
+    wholeInvalid = nullptr;
+}
 
 bool IsOurWindow(::HWND window) {
     const ::LONG_PTR procedure = ::GetWindowLongPtrW(window, GWLP_WNDPROC);
@@ -169,10 +198,19 @@ bool IsOurWindow(::HWND window) {
 
 }  // namespace
 
+void win32::ShowHeldText() {
+    ::HWND window = heldTextWindow;
+    if (!window) return;
+    heldTextWindow = nullptr;
+    ::SetWindowTextW(window, heldText);
+    if (heldInvalidation && IsOurWindow(window)) ::InvalidateRect(window, nullptr, FALSE);
+}
+
 // Messages.
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
     const ::DWORD now = ::GetTickCount();
     if (queueFoundEmpty && now - queueEmptySince < kEmptyQueueReuse) return FALSE;
+    win32::ShowHeldText();  // the screen may be updated, another program's question answered
     ::MSG real;
     if (!::PeekMessageW(&real, win32::Real(window), first, last, remove)) {
         queueFoundEmpty = true;
@@ -196,6 +234,7 @@ LRESULT DispatchMessage(const MSG* message) {
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    win32::ShowHeldText();
     return ::SendMessageW(win32::Real(window), message, wParam, lParam);
 }
 
@@ -205,6 +244,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    win32::ShowHeldText();
     ::HWND item = DialogItem(win32::Real(dialog), id);
     return item ? ::SendMessageW(item, message, wParam, lParam) : 0;  // no such control: 0
 }
@@ -249,17 +289,24 @@ BOOL ShowWindow(HWND window, int show) {
 }
 BOOL EnableWindow(HWND window, BOOL enable) { return ::EnableWindow(win32::Real(window), enable); }
 BOOL SetWindowText(HWND window, const char* text) {
-    WCHAR wide[win32::kWideTextSize];
-    win32::ToWideShown(text ? text : "", -1, wide, win32::kWideTextSize);
-    return ::SetWindowTextW(win32::Real(window), wide);
+    ::HWND target = win32::Real(window);
+    if (target != heldTextWindow) {
+        win32::ShowHeldText();
+        heldInvalidation = false;
+    }
+    win32::ToWideShown(text ? text : "", -1, heldText, win32::kWideTextSize);
+    heldTextWindow = target;
+    return ::IsWindow(target);  // what the set would answer: whether there is such a window
 }
 BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
+    win32::ShowHeldText();
     WCHAR wide[win32::kWideTextSize];
     win32::ToWideShown(text ? text : "", -1, wide, win32::kWideTextSize);
     return ::SetDlgItemTextW(win32::Real(dialog), id, wide);
 }
 UINT GetDlgItemText(HWND dialog, int id, char* text, int size) {
     if (size <= 0) return 0;
+    win32::ShowHeldText();
     WCHAR wide[win32::kWideTextSize];
     const UINT units = ::GetDlgItemTextW(win32::Real(dialog), id, wide, win32::kWideTextSize);
     return static_cast<UINT>(win32::FromWide(wide, static_cast<int>(units), text, size));
@@ -292,6 +339,10 @@ WORD SetWindowWord(HWND window, int offset, WORD value) {
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     ::HWND target = win32::Real(window);
+    if (!rect && !erase && target && target == heldTextWindow) {
+        heldInvalidation = true;  // done when the text is
+        return ::IsWindow(target);
+    }
     if (!rect && !erase && target && target == wholeInvalid && ::IsWindow(target)) return TRUE;
     ::RECT real;
     if (rect) real = win32::Real(*rect);
