@@ -29,8 +29,9 @@ cases=("$@")
 
 stub=${STUB:-$root/dist/kelvorsfx.exe}
 bare=$root/build/win32/bench/wine_bare/wine_bare.exe
+keeper=$root/build/win32/bench/wine_bare/desktop_keeper.exe
 mksfx=${MKSFX:-$root/dist/mksfx}
-for tool in "$stub" "$bare" "$mksfx"; do
+for tool in "$stub" "$bare" "$keeper" "$mksfx"; do
   [ -f "$tool" ] || { echo "missing $tool: build first (scripts/build.sh)" >&2; exit 1; }
 done
 
@@ -112,6 +113,20 @@ fi
 wineserver -p  # kept for the whole measurement, ended by cleanup
 
 winpath() { echo "Z:$1" | tr / '\\'; }  # a Linux path as Wine's drive Z: shows it
+
+# Wine's desktop process comes up with the first window of a program and goes
+# a second after the last one; on a person's Windows the desktop is always
+# there. A program holding a hidden window keeps it up for the measurement
+# (ended with the server by cleanup), so that no run of the stub pays for
+# starting the desktop. KEEP_DESKTOP=0 measures without it.
+if [ "${KEEP_DESKTOP:-1}" != 0 ]; then
+  ready=$data/desktop.ready
+  rm -f "$ready"
+  wine "$keeper" "$(winpath "$ready")" >/dev/null 2>&1 0<&- &
+  for ((wait = 0; wait < 300 && ! -e $ready; wait++)); do sleep 0.1; done
+  [ -e "$ready" ] || { echo "the desktop keeper did not start" >&2; exit 1; }
+fi
+
 # The target lies on the prefix's drive C:, two folders below its root as a
 # person's target would (C:\kelvor\ziel): the stub asks for every folder of
 # a member's path whether it exists, so the depth of the target is part of
