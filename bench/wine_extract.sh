@@ -123,7 +123,10 @@ if [ "${KEEP_DESKTOP:-1}" != 0 ]; then
   ready=$data/desktop.ready
   rm -f "$ready"
   wine "$keeper" "$(winpath "$ready")" >/dev/null 2>&1 0<&- &
-  for ((wait = 0; wait < 300 && ! -e $ready; wait++)); do sleep 0.1; done
+  for ((wait = 0; wait < 300; wait++)); do
+    [ ! -e "$ready" ] || break
+    sleep 0.1
+  done
   [ -e "$ready" ] || { echo "the desktop keeper did not start" >&2; exit 1; }
 fi
 
