@@ -72,6 +72,11 @@ inline void Copy8(uint8_t* target, const uint8_t* source) {
     std::memcpy(target, &v, 8);
 }
 
+// For a target 1 to 7 bytes ahead of its source: the largest multiple of
+// the distance (8 - 8 % distance) that a word of the repeating pattern may
+// advance by, looked up rather than divided for.
+constexpr uint8_t kPatternStride[8] = {0, 8, 8, 6, 8, 5, 6, 7};
+
 // Copies n bytes forward, with the result of copying one byte at a time: a
 // target less than n bytes behind its source repeats what was just written.
 // Nothing past target + n is touched: the window behind the copy still holds
@@ -140,7 +145,7 @@ CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
         for (int i = 0; i < 8; i++) target[i] = source[i];
         uint8_t pattern[8];
         std::memcpy(pattern, target, 8);
-        const uint32_t stride = uint32_t(8 - 8 % apart);
+        const uint32_t stride = kPatternStride[apart];
         uint32_t done = stride;
         while (done + 8 <= n) {
             std::memcpy(target + done, pattern, 8);
