@@ -328,11 +328,18 @@ DecodeFast() {
     };
     // Takes a final cell: drops its bits and keeps the careful reader's
     // look-ahead in account.
-    auto take = [&](uint32_t c) {
+    auto drop = [&](uint32_t c) {
         bitBuffer >>= WideConsume(c);
         bitCount -= WideConsume(c);
+    };
+    // The careful reader's look-ahead for the cell just dropped.
+    auto account = [&](uint32_t c) {
         uint32_t spare = bitCount - WideLookAhead(c);
         if (spare < lagBits) lagBits = spare;
+    };
+    auto take = [&](uint32_t c) {
+        drop(c);
+        account(c);
     };
     // The base plus the extra bits behind the code, of a cell taken from
     // the bits `taken`.
@@ -368,19 +375,28 @@ reload:
             } else {
                 // Up to three literals of at most 15 bits out of one refill;
                 // the third leaves at least 11 bits for the next lookup.
-                take(cell);
+                // Only the last one's look-ahead is kept in account: a
+                // careful lookup reaches its table's root bits or more, and
+                // what a literal's lookup reached beyond its own bits is
+                // less than that (no sub-table has more index bits than the
+                // root), so of literals in a row the last reaches farthest.
+                uint32_t last = cell;
+                drop(cell);
                 window[position++] = uint8_t(cell >> kWideValueShift);
                 cell = literals[bitBuffer & literalMask];
                 if (cell & kWideLiteral) {
-                    take(cell);
+                    last = cell;
+                    drop(cell);
                     window[position++] = uint8_t(cell >> kWideValueShift);
                     cell = literals[bitBuffer & literalMask];
                     if (cell & kWideLiteral) {
-                        take(cell);
+                        last = cell;
+                        drop(cell);
                         window[position++] = uint8_t(cell >> kWideValueShift);
                         cell = literals[bitBuffer & literalMask];
                     }
                 }
+                account(last);
             }
             if (in > inLimit) goto done;
             refill();
