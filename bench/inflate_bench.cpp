@@ -10,9 +10,12 @@
 // ("ours": only our decoder on the deflated members, for a profiler)
 //
 // Our decoder runs as in the program: input handed out in 2048-byte blocks
-// through RefillInput, output through FlushWindow (copied on into one buffer
-// per member). zlib and libdeflate decode each member straight into its
-// buffer. Every output is checked against the others before timing.
+// through RefillInput, output through FlushWindow, taken as the output stage
+// takes it (whole blocks from where they lie in the window, the rest gathered
+// in a block); a fourth line has it copied on into the member's buffer
+// instead. zlib and libdeflate decode each member straight into its buffer.
+// Every output is checked against the others before timing (ours copied
+// out).
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -57,7 +60,39 @@ uint16_t RefillInput() {
     return n;
 }
 
+// How FlushWindow takes the window: as the member pipeline's output stage
+// does, or copied on into the member's buffer (for the check of the output,
+// and as a second figure beside the first).
+bool copyOut = true;
+uint8_t stageBlock[kBlockSize];  // the output stage's block
+uint16_t stageCount;             // bytes in it
+const uint8_t* volatile handedOn;
+
+// The output stage's part (extract/stages.cpp) without what it does with a
+// full block (the CRC-32, measured below, and the write): whole blocks go on
+// from where they lie in the window, the rest is gathered in the block.
+void TakeAsTheStageDoes(const uint8_t* source, uint32_t count) {
+    while (count != 0) {
+        if (stageCount == 0 && count >= kBlockSize) {
+            handedOn = source;
+            source += kBlockSize;
+            count -= kBlockSize;
+            continue;
+        }
+        uint32_t piece = std::min<uint32_t>(count, kBlockSize - stageCount);
+        std::memcpy(stageBlock + stageCount, source, piece);
+        stageCount = uint16_t(stageCount + piece);
+        if (stageCount == kBlockSize) {
+            handedOn = stageBlock;
+            stageCount = 0;
+        }
+        source += piece;
+        count -= piece;
+    }
+}
+
 void FlushWindow(const uint8_t* window, uint32_t count) {
+    if (!copyOut) return TakeAsTheStageDoes(window, count);
     std::memcpy(outputAt, window, count);
     outputAt += count;
 }
@@ -123,7 +158,15 @@ void DecodeOurs(Member& m) {
     memberLeft = m.stream.size();
     InputCount = 0;
     outputAt = m.output.data();
+    stageCount = 0;
     InflateStream();
+}
+
+// The same, each window copied on into the member's buffer.
+void DecodeOursCopied(Member& m) {
+    copyOut = true;
+    DecodeOurs(m);
+    copyOut = false;
 }
 
 void DecodeOurs64(Member& m) {
@@ -131,6 +174,7 @@ void DecodeOurs64(Member& m) {
     memberLeft = m.stream.size();
     InputCount = 0;
     outputAt = m.output.data();
+    stageCount = 0;
     InflateStream64();
 }
 
@@ -193,7 +237,7 @@ std::vector<Member> StoredCopies(const std::vector<Member>& members) {
 }
 
 void PrintRates(const std::vector<double>& rates,
-                const std::vector<const char*>& names = {"kelvor", "zlib", "libdeflate"}) {
+                const std::vector<const char*>& names = {"kelvor", "zlib", "libdeflate", "kelvor (copied)"}) {
     for (size_t d = 0; d < rates.size(); d++)
         std::printf("%-16s  %8.1f MB/s  %.2f x zlib  %.2f x libdeflate\n", names[d], rates[d],
                     rates[d] / rates[1], rates[d] / rates[2]);
@@ -230,24 +274,26 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%s: %zu deflated members, %zu bytes -> %zu bytes\n", argv[1], members.size(), packed, total);
+    copyOut = false;  // from here on the window goes to the output stage
     if (argc > 3 && std::strcmp(argv[3], "ours") == 0) {
         // Our decoder alone, for a profiler: no peer's samples in the way.
         std::printf("kelvor alone      %8.1f MB/s\n", Rates(members, {DecodeOurs}, seconds)[0]);
         return 0;
     }
-    PrintRates(Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
+    PrintRates(Rates(members, {DecodeOurs, DecodeZlib, DecodeLibdeflate, DecodeOursCopied}, seconds));
 
     std::vector<Member> stored = StoredCopies(members);
     packed = 0;
     for (const Member& m : stored) packed += m.stream.size();
     std::printf("the same bytes in stored blocks: %zu bytes -> %zu bytes\n", packed, total);
-    PrintRates(Rates(stored, {DecodeOurs, DecodeZlib, DecodeLibdeflate}, seconds));
+    PrintRates(Rates(stored, {DecodeOurs, DecodeZlib, DecodeLibdeflate, DecodeOursCopied}, seconds));
 
     // Deflate64 members (7z -mm=Deflate64), when there are any: ours only,
     // since neither peer reads Deflate64; checked by their CRC-32.
     std::vector<Member> members64 = ReadMembers(argv[1], 9);
     if (!members64.empty()) {
         packed = total = 0;
+        copyOut = true;  // for the check
         for (Member& m : members64) {
             packed += m.stream.size(), total += m.output.size();
             DecodeOurs64(m);
@@ -256,6 +302,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        copyOut = false;
         std::vector<double> rates64 = Rates(members64, {DecodeOurs64}, seconds);
         std::printf("%s: %zu Deflate64 members, %zu bytes -> %zu bytes\n", argv[1], members64.size(), packed,
                     total);

@@ -190,9 +190,41 @@ uint16_t RefillInput() {
     return count;
 }
 
+namespace {
+
+// What FlushOutputBlock does with a full block: progress, CRC-32, the write
+// and the cancel check, over the OutputCount bytes at `block`.
+void DisposeOfBlock(const uint8_t* block) {
+    BytesWritten += OutputCount;
+    // Compared as a difference, so that the test stays right when the sum
+    // would pass 4 GiB.
+    if (BytesWritten - LastMeterUpdate >= kMeterStep) {
+        LastMeterUpdate = BytesWritten;
+        if (MeterShown) MoveMeter(MeterPosition());
+        RepaintMeter();
+    }
+    UpdateCrc(block, OutputCount);
+    CheckWrite(FileWrite(OutputHandle, block, OutputCount));
+}
+
+}  // namespace
+
 void FlushWindow(const uint8_t* window, uint32_t count) {
     const uint8_t* source = window;
     while (count != 0) {
+        if (OutputCount == 0 && count >= kBlockSize && !OutputToMemory) {
+            // A whole block of the window goes out from where it lies: the
+            // same bytes, CRC, write and poll as through the output block,
+            // without copying them first. The decoder does not touch the
+            // window until FlushWindow returns, and the write takes its own
+            // copy of the bytes, as it does of the reused output block.
+            OutputCount = kBlockSize;
+            DisposeOfBlock(source);
+            OutputCount = 0;
+            source += kBlockSize;
+            count -= kBlockSize;
+            continue;
+        }
         uint16_t room = kBlockSize - OutputCount;
         uint16_t piece = count < room ? static_cast<uint16_t>(count) : room;
         std::memcpy(OutputPointer, source, piece);
@@ -209,16 +241,7 @@ void FlushOutputBlock() {
         OutputCount = 0;  // the pointer runs on through the caller's memory
         return;
     }
-    BytesWritten += OutputCount;
-    // Compared as a difference, so that the test stays right when the sum
-    // would pass 4 GiB.
-    if (BytesWritten - LastMeterUpdate >= kMeterStep) {
-        LastMeterUpdate = BytesWritten;
-        if (MeterShown) MoveMeter(MeterPosition());
-        RepaintMeter();
-    }
-    UpdateCrc(OutputBuffer, OutputCount);
-    CheckWrite(FileWrite(OutputHandle, OutputBuffer, OutputCount));
+    DisposeOfBlock(OutputBuffer);
     OutputPointer = OutputBuffer;
     OutputCount = 0;
 }

@@ -72,6 +72,11 @@ inline void Copy8(uint8_t* target, const uint8_t* source) {
     std::memcpy(target, &v, 8);
 }
 
+// For a target 1 to 7 bytes ahead of its source: the largest multiple of
+// the distance (8 - 8 % distance) that a word of the repeating pattern may
+// advance by, looked up rather than divided for.
+constexpr uint8_t kPatternStride[8] = {0, 8, 8, 6, 8, 5, 6, 7};
+
 // Copies n bytes forward, with the result of copying one byte at a time: a
 // target less than n bytes behind its source repeats what was just written.
 // Nothing past target + n is touched: the window behind the copy still holds
@@ -140,7 +145,7 @@ CopyForward(uint8_t* target, const uint8_t* source, uint32_t n) {
         for (int i = 0; i < 8; i++) target[i] = source[i];
         uint8_t pattern[8];
         std::memcpy(pattern, target, 8);
-        const uint32_t stride = uint32_t(8 - 8 % apart);
+        const uint32_t stride = kPatternStride[apart];
         uint32_t done = stride;
         while (done + 8 <= n) {
             std::memcpy(target + done, pattern, 8);
@@ -323,11 +328,18 @@ DecodeFast() {
     };
     // Takes a final cell: drops its bits and keeps the careful reader's
     // look-ahead in account.
-    auto take = [&](uint32_t c) {
+    auto drop = [&](uint32_t c) {
         bitBuffer >>= WideConsume(c);
         bitCount -= WideConsume(c);
+    };
+    // The careful reader's look-ahead for the cell just dropped.
+    auto account = [&](uint32_t c) {
         uint32_t spare = bitCount - WideLookAhead(c);
         if (spare < lagBits) lagBits = spare;
+    };
+    auto take = [&](uint32_t c) {
+        drop(c);
+        account(c);
     };
     // The base plus the extra bits behind the code, of a cell taken from
     // the bits `taken`.
@@ -363,19 +375,28 @@ reload:
             } else {
                 // Up to three literals of at most 15 bits out of one refill;
                 // the third leaves at least 11 bits for the next lookup.
-                take(cell);
+                // Only the last one's look-ahead is kept in account: a
+                // careful lookup reaches its table's root bits or more, and
+                // what a literal's lookup reached beyond its own bits is
+                // less than that (no sub-table has more index bits than the
+                // root), so of literals in a row the last reaches farthest.
+                uint32_t last = cell;
+                drop(cell);
                 window[position++] = uint8_t(cell >> kWideValueShift);
                 cell = literals[bitBuffer & literalMask];
                 if (cell & kWideLiteral) {
-                    take(cell);
+                    last = cell;
+                    drop(cell);
                     window[position++] = uint8_t(cell >> kWideValueShift);
                     cell = literals[bitBuffer & literalMask];
                     if (cell & kWideLiteral) {
-                        take(cell);
+                        last = cell;
+                        drop(cell);
                         window[position++] = uint8_t(cell >> kWideValueShift);
                         cell = literals[bitBuffer & literalMask];
                     }
                 }
+                account(last);
             }
             if (in > inLimit) goto done;
             refill();

@@ -125,7 +125,14 @@ void WalkRoot(WideBuild& b, const DecodeEntry* root, int rootBits) {
     const uint32_t size = uint32_t(1) << rootBits;
     for (uint32_t i = 0; i < size; i++) {
         const DecodeEntry& e = root[i];
-        b.cells[i] = IsLink(e) ? 0 : FinalCell(b, e, e.bits, rootBits, 0);
+        // A code repeats at a step of 2^bits: converted at its first
+        // pattern, copied at the others. A link's bits are the root's, so
+        // every link is met at its first and only pattern.
+        const uint32_t first = i & ((uint32_t(1) << e.bits) - 1);
+        if (first != i)
+            b.cells[i] = b.cells[first];
+        else
+            b.cells[i] = IsLink(e) ? 0 : FinalCell(b, e, e.bits, rootBits, 0);
     }
     for (uint32_t filled = size; filled < (uint32_t(1) << b.rootBits); filled *= 2)
         std::memcpy(b.cells + filled, b.cells, filled * sizeof(uint32_t));
