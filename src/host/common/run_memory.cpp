@@ -13,8 +13,13 @@
 // - A folder the run made is known to be there, but its record is not: its
 //   first find still asks the platform, which fills in the record.
 // - Only a folder that the run made answers for its missing names, and only
-//   where names are exact (files::kExactNames); a folder found is asked about
-//   every name.
+//   for a name that has a key (files::NameKey): the filter holds the keys of
+//   the names touched. A folder found is asked about every name.
+// - A touch of a name without a key (on Windows: an 8.3 alias, a stream, a
+//   trailing dot, a letter beyond ASCII) may make or open an entry that a
+//   name with a key reaches too ("x:s" makes "x", "x." is "x"), and which
+//   folder it lies in cannot always be told: from then on the run's missing
+//   names are asked of the platform (keylessTouch).
 #include "host/common/run_memory.h"
 
 #include <cstring>
@@ -40,7 +45,7 @@ constexpr DWORD kFilterBits = 1u << 19;  // 64 KiB: 20,000 names set one bit pai
 enum : BYTE { kMade = 1, kSeen = 2 };
 
 bool active;
-bool remembered;  // anything since the memory was last cleared
+bool remembered;      // anything since the memory was last cleared
 DWORD slots[kSlots];  // an entry's offset in the arena + 1; 0 = free
 BYTE arena[kArenaSize];
 DWORD arenaUsed;
@@ -89,6 +94,9 @@ void FilterBits(const char* path, DWORD* first, DWORD* second) {
 
 bool BitSet(DWORD bit) { return (filter[bit / 8] >> (bit % 8)) & 1; }
 
+// Whether the run touched a name without a key since the memory was cleared.
+bool keylessTouch;
+
 }  // namespace
 
 void Start() {
@@ -104,24 +112,29 @@ void Forget() {
 void Clear() {
     if (!remembered) return;  // the tables are clean, and untouched memory stays so
     std::memset(slots, 0, sizeof slots);
-    if (files::kExactNames) std::memset(filter, 0, sizeof filter);
+    std::memset(filter, 0, sizeof filter);
+    keylessTouch = false;
     arenaUsed = 0;
     remembered = false;
 }
 
 void Touched(const char* hostPath) {
-    if (!active || !files::kExactNames) return;  // without exact names no missing name is answered
+    if (!active) return;
+    char room[files::kHostPathSize];
+    const char* key = files::NameKey(hostPath, room);
+    remembered = true;
+    if (!key) {
+        keylessTouch = true;
+        return;
+    }
     DWORD first, second;
-    FilterBits(hostPath, &first, &second);
+    FilterBits(key, &first, &second);
     filter[first / 8] |= static_cast<BYTE>(1u << (first % 8));
     filter[second / 8] |= static_cast<BYTE>(1u << (second % 8));
-    remembered = true;
 }
 
 void FolderMade(const char* hostPath) {
-    // Only the missing names need to know who made a folder; without them
-    // the folder's first find remembers it.
-    if (!active || !files::kExactNames) return;
+    if (!active) return;
     Touched(hostPath);
     const DWORD slot = SlotOf(hostPath);
     if (slots[slot])
@@ -156,9 +169,11 @@ Answer Recall(const char* hostPath, BYTE* record) {
         std::strcpy(reinterpret_cast<char*>(record + kFindDataLongName), name);
         return Answer::kFolder;
     }
-    if (!files::kExactNames) return Answer::kAsk;
+    char room[files::kHostPathSize];
+    const char* key = files::NameKey(hostPath, room);
+    if (!key || keylessTouch) return Answer::kAsk;
     DWORD first, second;
-    FilterBits(hostPath, &first, &second);
+    FilterBits(key, &first, &second);
     if (BitSet(first) && BitSet(second)) return Answer::kAsk;  // perhaps touched
     const char* last = nullptr;
     for (const char* p = hostPath; *p; ++p)
