@@ -849,3 +849,67 @@ class DosContract : public DosTest {};
 
 // The contract that both hosts keep, case by case.
 #include "../host_shared/dos_contract_cases.h"
+
+// Windows reaches one entry by several names. Within a run the names in a
+// folder that the run made are remembered under a key that folds ASCII
+// letters and separators, so a member made as "Foo.txt" is seen as
+// "FOO.TXT"; every other name form (an 8.3 alias, trailing dots and blanks,
+// a stream, a device, letters beyond ASCII) is asked of the system. A file
+// that another program puts into the run's folder shows which answers came
+// from the memory: it is missing to a name with a key, and seen through
+// every other form.
+namespace dos_contract {
+
+// The 8.3 alias of the first entry that `pattern` (a search, asked of the
+// system) finds, in the folder `folder`.
+std::string ShortNameOf(const char* pattern, const std::string& folder) {
+    BYTE record[host::kFindDataSize] = {};
+    const DosRegisters r =
+        Call(0x714E).Cx(0x0037).Si(host::kFindTimesFileTime).DsDx(pattern).EsDi(record).Run();
+    if (r.carry) return "";
+    EXPECT_FALSE(Dos(0x71A1, nullptr, r.ax).carry);
+    return folder + reinterpret_cast<const char*>(record + host::kFindDataShortName);
+}
+
+TEST_F(DosContract, NameFormsOfOneEntryInAFolderTheRunMade) {
+    fs::create_directories("ziel");
+    host::SetTargetFolder("ziel");
+    ASSERT_FALSE(Dos(0x7139, "ziel\\neu").carry);
+    EXPECT_EQ(FindError("ziel\\neu\\FOO.TXT"), host::kDosFileNotFound);
+    ASSERT_TRUE(MakeFile("ziel\\neu\\Foo.txt"));
+    ASSERT_TRUE(MakeFile("ziel/neu/bar.txt"));
+    for (const char* made :
+         {"ziel\\neu\\FOO.TXT", "ziel\\neu\\foo.txt", "ZIEL\\NEU\\Foo.Txt", "ziel\\neu\\BAR.TXT"}) {
+        EXPECT_EQ(FindError(made), kNone) << made;
+    }
+
+    // Another program's files, during the run.
+    Put("ziel/neu/fremd.txt", "x");
+    Put("ziel/neu/ein langer name.txt", "x");
+    std::ofstream(fs::u8path("ziel/neu/\xC3\x84pfel.txt"), std::ios::binary) << "x";
+    EXPECT_EQ(FindError("ziel\\neu\\fremd.txt"), host::kDosFileNotFound) << "remembered as missing";
+    EXPECT_EQ(FindError("ziel\\neu\\EIN LANGER NAME.TXT"), host::kDosFileNotFound) << "remembered as missing";
+    const std::string alias = ShortNameOf("ziel\\neu\\ein*", "ziel\\neu\\");
+    ASSERT_NE(alias.find('~'), std::string::npos) << alias;
+    for (const std::string& other :
+         {alias, std::string("ziel\\neu\\fremd.txt."), std::string("ziel\\neu\\fremd.txt "),
+          std::string("ziel\\neu\\fremd.txt. ."), std::string("ziel\\neu\\\xC3\xA4pfel.txt"),
+          std::string("ziel\\neu\\\xC3\x84PFEL.TXT")}) {
+        EXPECT_EQ(FindError(other.c_str()), kNone) << other << ": asked of the system";
+    }
+    // A device answers as the system answers for it, in the run and after.
+    const char* devices[] = {"ziel\\neu\\NUL", "ziel\\neu\\com1.txt", "ziel\\neu\\Con .txt"};
+    WORD inRun[3];
+    for (int i = 0; i < 3; ++i) inRun[i] = FindError(devices[i]);
+
+    // A touch without a key may make an entry that a name with a key names
+    // ("x." is "x", letters beyond ASCII fold by the system's tables): the
+    // run's missing names are then asked of the system.
+    ASSERT_TRUE(MakeFile("ziel\\neu\\\xC3\x96l.txt"));
+    EXPECT_EQ(FindError("ziel\\neu\\fremd.txt"), kNone) << "after a touch without a key";
+    host::SetTargetFolder("");
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FindError(devices[i]), inRun[i]) << devices[i];
+}
+
+}  // namespace dos_contract

@@ -40,16 +40,20 @@ constexpr int kHostPathSize = 4096;  // PATH_MAX
 #endif
 constexpr int kHostNameSize = 260;  // a file system's name with its terminator (MAX_PATH)
 
-// Whether a name names an entry only as written, byte for byte. On Linux it
-// does. On Windows other spellings reach the same entry (letters without
-// regard to case, 8.3 aliases, trailing dots and blanks dropped, streams
-// behind a colon), so a name that the run did not make may still name an
-// entry that it made: the run's memory of missing names (run_memory.h) stays
-// off there.
+// The key under which the run's memory (run_memory.h) compares a path with
+// the names the run touched: two paths with one key name one entry, and a
+// path that the key cannot vouch for has none (nullptr), so the memory asks
+// the platform about it. On Linux a name names its entry only as written,
+// and the key is the path itself. On Windows other spellings reach the same
+// entry (letters without regard to case, 8.3 aliases, trailing dots and
+// blanks dropped, streams behind a colon, device names in every folder):
+// there the key folds ASCII letters and separators, and a path with any of
+// the other forms, or a character beyond ASCII, has none. `room` has
+// kHostPathSize bytes.
 #ifdef _WIN32
-constexpr bool kExactNames = false;
+const char* NameKey(const char* hostPath, char* room);
 #else
-constexpr bool kExactNames = true;
+inline const char* NameKey(const char* hostPath, char*) { return hostPath; }
 #endif
 
 // --- names ---------------------------------------------------------------

@@ -13,8 +13,13 @@
 // - A folder the run made is known to be there, but its record is not: its
 //   first find still asks the platform, which fills in the record.
 // - Only a folder that the run made answers for its missing names, and only
-//   where names are exact (files::kExactNames); a folder found is asked about
-//   every name.
+//   for names with a key (files::NameKey); a folder found is asked about
+//   every name. Folders themselves are compared byte for byte: a folder
+//   asked for by another spelling than the one that made it is asked of the
+//   platform.
+// - Once the run has touched a name without a key, any keyed name may reach
+//   the entry it made ("x." is "x" on Windows), so no name is answered as
+//   missing until the memory is cleared.
 #include "host/common/run_memory.h"
 
 #include <cstring>
@@ -41,6 +46,7 @@ enum : BYTE { kMade = 1, kSeen = 2 };
 
 bool active;
 bool remembered;      // anything since the memory was last cleared
+bool keylessTouch;    // a name without a key touched since the memory was last cleared
 DWORD slots[kSlots];  // an entry's offset in the arena + 1; 0 = free
 BYTE arena[kArenaSize];
 DWORD arenaUsed;
@@ -60,7 +66,7 @@ Key KeyOf(const char* path) {
     for (; path[key.length] != '\0'; ++key.length) {
         if (IsSeparator(path[key.length])) {
             key.nameStart = key.length + 1;
-            if (files::kExactNames) key.folderHash = key.hash;  // only the missing names ask for it
+            key.folderHash = key.hash;
         }
         key.hash = (key.hash ^ static_cast<BYTE>(path[key.length])) * 16777619u;
     }
@@ -101,10 +107,27 @@ void Store(DWORD slot, BYTE flags, const char* path, const BYTE* record) {
     remembered = true;
 }
 
-// The two filter bits of a path.
-void FilterBits(const Key& key, DWORD* first, DWORD* second) {
-    *first = key.hash & (kFilterBits - 1);
-    *second = (key.hash * 0x9E3779B1u) >> 13;  // the product's top 19 bits
+// The filter's hash of a path: that of its name key. Where the key is the
+// path itself (Linux), the path's own hash from `key` serves. False when the
+// path has no key.
+bool FilterHash(const char* hostPath, const Key& key, DWORD* hash) {
+    char room[files::kHostPathSize];
+    const char* name = files::NameKey(hostPath, room);
+    if (!name) return false;
+    if (name == hostPath) {
+        *hash = key.hash;
+        return true;
+    }
+    DWORD h = 2166136261u;  // FNV-1a, as KeyOf
+    for (; *name != '\0'; ++name) h = (h ^ static_cast<BYTE>(*name)) * 16777619u;
+    *hash = h;
+    return true;
+}
+
+// The two filter bits of a name's hash.
+void FilterBits(DWORD hash, DWORD* first, DWORD* second) {
+    *first = hash & (kFilterBits - 1);
+    *second = (hash * 0x9E3779B1u) >> 13;  // the product's top 19 bits
 }
 
 bool BitSet(DWORD bit) { return (filter[bit / 8] >> (bit % 8)) & 1; }
@@ -112,20 +135,25 @@ bool BitSet(DWORD bit) { return (filter[bit / 8] >> (bit % 8)) & 1; }
 // Whether the entry that `key` describes is known to be missing: not
 // touched, in a folder that the run made.
 bool KnownMissing(const char* hostPath, const Key& key) {
-    if (!active || !files::kExactNames || key.nameStart < 2) return false;  // no folder, or the root
-    DWORD first, second;
-    FilterBits(key, &first, &second);
+    if (!active || keylessTouch || key.nameStart < 2) return false;  // no folder, or the root
+    DWORD hash, first, second;
+    if (!FilterHash(hostPath, key, &hash)) return false;
+    FilterBits(hash, &first, &second);
     if (BitSet(first) && BitSet(second)) return false;  // perhaps touched: ask
     const DWORD slot = SlotOf(hostPath, key.nameStart - 1, key.folderHash);
     return slots[slot] && (EntryAt(slot)[0] & kMade);
 }
 
-void Mark(const Key& key) {
-    DWORD first, second;
-    FilterBits(key, &first, &second);
+void Mark(const char* hostPath, const Key& key) {
+    remembered = true;
+    DWORD hash, first, second;
+    if (!FilterHash(hostPath, key, &hash)) {
+        keylessTouch = true;
+        return;
+    }
+    FilterBits(hash, &first, &second);
     filter[first / 8] |= static_cast<BYTE>(1u << (first % 8));
     filter[second / 8] |= static_cast<BYTE>(1u << (second % 8));
-    remembered = true;
 }
 
 }  // namespace
@@ -143,21 +171,19 @@ void Forget() {
 void Clear() {
     if (!remembered) return;  // the tables are clean, and untouched memory stays so
     std::memset(slots, 0, sizeof slots);
-    if (files::kExactNames) std::memset(filter, 0, sizeof filter);
+    std::memset(filter, 0, sizeof filter);
     arenaUsed = 0;
-    remembered = false;
+    remembered = keylessTouch = false;
 }
 
 void Touched(const char* hostPath) {
-    if (active && files::kExactNames) Mark(KeyOf(hostPath));  // without exact names no name is answered
+    if (active) Mark(hostPath, KeyOf(hostPath));
 }
 
 void FolderMade(const char* hostPath) {
-    // Only the missing names need to know who made a folder; without them
-    // the folder's first find remembers it.
-    if (!active || !files::kExactNames) return;
+    if (!active) return;
     const Key key = KeyOf(hostPath);
-    Mark(key);
+    Mark(hostPath, key);
     const DWORD slot = SlotOf(hostPath, key);
     if (slots[slot])
         EntryAt(slot)[0] |= kMade;
@@ -168,7 +194,7 @@ void FolderMade(const char* hostPath) {
 void Found(const char* hostPath, const BYTE* record) {
     if (!active) return;
     const Key key = KeyOf(hostPath);
-    if (files::kExactNames) Mark(key);
+    Mark(hostPath, key);
     if (!(record[kFindDataAttributes] & kAttrDirectory)) return;
     const DWORD slot = SlotOf(hostPath, key);
     const BYTE flags = slots[slot] ? EntryAt(slot)[0] : 0;
