@@ -37,7 +37,8 @@ bool IsDeviceName(const char* name, const char* end) {
     const int length = static_cast<int>(base - name);
     for (const char* device = kDevices; *device; device += 3) {
         if (name[0] != device[0] || name[1] != device[1] || name[2] != device[2]) continue;
-        if (device < kDevices + 3 * kDevicesAlone ? length == 3 : length == 4 && name[3] >= '0' && name[3] <= '9')
+        if (device < kDevices + 3 * kDevicesAlone ? length == 3
+                                                  : length == 4 && name[3] >= '0' && name[3] <= '9')
             return true;
     }
     return false;
