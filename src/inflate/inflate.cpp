@@ -125,23 +125,12 @@ struct FixedCodes {
     int16_t distanceBits;
     WideSet wide;
     DecodeEntry cells[kFixedCells];
+    uint32_t wideLiterals[kFixedWideLiteralCells];
+    uint32_t wideDistances[kFixedWideDistanceCells];
 };
-uint32_t FixedWideLiterals[2][kFixedWideLiteralCells];
-uint32_t FixedWideDistances[2][kFixedWideDistanceCells];
-FixedCodes FixedDeflate = {nullptr,
-                           nullptr,
-                           0,
-                           0,
-                           {FixedWideLiterals[0], FixedWideDistances[0], kFixedWideLiteralCells,
-                            kFixedWideDistanceCells, kWideUnbuilt},
-                           {}};
-FixedCodes FixedDeflate64 = {nullptr,
-                             nullptr,
-                             0,
-                             0,
-                             {FixedWideLiterals[1], FixedWideDistances[1], kFixedWideLiteralCells,
-                              kFixedWideDistanceCells, kWideUnbuilt},
-                             {}};
+// Zero until built, so they take no room in the program file.
+FixedCodes FixedDeflate;
+FixedCodes FixedDeflate64;
 
 // What tells the two formats apart, for the stream being decoded.
 struct Format {
@@ -230,6 +219,8 @@ void BuildFixedCodes(FixedCodes& fixed) {
     // code only. Deflate64 uses all 32.
     BuildDecodeTable(lengths, distanceCount, 0, DistanceBase, DistanceExtra, &distances, &fixed.distanceBits);
     KeepTablesIn(nullptr, 0);
+    fixed.wide = {fixed.wideLiterals, fixed.wideDistances, kFixedWideLiteralCells, kFixedWideDistanceCells,
+                  kWideUnbuilt};
     fixed.distances = distances;
     fixed.literals = literals;
 }
