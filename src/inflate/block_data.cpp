@@ -298,12 +298,10 @@ uint32_t PendingSource, PendingLength;
 __attribute__((noinline))
 #endif
 int16_t
-DecodeFast() {
+DecodeFast(const uint32_t* const literals, const uint32_t* const distances) {
     const uint32_t size = WindowSize;
     const uint32_t mask = size - 1;
     uint8_t* const window = Window;
-    const uint32_t* const literals = WideLiterals;
-    const uint32_t* const distances = WideDistances;
     const uint8_t* const entryInput = InputPointer;
     const uint8_t* const inEnd = entryInput + InputCount;
     const uint8_t* const inLimit = inEnd - kFastMinBytes;  // the last place a refill may load from
@@ -492,23 +490,22 @@ done:
 }  // namespace
 
 int16_t DecodeBlockData(const DecodeEntry* literalTable, const DecodeEntry* distanceTable,
-                        int16_t literalBits, int16_t distanceBits) {
+                        int16_t literalBits, int16_t distanceBits, WideSet& wide) {
     if (!literalTable) return 1;  // a code set without codes: no lookup can succeed
-    // The wide tables are built when the fast decoder first runs in this
-    // block; a block that never has enough input at hand does without them.
-    bool wideBuilt = false, wideFits = false;
+    // The wide tables are built when the fast decoder first runs for these
+    // codes; a block that never has enough input at hand does without them.
     for (;;) {
         int16_t result;
         if (InputCount >= kFastEntryBytes) {
-            if (!wideBuilt) {
-                wideBuilt = true;
-                wideFits = BuildWideTable(literalTable, literalBits, true, WideLiterals, kWideLiteralBits,
-                                          kWideLiteralCells) &&
-                           BuildWideTable(distanceTable, distanceBits, false, WideDistances,
-                                          kWideDistanceBits, kWideDistanceCells);
-            }
-            if (wideFits) {
-                result = DecodeFast();
+            if (wide.state == kWideUnbuilt)
+                wide.state = BuildWideTable(literalTable, literalBits, true, wide.literals, kWideLiteralBits,
+                                            wide.literalCells) &&
+                                     BuildWideTable(distanceTable, distanceBits, false, wide.distances,
+                                                    kWideDistanceBits, wide.distanceCells)
+                                 ? kWideFits
+                                 : kWideTooLarge;
+            if (wide.state == kWideFits) {
+                result = DecodeFast(wide.literals, wide.distances);
                 if (result == kWindowFull) {
                     FlushWindow(Window, WindowSize);
                     WindowPos = 0;

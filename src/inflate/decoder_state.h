@@ -53,7 +53,21 @@ inline bool ReadBits(uint16_t n, uint16_t* value) {
     return true;
 }
 
+// The wide tables of a block's codes (wide_tables.h), built when the fast
+// decoder first runs for these codes: a dynamic block's for that block, the
+// fixed code's once per format for the whole run.
+struct WideSet {
+    uint32_t* literals;
+    uint32_t* distances;
+    int literalCells;
+    int distanceCells;
+    uint8_t state;  // kWideUnbuilt, kWideFits or kWideTooLarge
+};
+constexpr uint8_t kWideUnbuilt = 0;
+constexpr uint8_t kWideFits = 1;
+constexpr uint8_t kWideTooLarge = 2;  // the fast decoder stays unused for these codes
+
 // Decodes literal/length and distance codes into the window until the end
 // of the block. Result 0 (end of block) or 1 (damaged data).
 int16_t DecodeBlockData(const DecodeEntry* literalTable, const DecodeEntry* distanceTable,
-                        int16_t literalBits, int16_t distanceBits);
+                        int16_t literalBits, int16_t distanceBits, WideSet& wide);

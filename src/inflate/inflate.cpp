@@ -15,8 +15,9 @@
 // its content between streams: a distance reaching back before the start of a
 // stream copies what an earlier stream left there (or the zeros of start-up).
 // FlushWindow may unwind out of the middle of a block (a failed write, a
-// cancel); the tables of that block are kept in the Live pointers below so
-// that the next stream can release them.
+// cancel); the tables of a dynamic block are kept in the Live pointers below
+// so that the next stream can release them. The fixed code's tables are
+// built once per format and kept for the run (FixedCodes below).
 #include "inflate/inflate.h"
 
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "common/globals.h"
 #include "host/host.h"
 #include "inflate/decoder_state.h"
+#include "inflate/wide_tables.h"
 
 uint32_t BitBuffer;
 uint16_t BitCount;
@@ -101,15 +103,45 @@ constexpr uint16_t kMaxLiteralCodes = 286;
 constexpr uint16_t kMaxDistanceCodes = 30;
 constexpr uint16_t kMaxDistanceCodes64 = 32;
 
+// The fixed code's cells in both table forms. Careful tables: a 7-bit
+// literal/length root (129 cells) with 76 sub-tables of 1 bit (3 cells) and
+// 28 of 2 bits (5 cells), and one 5-bit distance table (33 cells). Wide
+// tables: the roots alone, as no fixed code is longer than their index bits.
+constexpr uint32_t kFixedCells = 129 + 76 * 3 + 28 * 5 + 33;
+constexpr int kFixedWideLiteralCells = 1 << kWideLiteralBits;
+constexpr int kFixedWideDistanceCells = 1 << kWideDistanceBits;
+static_assert(9 <= kWideLiteralBits && FixedDistanceBits <= kWideDistanceBits,
+              "the fixed code's wide tables need no sub-tables");
+
+// The fixed code of one format, built by its first fixed block and kept for
+// the following ones of the run: its codes never change, and small members
+// are mostly one fixed block each. Its storage is its own, so the sets of
+// dynamic blocks never meet it, and no unwind can leave it half built (its
+// tables count only once complete; the wide ones are built whole or not).
+struct FixedCodes {
+    DecodeEntry* literals;  // null until built
+    DecodeEntry* distances;
+    int16_t literalBits;
+    int16_t distanceBits;
+    WideSet wide;
+    DecodeEntry cells[kFixedCells];
+    uint32_t wideLiterals[kFixedWideLiteralCells];
+    uint32_t wideDistances[kFixedWideDistanceCells];
+};
+// Zero until built, so they take no room in the program file.
+FixedCodes FixedDeflate;
+FixedCodes FixedDeflate64;
+
 // What tells the two formats apart, for the stream being decoded.
 struct Format {
     const uint16_t* lengthBase;
     const uint16_t* lengthExtra;
     uint16_t distanceCodes;  // distance codes in use: the fixed code's and a dynamic block's limit
     uint32_t windowSize;
+    FixedCodes* fixed;
 };
-const Format kDeflate = {LengthBase, LengthExtra, kMaxDistanceCodes, kWindowSize};
-const Format kDeflate64 = {LengthBase64, LengthExtra64, kMaxDistanceCodes64, kWindow64Size};
+const Format kDeflate = {LengthBase, LengthExtra, kMaxDistanceCodes, kWindowSize, &FixedDeflate};
+const Format kDeflate64 = {LengthBase64, LengthExtra64, kMaxDistanceCodes64, kWindow64Size, &FixedDeflate64};
 const Format* StreamFormat = &kDeflate;
 
 // Deflate64's window: allocated by the first Deflate64 stream, kept until
@@ -165,27 +197,39 @@ int16_t CopyStoredBlock() {
     return 0;
 }
 
-int16_t DecodeFixedBlock() {
+// Builds the fixed code's tables of the stream's format from its code
+// lengths, into the format's own storage.
+void BuildFixedCodes(FixedCodes& fixed) {
     uint16_t lengths[kFixedSymbols];
     uint16_t symbol = 0;
     for (; symbol < 144; symbol++) lengths[symbol] = 8;
     for (; symbol < 256; symbol++) lengths[symbol] = 9;
     for (; symbol < 280; symbol++) lengths[symbol] = 7;
     for (; symbol < kFixedSymbols; symbol++) lengths[symbol] = 8;
-    int16_t literalBits = FixedLiteralBits;
+    DecodeEntry *literals, *distances;
+    KeepTablesIn(fixed.cells, kFixedCells);
+    fixed.literalBits = FixedLiteralBits;
     BuildDecodeTable(lengths, kFixedSymbols, kSimpleLiterals, StreamFormat->lengthBase,
-                     StreamFormat->lengthExtra, &LiveLiterals, &literalBits);
+                     StreamFormat->lengthExtra, &literals, &fixed.literalBits);
 
-    const uint16_t distances = StreamFormat->distanceCodes;
-    for (symbol = 0; symbol < distances; symbol++) lengths[symbol] = 5;
-    int16_t distanceBits = FixedDistanceBits;
+    const uint16_t distanceCount = StreamFormat->distanceCodes;
+    for (symbol = 0; symbol < distanceCount; symbol++) lengths[symbol] = 5;
+    fixed.distanceBits = FixedDistanceBits;
     // Incomplete in Deflate (codes 30 and 31 are unused); accepted for this
     // code only. Deflate64 uses all 32.
-    BuildDecodeTable(lengths, distances, 0, DistanceBase, DistanceExtra, &LiveDistances, &distanceBits);
+    BuildDecodeTable(lengths, distanceCount, 0, DistanceBase, DistanceExtra, &distances, &fixed.distanceBits);
+    KeepTablesIn(nullptr, 0);
+    fixed.wide = {fixed.wideLiterals, fixed.wideDistances, kFixedWideLiteralCells, kFixedWideDistanceCells,
+                  kWideUnbuilt};
+    fixed.distances = distances;
+    fixed.literals = literals;
+}
 
-    int16_t result = DecodeBlockData(LiveLiterals, LiveDistances, literalBits, distanceBits);
-    ReleaseLiveTables();
-    return result;
+int16_t DecodeFixedBlock() {
+    FixedCodes& fixed = *StreamFormat->fixed;
+    if (!fixed.literals) BuildFixedCodes(fixed);
+    return DecodeBlockData(fixed.literals, fixed.distances, fixed.literalBits, fixed.distanceBits,
+                           fixed.wide);
 }
 
 // Reads the literal/length and distance code lengths with the code-length
@@ -256,7 +300,9 @@ int16_t DecodeDynamicBlock() {
         int16_t distanceBits = DistanceLookupBits;
         result = BuildDecodeTable(lengths + literalCount, distanceCount, 0, DistanceBase, DistanceExtra,
                                   &LiveDistances, &distanceBits);
-        if (result == 0) result = DecodeBlockData(LiveLiterals, LiveDistances, literalBits, distanceBits);
+        WideSet wide = {WideLiterals, WideDistances, kWideLiteralCells, kWideDistanceCells, kWideUnbuilt};
+        if (result == 0)
+            result = DecodeBlockData(LiveLiterals, LiveDistances, literalBits, distanceBits, wide);
     }
     ReleaseLiveTables();
     return result;

@@ -17,7 +17,9 @@
 // literal/length and distance sets of one block) come one after the other
 // out of TableStorage, which is reused from its start once no set is live:
 // the decoder builds and releases its tables block by block, and no heap
-// call is made for them. Only a set far larger than any compressor makes (a
+// call is made for them. The sets that stay for the whole run (the fixed
+// code's) are built into storage of their own instead (KeepTablesIn) and
+// never released. Only a set far larger than any compressor makes (a
 // root of more than 9 bits with its sub-tables, which an incomplete set of
 // long codes can ask for) takes blocks from the local heap.
 #include "inflate/tables.h"
@@ -46,6 +48,11 @@ uint32_t StorageUsed;  // cells of TableStorage taken by the live sets
 uint16_t LiveSets;     // code sets built and not yet released
 uint32_t HeapCells;    // cells of the blocks that live on the local heap
 
+// While a set that stays for the whole run is built (KeepTablesIn): the next
+// free cell of its own storage, and the end of that storage.
+DecodeEntry* KeptNext;
+DecodeEntry* KeptEnd;
+
 inline bool InStorage(const DecodeEntry* block) {
     return block >= TableStorage && block < TableStorage + kStorageCells;
 }
@@ -55,7 +62,11 @@ inline bool InStorage(const DecodeEntry* block) {
 DecodeEntry* AllocateTable(int bits) {
     uint32_t cells = (uint32_t(1) << bits) + 1;
     DecodeEntry* block;
-    if (cells <= kStorageCells - StorageUsed) {
+    if (KeptNext) {
+        if (cells > uint32_t(KeptEnd - KeptNext)) return nullptr;
+        block = KeptNext;
+        KeptNext += cells;
+    } else if (cells <= kStorageCells - StorageUsed) {
         block = TableStorage + StorageUsed;
         StorageUsed += cells;
     } else {
@@ -149,7 +160,9 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
                 }
                 DecodeEntry* fresh = AllocateTable(j);
                 if (!fresh) {
-                    if (lastBlock) FreeDecodeTables(*table);
+                    // A kept set's blocks belong to its own storage: none is released.
+                    if (lastBlock && !KeptNext) FreeDecodeTables(*table);
+                    KeptNext = nullptr;
                     *table = nullptr;  // released: nothing of this set stays live
                     FatalMessage(kOutOfMemory);
                 }
@@ -157,7 +170,7 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
                     lastBlock[-1].link = fresh;
                 } else {
                     *table = fresh;
-                    LiveSets++;  // until FreeDecodeTables releases the set
+                    if (!KeptNext) LiveSets++;  // until FreeDecodeTables releases the set
                 }
                 lastBlock = fresh;
                 levelTable[level] = fresh;
@@ -228,6 +241,11 @@ void FreeDecodeTables(DecodeEntry* table) {
         table = next;
     }
     if (--LiveSets == 0) StorageUsed = 0;
+}
+
+void KeepTablesIn(DecodeEntry* storage, uint32_t cells) {
+    KeptNext = storage;
+    KeptEnd = storage + cells;
 }
 
 uint32_t TableCellsInUse() { return StorageUsed + HeapCells; }

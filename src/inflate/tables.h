@@ -56,5 +56,10 @@ int16_t BuildDecodeTable(const uint16_t* lengths, uint16_t count, uint16_t simpl
 // Releases the set whose root `table` is (null: nothing). The storage of all
 // sets is reused once every set built is released.
 void FreeDecodeTables(DecodeEntry* table);
+// Until called again with null, the sets built take their blocks from
+// `storage` (`cells` long) rather than from the shared storage or the heap:
+// sets that stay for the whole run, outside TableCellsInUse, never released.
+// Too little room there is fatal, like a heap block that cannot be had.
+void KeepTablesIn(DecodeEntry* storage, uint32_t cells);
 // Cells held by the sets not yet released (what a release must bring to 0).
 uint32_t TableCellsInUse();

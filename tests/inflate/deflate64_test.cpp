@@ -94,6 +94,63 @@ TEST(Deflate64, DistanceCodes30And31ReachUpTo64KiBBack) {
     EXPECT_EQ(Decode(w.Bytes()).result, 1);
 }
 
+// The fixed code differs between the formats (length code 285, distance
+// codes 30 and 31): streams of the two formats in turn each decode with
+// their own format's fixed code, however often they alternate.
+TEST(Deflate64, FixedCodesOfTheTwoFormatsTakeTurns) {
+    // Deflate: length code 285 is 258 (no extra bits), here many times over.
+    BitWriter plain;
+    std::vector<uint8_t> plainExpected;
+    FixedHeader(plain, true);
+    for (int i = 0; i < 256; i++) {
+        FixedLiteral(plain, uint8_t(i));
+        plainExpected.push_back(uint8_t(i));
+    }
+    for (int i = 0; i < 200; i++) {
+        FixedMatch(plain, 258, 256);
+        Reference(plainExpected, 258, 256);
+    }
+    FixedEnd(plain);
+
+    // Deflate64: references through distance code 30 (32769..49152).
+    BitWriter wide;
+    std::vector<uint8_t> wideExpected;
+    FixedHeader(wide, true);
+    for (int i = 0; i < 256; i++) {
+        FixedLiteral(wide, uint8_t(255 - i));
+        wideExpected.push_back(uint8_t(255 - i));
+    }
+    for (int i = 0; i < 160; i++) {  // lengths both formats read alike
+        FixedMatch64(wide, 250, 256);
+        Reference(wideExpected, 250, 256);
+    }
+    for (int i = 0; i < 100; i++) {
+        FixedMatch64(wide, 20, 32769 + i * 7);
+        Reference(wideExpected, 20, 32769 + i * 7);
+    }
+    FixedEnd(wide);
+
+    for (int round = 0; round < 2; round++) {
+        Decoded d = DecodeBothWays(plain.Bytes());
+        EXPECT_EQ(d.result, 0) << round;
+        EXPECT_EQ(d.output, plainExpected) << round;
+        d = DecodeBothWays(wide.Bytes(), true);
+        EXPECT_EQ(d.result, 0) << round;
+        EXPECT_EQ(d.output, wideExpected) << round;
+        // Distance code 30 stays invalid in standard Deflate.
+        EXPECT_EQ(DecodeBothWays(wide.Bytes()).result, 1) << round;
+    }
+    // Literal/length codes 286 and 287 are invalid in both.
+    for (int symbol : {286, 287}) {
+        BitWriter w;
+        FixedHeader(w, true);
+        FixedSymbol(w, symbol);
+        FixedEnd(w);
+        EXPECT_EQ(DecodeBothWays(w.Bytes(), true).result, 1) << symbol;
+        EXPECT_EQ(DecodeBothWays(w.Bytes()).result, 1) << symbol;
+    }
+}
+
 TEST(Deflate64, DynamicBlockMayHave32DistanceCodes) {
     // 'a' (1 bit), end of block and length code 285 (2 bits each); distance
     // codes 0 (distance 1) and 31, one bit each.

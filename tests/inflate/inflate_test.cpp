@@ -463,10 +463,24 @@ std::vector<uint8_t> LongFixedStream() {
     return Bytes(w);
 }
 
-// A long fixed block whose first window flush unwinds, leaving the block's
-// two code sets (530 cells) in use.
-void AbandonFixedBlock() {
-    std::vector<uint8_t> stream = LongFixedStream();
+// A long dynamic block with a 9-bit literal/length root and a 6-bit
+// distance root (both codes complete, their longest codes long enough).
+std::vector<uint8_t> LongDynamicStream() {
+    std::vector<int> all(286, 8);
+    for (int s = 226; s < 286; s++) all[s] = 9;  // 226 codes of 8 bits, 60 of 9
+    for (int l : {1, 2, 3, 4, 5, 6, 6}) all.push_back(l);
+    BitWriter w;
+    WriteDynamicHeader(w, true, {286, 7, Plain(all), {}});
+    std::vector<uint32_t> codes = CanonicalCodes(std::vector<int>(all.begin(), all.begin() + 286));
+    for (int i = 0; i < 40000; i++) w.Code(codes[0], all[0]);
+    w.Code(codes[256], all[256]);
+    return Bytes(w);
+}
+
+// A long dynamic block whose first window flush unwinds, leaving the block's
+// two code sets (578 cells) in use.
+void AbandonDynamicBlock() {
+    std::vector<uint8_t> stream = LongDynamicStream();
     doubles::Feed(stream);
     doubles::UnwindOnFlush(1);
     if (setjmp(doubles::UnwindPoint()) == 0) {
@@ -476,8 +490,8 @@ void AbandonFixedBlock() {
 }
 
 TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
-    AbandonFixedBlock();
-    EXPECT_EQ(TableCellsInUse(), 530u);  // the fixed block's two code sets
+    AbandonDynamicBlock();
+    EXPECT_EQ(TableCellsInUse(), 578u);  // the dynamic block's two code sets
     Decoded d = Decode({0x03, 0x00});
     EXPECT_EQ(d.result, 0);
     EXPECT_EQ(TableCellsInUse(), 0u);
@@ -486,13 +500,29 @@ TEST(Inflate, TablesAbandonedByAnUnwindAreReleasedByTheNextStream) {
 // What the extraction run does when it ends by an unwind: nothing waits for
 // a next stream.
 TEST(Inflate, AbandonedTablesAreReleasedOnRequest) {
-    AbandonFixedBlock();
-    ASSERT_EQ(TableCellsInUse(), 530u);
+    AbandonDynamicBlock();
+    ASSERT_EQ(TableCellsInUse(), 578u);
     FreeAbandonedTables();
     EXPECT_EQ(TableCellsInUse(), 0u);
     FreeAbandonedTables();  // nothing left: nothing is freed twice
     EXPECT_EQ(TableCellsInUse(), 0u);
-    EXPECT_EQ(Decode(LongFixedStream()).result, 0);  // the storage serves the next block again
+    EXPECT_EQ(Decode(LongDynamicStream()).result, 0);  // the storage serves the next block again
+}
+
+// An unwind out of a fixed block leaves the fixed code's tables whole: the
+// next fixed block of the run decodes with them.
+TEST(Inflate, FixedBlockAbandonedByAnUnwindLeavesItsCodeUsable) {
+    doubles::Feed(LongFixedStream());
+    doubles::UnwindOnFlush(1);
+    if (setjmp(doubles::UnwindPoint()) == 0) {
+        InflateStream();
+        ADD_FAILURE() << "FlushWindow did not unwind";
+    }
+    EXPECT_EQ(TableCellsInUse(), 0u);  // the fixed code holds none of the shared cells
+    Decoded d = Decode(LongFixedStream());
+    EXPECT_EQ(d.result, 0);
+    ASSERT_EQ(d.output.size(), 40000u);
+    for (size_t i = 0; i < d.output.size(); i++) ASSERT_EQ(d.output[i], uint8_t(i)) << i;
 }
 
 // The cells in use at the first window flush, in the middle of the block's
@@ -505,20 +535,53 @@ TEST(Inflate, BlocksBuildTheirTablesInTheSpecifiedSizes) {
         EXPECT_EQ(TableCellsInUse(), 0u);  // released at the end of the block
         return d.flushes.empty() ? 0u : d.flushes[0].tableCells;
     };
-    // Fixed: 7 bits of root with 104 sub-tables (129 + 76 x 3 + 28 x 5
-    // cells), then one distance table of 5 bits (33).
-    EXPECT_EQ(cellsAtFirstFlush(LongFixedStream()), 497u + 33u);
-    // Dynamic: a 9-bit literal/length root and a 6-bit distance root (both
-    // codes complete, their longest codes long enough).
-    std::vector<int> all(286, 8);
-    for (int s = 226; s < 286; s++) all[s] = 9;  // 226 codes of 8 bits, 60 of 9
-    for (int l : {1, 2, 3, 4, 5, 6, 6}) all.push_back(l);
+    // Fixed: its tables (the sizes of the Tables tests) have storage of
+    // their own, kept for the run; none of the shared cells is taken.
+    EXPECT_EQ(cellsAtFirstFlush(LongFixedStream()), 0u);
+    // Dynamic: a 9-bit literal/length root (513 cells) and a 6-bit distance
+    // root (65).
+    EXPECT_EQ(cellsAtFirstFlush(LongDynamicStream()), 513u + 65u);
+}
+
+// Fixed and dynamic blocks in turn in one stream: each dynamic block builds
+// its own tables, the fixed blocks share the fixed code's, and neither
+// disturbs the other. Long enough for the fast decoder to take part.
+TEST(Inflate, FixedAndDynamicBlocksTakeTurnsInOneStream) {
     BitWriter w;
-    WriteDynamicHeader(w, true, {286, 7, Plain(all), {}});
-    std::vector<uint32_t> codes = CanonicalCodes(std::vector<int>(all.begin(), all.begin() + 286));
-    for (int i = 0; i < 40000; i++) w.Code(codes[0], all[0]);
-    w.Code(codes[256], all[256]);
-    EXPECT_EQ(cellsAtFirstFlush(Bytes(w)), 513u + 65u);
+    std::vector<uint8_t> expected;
+    for (int round = 0; round < 3; round++) {
+        WriteDynamicHeader(w, false, SmallDynamic());
+        SmallDynamicA(w);
+        expected.push_back('a');
+        for (int i = 0; i < 40; i++) {
+            SmallDynamicMatch258(w);
+            expected.insert(expected.end(), 258, 'a');
+        }
+        SmallDynamicEnd(w);
+        FixedHeader(w, round == 2);
+        for (int i = 0; i < 300; i++) {
+            FixedLiteral(w, uint8_t(i * 7 + round));
+            expected.push_back(uint8_t(i * 7 + round));
+        }
+        FixedMatch(w, 100, 299);
+        for (int i = 0; i < 100; i++) expected.push_back(expected[expected.size() - 299]);
+        FixedEnd(w);
+    }
+    Decoded d = DecodeBothWays(Bytes(w));
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.output, expected);
+    EXPECT_EQ(TableCellsInUse(), 0u);
+
+    // A damaged fixed block after a dynamic one is refused at its bad code.
+    BitWriter bad;
+    WriteDynamicHeader(bad, false, SmallDynamic());
+    SmallDynamicA(bad);
+    SmallDynamicEnd(bad);
+    FixedHeader(bad, true);
+    FixedLiteral(bad, 'b');
+    FixedSymbol(bad, 287);
+    FixedEnd(bad);
+    EXPECT_EQ(DecodeBothWays(Bytes(bad)).result, 1);
 }
 
 // Decodes the fed stream under the doubles' unwind point; true when it
