@@ -161,7 +161,11 @@ if(EXISTS ${KELVOR_SRC}/host/${KELVOR_HOST}/entry.cpp)
     # Started at StubStart (entry.cpp), without the C runtime's start-up, and
     # so without the run-time fix-ups that importing a library's data
     # without a declaration would need: such an import fails the link.
-    target_link_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} -fuse-linker-plugin -static -s -mwindows -nostartfiles
+    # One partition for the link-time code generation: split in two, GCC 12
+    # stopped with an internal error in its symbol table (in a host function,
+    # during dead-store elimination) once the decoder kept its fixed tables.
+    # The stub is small enough that one partition costs nothing but a core.
+    target_link_options(kelvorsfx PRIVATE ${KELVOR_PRODUCT_FLAGS} -flto-partition=one -fuse-linker-plugin -static -s -mwindows -nostartfiles
                         -Wl,-e,_StubStart -Wl,--disable-auto-import -Wl,--gc-sections
                         -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/win32_stub_sections.ld)
     # Subtle: the linker (binutils 2.40) crashes when, after the link-time
