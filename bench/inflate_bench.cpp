@@ -153,12 +153,17 @@ std::vector<Member> ReadMembers(const char* path, uint16_t wanted = 8) {
     return members;
 }
 
-void DecodeOurs(Member& m) {
+// Points the decoder's input and output stages at one member.
+void StageMember(Member& m) {
     memberData = m.stream.data();
     memberLeft = m.stream.size();
     InputCount = 0;
     outputAt = m.output.data();
     stageCount = 0;
+}
+
+void DecodeOurs(Member& m) {
+    StageMember(m);
     InflateStream();
 }
 
@@ -170,11 +175,7 @@ void DecodeOursCopied(Member& m) {
 }
 
 void DecodeOurs64(Member& m) {
-    memberData = m.stream.data();
-    memberLeft = m.stream.size();
-    InputCount = 0;
-    outputAt = m.output.data();
-    stageCount = 0;
+    StageMember(m);
     InflateStream64();
 }
 
